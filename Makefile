@@ -1,0 +1,31 @@
+# The two commands of the README, plus benchmarks and formatting.
+#   make play   install what is missing, build, play (headless autopilot races without a display)
+#   make test   install what is missing, build, run every test
+PRESET ?= dev
+BUILD := build/$(PRESET)
+ARGS ?=
+
+.PHONY: play test bench format deps configure build
+
+deps:
+	@scripts/install-deps --check >/dev/null 2>&1 || scripts/install-deps
+
+configure: deps
+	@test -f $(BUILD)/build.ninja || cmake --preset $(PRESET)
+
+build: configure
+	cmake --build --preset $(PRESET)
+
+test: build
+	ctest --preset $(PRESET)
+
+play: build
+	$(BUILD)/app/skidline $(ARGS)
+
+bench: deps
+	@test -f build/release/build.ninja || cmake --preset release
+	cmake --build --preset release
+	@for program in build/release/bench/*_bench; do echo "== $$program"; $$program || exit 1; done
+
+format:
+	clang-format -i $$(git ls-files '*.h' '*.cpp')

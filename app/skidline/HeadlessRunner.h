@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace skidline {
+
+struct RunOptions {
+    bool headless = false;
+    int frames = 0;  // 0: run until the races are done
+    int races = 3;
+    uint64_t seed = 1;
+    std::string dataDir;
+    std::string screenshot;
+    double frameSeconds = 1.0 / 60.0;
+};
+
+// Runs the game without a window on the manual clock and prints what happened. Returns the
+// process exit code.
+int RunHeadless(const RunOptions& options);
+
+}  // namespace skidline

@@ -1,0 +1,67 @@
+# One library target per layer. Sources are every .cpp under the layer's folders except tests;
+# a layer with no sources yet is an interface target, so the layer picture holds from the start.
+#
+# Tests sit beside their code and are named after it: FooTest.cpp (label unit), FooSceneTest.cpp
+# (headless engine, label scene), FooServerTest.cpp (loopback back-end, label server) and
+# FooRenderTest.cpp (window under Xvfb, label render). Each layer gets one test program per label.
+
+set(SKIDLINE_TEST_LABELS unit scene server render)
+
+function(skid_layer name)
+    cmake_parse_arguments(LAYER "" "" "DIRS;DEPS" ${ARGN})
+    set(sources)
+    set(tests)
+    foreach(dir IN LISTS LAYER_DIRS)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp")
+        foreach(file IN LISTS found)
+            if(file MATCHES "Test\\.cpp$")
+                list(APPEND tests ${file})
+            elseif(file MATCHES "Fuzz\\.cpp$" OR file MATCHES "/fuzz/")
+                # fuzz targets are built by the fuzz setup with clang
+            else()
+                list(APPEND sources ${file})
+            endif()
+        endforeach()
+    endforeach()
+
+    if(sources)
+        add_library(${name} STATIC ${sources})
+        target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+        target_link_libraries(${name} PUBLIC ${LAYER_DEPS})
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+        target_link_libraries(${name} INTERFACE ${LAYER_DEPS})
+    endif()
+
+    foreach(label IN LISTS SKIDLINE_TEST_LABELS)
+        set(labelled)
+        foreach(file IN LISTS tests)
+            get_filename_component(base ${file} NAME_WE)
+            set(fileLabel unit)
+            if(base MATCHES "SceneTest$")
+                set(fileLabel scene)
+            elseif(base MATCHES "ServerTest$")
+                set(fileLabel server)
+            elseif(base MATCHES "RenderTest$")
+                set(fileLabel render)
+            endif()
+            if(fileLabel STREQUAL label)
+                list(APPEND labelled ${file})
+            endif()
+        endforeach()
+        if(labelled)
+            skid_test_program(${name}_${label}_tests ${label} ${name} ${labelled})
+        endif()
+    endforeach()
+endfunction()
+
+# A test program over the given sources, its cases discovered into ctest with the given label.
+function(skid_test_program program label library)
+    add_executable(${program} ${ARGN})
+    target_link_libraries(${program} PRIVATE ${library} skid_testing GTest::gmock_main)
+    gtest_discover_tests(${program}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS ${label}
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+endfunction()

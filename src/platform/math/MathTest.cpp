@@ -1,0 +1,110 @@
+#include "platform/math/AnimationCurve.h"
+#include "platform/math/Mathf.h"
+#include "platform/math/Random.h"
+#include "platform/math/Rotation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace skid {
+namespace {
+
+TEST(Mathf, HelpersAreDefinedAtTheirEdges) {
+    EXPECT_EQ(Mathf::InverseLerp(2.0f, 2.0f, 2.0f), 1.0f);  // a zero-length ramp is finished, not NaN
+    EXPECT_EQ(Mathf::InverseLerp(2.0f, 2.0f, 1.0f), 0.0f);
+    EXPECT_EQ(Mathf::InverseLerp(0.0f, 10.0f, 15.0f), 1.0f);
+    EXPECT_EQ(Mathf::Lerp(0.0f, 10.0f, 2.0f), 10.0f);
+    EXPECT_EQ(Mathf::Repeat(7.5f, 0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(Mathf::Repeat(-1.0f, 360.0f), 359.0f);
+    EXPECT_FLOAT_EQ(Mathf::DeltaAngle(350.0f, 10.0f), 20.0f);
+    EXPECT_FLOAT_EQ(Mathf::DeltaAngle(10.0f, 350.0f), -20.0f);
+    EXPECT_TRUE(Mathf::Approximately(1.0f, 1.0f + 1e-7f));
+    EXPECT_FALSE(Mathf::Approximately(1.0f, 1.001f));
+}
+
+TEST(Rotation, EulerAnglesApplyZThenXThenYAndReadBackInZeroTo360) {
+    const glm::vec3 cases[] = {{0, 90, 0}, {30, 45, 10}, {-20, -90, 0}, {10, 200, 350}, {0, 0, 0}};
+    for (auto angles : cases) {
+        glm::quat q = Rotation::Euler(angles);
+        glm::quat manual = Rotation::AngleAxis(angles.y, Rotation::UP) *
+                           Rotation::AngleAxis(angles.x, Rotation::RIGHT) *
+                           Rotation::AngleAxis(angles.z, Rotation::FORWARD);
+        EXPECT_LT(Rotation::Angle(q, manual), 1e-3f);
+        glm::vec3 back = Rotation::ToEuler(q);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(back[i], 0.0f);
+            EXPECT_LT(back[i], 360.0f);
+        }
+        EXPECT_LT(Rotation::Angle(Rotation::Euler(back), q), 1e-2f)
+            << angles.x << " " << angles.y << " " << angles.z;
+    }
+    // Positive yaw turns forward (+z) towards +x; positive pitch tips the nose down.
+    glm::vec3 yawed = Rotation::Euler(0, 90, 0) * Rotation::FORWARD;
+    EXPECT_NEAR(yawed.x, 1.0f, 1e-6f);
+    glm::vec3 pitched = Rotation::Euler(90, 0, 0) * Rotation::FORWARD;
+    EXPECT_NEAR(pitched.y, -1.0f, 1e-6f);
+    EXPECT_NEAR(Rotation::Yaw({1, 0, 0}), 90.0f, 1e-4f);
+    glm::vec3 looked = Rotation::LookRotation({1, 0, 1}) * Rotation::FORWARD;
+    EXPECT_NEAR(looked.x, std::sqrt(0.5f), 1e-5f);
+}
+
+TEST(AnimationCurve, LinearKeysGiveStraightSegmentsAndHoldTheirEnds) {
+    auto curve = AnimationCurve::Linear({{0, 90}, {10, 120}, {100, 160}});
+    const struct {
+        float time, want;
+    } cases[] = {{-5, 90}, {0, 90}, {5, 105}, {10, 120}, {55, 140}, {100, 160}, {1000, 160}};
+    for (auto c : cases) EXPECT_NEAR(curve.Evaluate(c.time), c.want, 1e-4f) << c.time;
+    EXPECT_EQ(AnimationCurve().Evaluate(3), 0.0f);
+    EXPECT_EQ(AnimationCurve::Constant(4).Evaluate(-100), 4.0f);
+}
+
+TEST(AnimationCurve, HermiteTangentsShapeTheSegmentAndInfiniteOnesStep) {
+    // Flat tangents: an ease in and out, half way at the middle, slow near the ends.
+    AnimationCurve ease({{0, 0, 0, 0}, {1, 1, 0, 0}});
+    EXPECT_NEAR(ease.Evaluate(0.5f), 0.5f, 1e-6f);
+    EXPECT_NEAR(ease.Evaluate(0.1f), 0.028f, 1e-6f);
+    AnimationCurve step({{0, 2, 0, INFINITY}, {1, 5, INFINITY, 0}});
+    EXPECT_EQ(step.Evaluate(0.99f), 2.0f);
+    EXPECT_EQ(step.Evaluate(1.0f), 5.0f);
+}
+
+TEST(Random, TheSameSeedGivesTheSameNumbersAndRangesKeepTheirBounds) {
+    Random a(42);
+    Random b(42);
+    Random other(43);
+    bool differs = false;
+    for (int i = 0; i < 1000; ++i) {
+        uint32_t x = a.NextUInt();
+        EXPECT_EQ(x, b.NextUInt());
+        differs |= x != other.NextUInt();
+    }
+    EXPECT_TRUE(differs);
+
+    // Pinned: seeded races depend on these never changing with the compiler or the machine.
+    Random pinned(2026);
+    EXPECT_EQ(pinned.NextUInt(), 1032183117u);
+    EXPECT_EQ(pinned.NextUInt(), 3932207154u);
+    EXPECT_EQ(pinned.NextUInt(), 128566115u);
+    Random pinnedRanges(2026);
+    EXPECT_FLOAT_EQ(pinnedRanges.Range(0.0f, 1.0f), 0.24032386f);
+    EXPECT_EQ(pinnedRanges.Range(0, 1000), 154);
+
+    Random r(7);
+    bool sawMax = false;
+    for (int i = 0; i < 20000; ++i) {
+        int v = r.Range(0, 3);
+        EXPECT_GE(v, 0);
+        EXPECT_LT(v, 3);
+        sawMax |= v == 2;
+        float f = r.Range(-1.5f, 2.5f);
+        EXPECT_GE(f, -1.5f);
+        EXPECT_LE(f, 2.5f);
+    }
+    EXPECT_TRUE(sawMax);
+    EXPECT_EQ(r.Range(5, 5), 5);
+    EXPECT_EQ(r.Range(5, 2), 5);
+}
+
+}  // namespace
+}  // namespace skid
