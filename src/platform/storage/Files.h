@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace skid {
+
+// The game's two directories: the data directory (the player's files, read and written) and the
+// assets directory (designer data, read only).
+//
+// Names come from the game, but they are checked so that none can reach outside its directory: a
+// data file name is one path component (not empty, ".", "..", and without '/' or NUL); an asset path
+// is relative, '/'-separated, with no empty, "." or ".." component. A rejected name logs one line
+// and the operation fails.
+//
+// Every write goes to a temporary file in the data directory, is synced to disk and renamed over
+// the old file, so a reader (or the next start after a crash) sees the old bytes or the new ones,
+// never a mix. Data files are mode 0600; the data directory is made 0700 when first written.
+class Files {
+public:
+    // bytes: reads of larger files fail (logged), so a damaged or planted file cannot exhaust memory.
+    static constexpr size_t DEFAULT_MAX_READ_BYTES = size_t{64} << 20;
+    static constexpr const char* DATA_DIRECTORY_NAME = "skidline";
+
+    // $XDG_DATA_HOME/skidline, else $HOME/.local/share/skidline (relative values are ignored, as the
+    // XDG base directory rules say); empty when neither is usable, and then every data operation
+    // fails with a log line.
+    static std::filesystem::path DefaultDataDirectory();
+
+    explicit Files(std::filesystem::path assetsDirectory,
+                   std::filesystem::path dataDirectory = DefaultDataDirectory());
+
+    // For `--data-dir` and tests.
+    void SetDataDirectory(std::filesystem::path directory) { m_dataDirectory = std::move(directory); }
+    const std::filesystem::path& DataDirectory() const { return m_dataDirectory; }
+    const std::filesystem::path& AssetsDirectory() const { return m_assetsDirectory; }
+
+    // Where a data file lives (for the preference store's database), or none for a rejected name.
+    std::optional<std::filesystem::path> DataPath(std::string_view name) const;
+
+    // The file's bytes, or none when it is missing (not logged), not a regular file, larger than
+    // maxBytes or unreadable (logged).
+    std::optional<std::string> ReadData(std::string_view name,
+                                        size_t maxBytes = DEFAULT_MAX_READ_BYTES) const;
+    // Replaces the file atomically; on false (logged) the old file is untouched. A failure to sync
+    // the directory after the rename is logged but still returns true: the new bytes are in place.
+    bool WriteData(std::string_view name, std::string_view bytes) const;
+    // True when the file is gone afterwards, including when it never existed.
+    bool DeleteData(std::string_view name) const;
+    bool DataExists(std::string_view name) const;
+
+    std::optional<std::string> ReadAsset(std::string_view relativePath,
+                                         size_t maxBytes = DEFAULT_MAX_READ_BYTES) const;
+
+private:
+    std::filesystem::path m_assetsDirectory;
+    std::filesystem::path m_dataDirectory;
+};
+
+}  // namespace skid

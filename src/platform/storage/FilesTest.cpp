@@ -1,0 +1,251 @@
+#include "platform/storage/Files.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "platform/log/Log.h"
+
+namespace skid {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TemporaryDirectory {
+public:
+    TemporaryDirectory() {
+        char pattern[] = "/tmp/skid-files-XXXXXX";
+        if (mkdtemp(pattern)) m_path = pattern;
+    }
+    ~TemporaryDirectory() {
+        std::error_code ignored;
+        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(m_path, ignored);
+    }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 0777 : 0;
+}
+
+std::vector<std::string> NamesIn(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void WriteRaw(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class FilesTest : public ::testing::Test {
+protected:
+    // The data directory is two levels below the temporary root, so a name that escaped it would
+    // land where the test can see it.
+    FilesTest() : m_files(m_root.Path() / "assets", m_root.Path() / "home" / "skidline") {}
+
+    fs::path DataDirectory() const { return m_files.DataDirectory(); }
+
+    TemporaryDirectory m_root;
+    Files m_files;
+};
+
+TEST_F(FilesTest, WritesReadsReplacesAndDeletes) {
+    const std::string binary("save\0\xff\n", 7);
+    EXPECT_EQ(m_files.ReadData("save.json"), std::nullopt);
+    EXPECT_FALSE(m_files.DataExists("save.json"));
+
+    ASSERT_TRUE(m_files.WriteData("save.json", binary));
+    EXPECT_EQ(m_files.ReadData("save.json"), binary);
+    EXPECT_TRUE(m_files.DataExists("save.json"));
+    ASSERT_TRUE(m_files.WriteData("save.json", "second"));
+    EXPECT_EQ(m_files.ReadData("save.json"), "second");
+    ASSERT_TRUE(m_files.WriteData("empty", ""));
+    EXPECT_EQ(m_files.ReadData("empty"), "");
+    EXPECT_EQ(NamesIn(DataDirectory()), (std::vector<std::string>{"empty", "save.json"}));  // no temporaries
+
+    EXPECT_TRUE(m_files.DeleteData("save.json"));
+    EXPECT_FALSE(m_files.DataExists("save.json"));
+    EXPECT_EQ(m_files.ReadData("save.json"), std::nullopt);
+    EXPECT_TRUE(m_files.DeleteData("save.json"));  // already gone
+}
+
+TEST_F(FilesTest, DataIsOwnerOnly) {
+    const mode_t savedUmask = ::umask(0);  // a file created the plain way would now be 0666
+    WriteRaw(DataDirectory() / "old", "wide");
+    fs::permissions(DataDirectory() / "old", fs::perms::all);
+    const bool replaced = m_files.WriteData("old", "narrow");
+    const bool created = m_files.WriteData("new", "narrow");
+    ::umask(savedUmask);
+    ASSERT_TRUE(replaced && created);
+    EXPECT_EQ(ModeOf(DataDirectory() / "old"), 0600u);
+    EXPECT_EQ(ModeOf(DataDirectory() / "new"), 0600u);
+
+    fs::remove_all(DataDirectory().parent_path());
+    ASSERT_TRUE(m_files.WriteData("new", "narrow"));
+    EXPECT_EQ(ModeOf(DataDirectory()), 0700u);
+    EXPECT_EQ(ModeOf(DataDirectory().parent_path()), 0700u);
+}
+
+// A write that dies half way (here at the file size limit, which binds root too) leaves the old file
+// whole and no temporary behind.
+TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
+    ASSERT_TRUE(m_files.WriteData("save.json", "old content"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(m_files.WriteData("save.json", std::string(64 * 1024, 'n')) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write should have failed";
+    EXPECT_EQ(m_files.ReadData("save.json"), "old content");
+    EXPECT_EQ(NamesIn(DataDirectory()), std::vector<std::string>{"save.json"});
+}
+
+TEST_F(FilesTest, FailedWriteInReadOnlyDirectoryKeepsTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+    ASSERT_TRUE(m_files.WriteData("save.json", "old content"));
+    fs::permissions(DataDirectory(), fs::perms::owner_read | fs::perms::owner_exec);
+    LogCapture log;
+    EXPECT_FALSE(m_files.WriteData("save.json", "new content"));
+    EXPECT_TRUE(log.Contains("cannot write"));
+    fs::permissions(DataDirectory(), fs::perms::owner_all);
+    EXPECT_EQ(m_files.ReadData("save.json"), "old content");
+    EXPECT_EQ(NamesIn(DataDirectory()), std::vector<std::string>{"save.json"});
+}
+
+TEST_F(FilesTest, WriteFailsWhenTheDataDirectoryCannotBeMade) {
+    WriteRaw(m_root.Path() / "home", "a file where the directory should be");
+    LogCapture log;
+    EXPECT_FALSE(m_files.WriteData("save.json", "content"));
+    EXPECT_TRUE(log.Contains("not a directory"));
+}
+
+TEST_F(FilesTest, RejectsDataNamesThatLeaveTheDirectory) {
+    WriteRaw(m_root.Path() / "home" / "secret", "outside");
+    const std::string cases[] = {"",    ".",      "..",        "../secret",
+                                 "a/b", "/tmp/x", "skidline/", std::string("a\0b", 3)};
+    for (const auto& name : cases) {
+        LogCapture log;
+        EXPECT_FALSE(m_files.WriteData(name, "x")) << name;
+        EXPECT_EQ(m_files.ReadData(name), std::nullopt) << name;
+        EXPECT_FALSE(m_files.DataExists(name)) << name;
+        EXPECT_FALSE(m_files.DeleteData(name)) << name;
+        EXPECT_EQ(m_files.DataPath(name), std::nullopt) << name;
+        EXPECT_EQ(log.Lines().size(), 5u) << name;
+        EXPECT_TRUE(log.Contains("rejected data file name")) << name;
+    }
+    EXPECT_EQ(NamesIn(m_root.Path() / "home"), std::vector<std::string>{"secret"});
+    EXPECT_FALSE(fs::exists("/tmp/x"));
+
+    for (const char* name : {".hidden", "a..b", "..save", "save.json.bak"}) {
+        EXPECT_TRUE(m_files.WriteData(name, name)) << name;
+        EXPECT_EQ(m_files.ReadData(name), name);
+    }
+}
+
+TEST_F(FilesTest, RejectsAssetPathsThatLeaveTheDirectory) {
+    WriteRaw(m_root.Path() / "secret", "outside");
+    WriteRaw(m_root.Path() / "assets" / "tracks" / "catalogue.json", "tracks");
+    const std::string cases[] = {"",
+                                 "/etc/passwd",
+                                 "../secret",
+                                 "tracks/../../secret",
+                                 "./tracks/catalogue.json",
+                                 "tracks//catalogue.json",
+                                 "tracks/.",
+                                 "tracks/",
+                                 std::string("tracks\0/x", 9)};
+    for (const auto& path : cases) {
+        LogCapture log;
+        EXPECT_EQ(m_files.ReadAsset(path), std::nullopt) << path;
+        EXPECT_TRUE(log.Contains("rejected asset path")) << path;
+    }
+    EXPECT_EQ(m_files.ReadAsset("tracks/catalogue.json"), "tracks");
+}
+
+TEST_F(FilesTest, ReadsOnlyRegularFilesWithinTheSizeLimit) {
+    ASSERT_TRUE(m_files.WriteData("hundred", std::string(100, 'h')));
+    WriteRaw(m_root.Path() / "assets" / "hundred", std::string(100, 'a'));
+    EXPECT_EQ(m_files.ReadData("hundred", 100), std::string(100, 'h'));
+    EXPECT_EQ(m_files.ReadAsset("hundred", 100), std::string(100, 'a'));
+    {
+        LogCapture log;
+        EXPECT_EQ(m_files.ReadData("hundred", 99), std::nullopt);
+        EXPECT_EQ(m_files.ReadAsset("hundred", 99), std::nullopt);
+        EXPECT_EQ(log.Lines().size(), 2u);
+        EXPECT_TRUE(log.Contains("limit"));
+    }
+
+    // A FIFO would block a plain open forever; a link may point anywhere.
+    ASSERT_EQ(mkfifo((DataDirectory() / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(DataDirectory() / "hundred", DataDirectory() / "link");
+    fs::create_directory(DataDirectory() / "directory");
+    for (const char* name : {"fifo", "link", "directory"}) {
+        LogCapture log;
+        EXPECT_EQ(m_files.ReadData(name), std::nullopt) << name;
+        EXPECT_FALSE(m_files.DataExists(name)) << name;
+        EXPECT_EQ(log.Lines().size(), 1u) << name;
+    }
+}
+
+TEST(Files, DefaultDataDirectoryFollowsXdg) {
+    const struct {
+        const char* dataHome;
+        const char* home;
+        const char* want;
+    } cases[] = {
+        {"/data", "/home/p", "/data/skidline"},
+        {nullptr, "/home/p", "/home/p/.local/share/skidline"},
+        {"", "/home/p", "/home/p/.local/share/skidline"},
+        {"relative", "/home/p", "/home/p/.local/share/skidline"},
+        {nullptr, "relative", ""},
+        {nullptr, nullptr, ""},
+    };
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto put = [](const char* name, const char* value) {
+        value ? setenv(name, value, 1) : unsetenv(name);
+    };
+    const auto savedDataHome = saved("XDG_DATA_HOME");
+    const auto savedHome = saved("HOME");
+    for (auto c : cases) {
+        put("XDG_DATA_HOME", c.dataHome);
+        put("HOME", c.home);
+        EXPECT_EQ(Files::DefaultDataDirectory(), fs::path(c.want))
+            << (c.dataHome ? c.dataHome : "unset") << ", " << (c.home ? c.home : "unset");
+    }
+    put("XDG_DATA_HOME", savedDataHome ? savedDataHome->c_str() : nullptr);
+    put("HOME", savedHome ? savedHome->c_str() : nullptr);
+
+    LogCapture log;
+    Files homeless("assets", {});
+    EXPECT_FALSE(homeless.WriteData("save.json", "x"));
+    EXPECT_TRUE(log.Contains("no data directory"));
+}
+
+}  // namespace
+}  // namespace skid
