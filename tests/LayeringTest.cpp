@@ -1,11 +1,12 @@
 // Every #include under src/ and app/ points down the layers or across within one layer:
 // platform -> core -> ui -> the framework's services -> the game -> boot and scenes -> app.
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,13 +29,25 @@ std::string FirstComponent(const fs::path& relative) {
     return relative.begin()->string();
 }
 
+// The file named by a line of the form `#include "path"`, or an empty path.
+fs::path QuotedInclude(const std::string& line) {
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') return {};
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) return {};
+    size_t open = line.find('"', at + 7);
+    if (open == std::string::npos) return {};
+    size_t close = line.find('"', open + 1);
+    if (close == std::string::npos) return {};
+    return fs::path(line.substr(open + 1, close - open - 1));
+}
+
 struct Violation {
     std::string file;
     std::string include;
 };
 
 std::vector<Violation> FindUpwardIncludes(const fs::path& root, int fileLayerOverride) {
-    static const std::regex INCLUDE(R"(^\s*#\s*include\s*"([^"]+)\")");
     std::vector<Violation> violations;
     if (!fs::exists(root)) return violations;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -53,10 +66,9 @@ std::vector<Violation> FindUpwardIncludes(const fs::path& root, int fileLayerOve
         }
         std::ifstream in(entry.path());
         std::string line;
-        std::smatch match;
         while (std::getline(in, line)) {
-            if (!std::regex_search(line, match, INCLUDE)) continue;
-            fs::path included(match[1].str());
+            auto included = QuotedInclude(line);
+            if (included.empty()) continue;
             auto it = LAYER_OF_FOLDER.find(FirstComponent(included));
             if (it == LAYER_OF_FOLDER.end()) continue;  // a file beside this one
             if (it->second > fileLayer) violations.push_back({relative.string(), included.string()});
@@ -70,6 +82,19 @@ TEST(Layering, NoIncludePointsUpALayer) {
     auto appViolations = FindUpwardIncludes(SourceDir() / "app", APP_LAYER);
     violations.insert(violations.end(), appViolations.begin(), appViolations.end());
     for (const auto& v : violations) ADD_FAILURE() << v.file << " includes " << v.include;
+}
+
+TEST(Layering, TheCheckCatchesAnUpwardInclude) {
+    skid::testing::TempDir dir;
+    fs::create_directories(dir.Path() / "platform" / "engine");
+    fs::create_directories(dir.Path() / "race");
+    std::ofstream(dir.Path() / "platform" / "engine" / "Engine.cpp")
+        << "#include \"platform/engine/Engine.h\"\n  #  include \"race/GameController.h\"\n#include "
+           "<vector>\n";
+    std::ofstream(dir.Path() / "race" / "GameController.cpp") << "#include \"core/utils/TimeUtils.h\"\n";
+    auto violations = FindUpwardIncludes(dir.Path(), -1);
+    ASSERT_EQ(violations.size(), 1u);
+    EXPECT_EQ(violations[0].include, "race/GameController.h");
 }
 
 TEST(Layering, EveryFolderUnderSrcBelongsToALayer) {
