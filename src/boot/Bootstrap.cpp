@@ -1,0 +1,172 @@
+#include "boot/Bootstrap.h"
+
+#include "core/device/DeviceSettingsManager.h"
+#include "core/events/AppDelegateLoudspeaker.h"
+#include "core/events/CoreEvents.h"
+#include "core/stats/UseStatsManager.h"
+#include "core/umbrella/Umbrella.h"
+#include "core/utils/TimeUtils.h"
+#include "platform/log/Log.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/storage/PreferenceStore.h"
+
+namespace QNCore {
+
+using Events::CoreEvents;
+
+Bootstrap::Bootstrap(BootstrapConfig config) : m_config(std::move(config)) {}
+
+Bootstrap::~Bootstrap() = default;
+
+void Bootstrap::OnCreate() {
+    if (Bootstrap* live = s_instance.Get(); live && live != this) {
+        // A scene loaded again brings its own start-up object; the first one stays in charge.
+        skid::Log::Info("a second start-up component destroys itself");
+        GetScene().Destroy(&GetGameObject());
+        return;
+    }
+    s_instance = this;
+    m_isLiveInstance = true;
+    GetScene().KeepAcrossLoads(&GetGameObject());
+
+    InitDebugger();
+    InitCore();
+    InitServer();
+    InitLocalisation();
+    InitGameSettings();
+    InitAnalytics();
+    InitAds();
+    InitGDPR();
+    InitMarket();
+    InitRating();
+    InitAudio();
+    InitHaptics();
+    SetCrossLinks();
+    SwitchOnSceneObjects();
+}
+
+void Bootstrap::InitDebugger() {
+    // The log needs no set-up here: the engine log is ready before any component exists.
+}
+
+void Bootstrap::InitCore() {
+    Umbrella& umbrella = Umbrella::Instance();
+
+    m_preferences = std::make_unique<skid::PreferenceStore>(m_config.dataDirectory / PREFERENCES_FILE);
+    m_saveDataManager = std::make_unique<SaveData::SaveDataManager>(*m_preferences);
+    if (!m_saveDataManager->Initialise(m_config.saveDataInterface))
+        skid::Log::Error("start-up: the save-data store did not start; progress will not be kept");
+    m_useStatsManager = std::make_unique<Stats::UseStatsManager>(Utils::TimeUtils::GetEpochTimeMills());
+    m_useStatsManager->Initialise(m_saveDataManager->IsInitialised() ? m_saveDataManager.get() : nullptr);
+
+    skid::Scene& scene = GetScene();
+    skid::GameObject* loudspeakerObject = scene.CreateGameObject(Events::AppDelegateLoudspeaker::OBJECT_NAME);
+    scene.KeepAcrossLoads(loudspeakerObject);
+    auto* loudspeaker = loudspeakerObject->AddComponent<Events::AppDelegateLoudspeaker>();
+    m_appDelegateLoudspeaker = loudspeaker;
+    loudspeaker->TellReady();
+    m_memoryWarning = loudspeaker->MemoryWarning.Subscribe([] {
+        // Everything the game loads is built in code and owned by its objects: nothing is cached
+        // that could be dropped, so the warning is only noted.
+        skid::Log::Warn("low memory warning");
+    });
+
+    if (!m_config.device) {
+        m_ownDevice = std::make_unique<skid::DesktopDevice>(m_config.dataDirectory.string());
+        m_device = m_ownDevice.get();
+    } else {
+        m_device = m_config.device;
+    }
+    skid::GameObject* deviceObject =
+        scene.CreateGameObject(DEVICE_SETTINGS_OBJECT, GetTransform().GetParent());
+    scene.KeepAcrossLoads(deviceObject);
+    m_deviceSettingsManager = deviceObject->AddComponent<DeviceSettingsManager>(*m_device);
+
+    m_localPushNotification = std::make_unique<LocalPushNotification>();
+    m_localPushNotification->Initialise();
+
+    CoreAccessor::Services services;
+    services.saveData = m_saveDataManager.get();
+    services.useStats = m_useStatsManager.get();
+    services.deviceSettings = m_deviceSettingsManager.Get();
+    services.localNotifications = m_localPushNotification.get();
+    // The core UI and the connection gate come with the popup system and the settings service.
+    umbrella.InitialiseCoreUmbrella(services);
+}
+
+// The services below arrive with their own work; until then their accessors stay in their null
+// form, which does nothing and answers none or false.
+void Bootstrap::InitServer() {}
+void Bootstrap::InitLocalisation() {}
+void Bootstrap::InitGameSettings() {}
+
+void Bootstrap::InitAnalytics() {
+    m_analyticsHandler = std::make_unique<RecordingAnalytics>();
+    std::string playerId = Umbrella::Instance().Server().GetPlayerID();
+    if (!playerId.empty()) m_analyticsHandler->SetPlayerID(playerId);
+    Umbrella::Instance().InitialiseAnalyticsUmbrella(m_analyticsHandler.get());
+}
+
+void Bootstrap::InitAds() {}
+void Bootstrap::InitGDPR() {}
+void Bootstrap::InitMarket() {}
+void Bootstrap::InitRating() {}
+void Bootstrap::InitAudio() {}
+
+void Bootstrap::InitHaptics() {
+    m_hapticsManager = std::make_unique<RecordingHaptics>();
+    Umbrella::Instance().InitialiseHapticsUmbrella(m_hapticsManager.get());
+}
+
+void Bootstrap::SetCrossLinks() {
+    // Consent to ads and player, the first interstitial, analytics to market: none of them exists yet.
+}
+
+void Bootstrap::SwitchOnSceneObjects() {
+    for (skid::GameObject* object : m_config.sceneExecutionOrder)
+        if (object) object->SetActive(true);
+}
+
+void Bootstrap::OnStart() {
+    // The storage permission is the app's own on the desktop: there is nothing to ask.
+}
+
+void Bootstrap::OnApplicationPause(bool paused) {
+    if (!m_isLiveInstance) return;
+    m_paused = paused;
+    CoreEvents::SendHighPriorityOnApplicationPauseEvent(paused);
+    if (m_useStatsManager) m_useStatsManager->DoOnApplicationPause(paused);
+    Umbrella& umbrella = Umbrella::Instance();
+    umbrella.Ads().DoOnApplicationPause(paused);
+    umbrella.GDPR().DoOnApplicationPause(paused);
+    umbrella.Analytics().DoOnApplicationPause(paused);
+    umbrella.Server().DoOnApplicationPause(paused);
+    if (m_localPushNotification) m_localPushNotification->DoOnApplicationPause(paused);
+    // After the services above, which write what they keep into the store on a pause.
+    if (paused && m_saveDataManager && !m_saveDataManager->Save())
+        skid::Log::Error("pause: saved data did not all reach the disk");
+    CoreEvents::SendLowPriorityOnApplicationPauseEvent(paused);
+}
+
+void Bootstrap::OnApplicationQuit() {
+    if (!m_isLiveInstance) return;
+    CoreEvents::SendHighPriorityOnApplicationQuitEvent();
+    // On the desktop a window is closed without going to the background first: keep what a pause
+    // would have kept.
+    if (!m_paused && m_useStatsManager) m_useStatsManager->DoOnApplicationPause(true);
+    Umbrella::Instance().Analytics().DoOnApplicationQuit();
+    Umbrella::Instance().Server().DoOnApplicationQuit();
+    if (m_saveDataManager && !m_saveDataManager->Save())
+        skid::Log::Error("quit: saved data did not all reach the disk");
+    CoreEvents::SendLowPriorityOnApplicationQuitEvent();
+}
+
+void Bootstrap::OnDestroy() {
+    if (!m_isLiveInstance) return;
+    // Nothing may reach the services after they are gone.
+    Umbrella::Instance().Clear();
+    s_instance.Reset();
+}
+
+}  // namespace QNCore

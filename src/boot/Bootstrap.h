@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/notifications/LocalPushNotification.h"
+#include "core/savedata/SaveDataManager.h"
+#include "core/services/RecordingServices.h"
+#include "platform/device/Device.h"
+#include "platform/events/Event.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Object.h"
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace skid {
+class PreferenceStore;
+}
+
+namespace QNCore {
+
+namespace Stats {
+class UseStatsManager;
+}
+class DeviceSettingsManager;
+namespace Events {
+class AppDelegateLoudspeaker;
+}
+
+// What the first scene hands the start-up component: where data lives, the device, the project's
+// save buckets and the scene objects to switch on once every service exists.
+struct BootstrapConfig {
+    std::filesystem::path dataDirectory;
+    skid::Device* device = nullptr;  // not owned; none: the desktop's
+    SaveData::SaveDataManager::IDelegate* saveDataInterface = nullptr;
+    std::vector<skid::GameObject*> sceneExecutionOrder;  // switched off in the scene, on in this order
+};
+
+// The one start-up component: creates every framework service in a fixed order, registers each
+// with Umbrella, links them, then switches on the scene's objects, so no game component runs before
+// the services it calls. It owns the services for the whole run and forwards pause, resume and quit
+// to them in a fixed order.
+class Bootstrap final : public skid::Component {
+public:
+    static constexpr const char* PREFERENCES_FILE = "preferences.db";
+    static constexpr const char* DEVICE_SETTINGS_OBJECT = "DeviceSettingsManager";
+
+    explicit Bootstrap(BootstrapConfig config);
+    ~Bootstrap() override;
+
+    static Bootstrap* Instance() { return s_instance.Get(); }
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnDestroy() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
+
+    SaveData::SaveDataManager* GetSaveDataManager() const { return m_saveDataManager.get(); }
+    Stats::UseStatsManager* GetUseStatsManager() const { return m_useStatsManager.get(); }
+    LocalPushNotification* GetLocalPushNotification() const { return m_localPushNotification.get(); }
+    RecordingAnalytics* GetAnalytics() const { return m_analyticsHandler.get(); }
+    RecordingHaptics* GetHaptics() const { return m_hapticsManager.get(); }
+    skid::PreferenceStore* GetPreferenceStore() const { return m_preferences.get(); }
+    skid::Device& GetDevice() const { return *m_device; }
+
+private:
+    void InitDebugger();
+    void InitCore();
+    void InitServer();
+    void InitLocalisation();
+    void InitGameSettings();
+    void InitAnalytics();
+    void InitAds();
+    void InitGDPR();
+    void InitMarket();
+    void InitRating();
+    void InitAudio();
+    void InitHaptics();
+    void SetCrossLinks();
+    void SwitchOnSceneObjects();
+
+    static inline skid::ObjectRef<Bootstrap> s_instance;
+
+    BootstrapConfig m_config;
+    bool m_isLiveInstance = false;
+    bool m_paused = false;
+
+    std::unique_ptr<skid::Device> m_ownDevice;
+    skid::Device* m_device = nullptr;
+    std::unique_ptr<skid::PreferenceStore> m_preferences;
+    std::unique_ptr<SaveData::SaveDataManager> m_saveDataManager;
+    std::unique_ptr<Stats::UseStatsManager> m_useStatsManager;
+    skid::ObjectRef<Events::AppDelegateLoudspeaker> m_appDelegateLoudspeaker;
+    skid::ObjectRef<DeviceSettingsManager> m_deviceSettingsManager;
+    std::unique_ptr<LocalPushNotification> m_localPushNotification;
+    std::unique_ptr<RecordingAnalytics> m_analyticsHandler;
+    std::unique_ptr<RecordingHaptics> m_hapticsManager;
+    skid::Connection m_memoryWarning;
+};
+
+}  // namespace QNCore

@@ -1,0 +1,167 @@
+#include "boot/Bootstrap.h"
+
+#include "core/Tessam.h"
+#include "core/events/CoreEvents.h"
+#include "core/stats/UseStatsManager.h"
+#include "core/umbrella/Umbrella.h"
+#include "platform/engine/Engine.h"
+#include "platform/storage/PreferenceStore.h"
+#include "progression/ProjectSaveDataInterface.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace QNCore {
+namespace {
+
+using Journal = std::vector<std::string>;
+
+// A game component that checks, in its own creation step, that every service is there.
+struct ServiceProbe : skid::Component {
+    ServiceProbe(Journal& journal, std::string name) : m_journal(journal), m_name(std::move(name)) {}
+    void OnCreate() override {
+        Umbrella& umbrella = Umbrella::Instance();
+        bool ready = umbrella.Core().GetSaveData() && umbrella.Core().GetUseStats() &&
+                     umbrella.Core().DeviceGetLanguageCode() == "pt_BR" &&
+                     dynamic_cast<RecordingAnalytics*>(&umbrella.Analytics()) &&
+                     dynamic_cast<RecordingHaptics*>(&umbrella.Haptics());
+        m_journal.push_back(m_name + (ready ? " found every service" : " found a service missing"));
+    }
+    Journal& m_journal;
+    std::string m_name;
+};
+
+class BootstrapTest : public ::testing::Test {
+protected:
+    BootstrapTest() { m_device.languageCode = "pt-BR"; }
+    ~BootstrapTest() override {
+        Events::CoreEvents::ClearAll();
+        Umbrella::Instance().Clear();
+    }
+
+    // Builds the first scene as a designer would: game objects off, then the start-up object.
+    Bootstrap* Boot(skid::Engine& engine, std::vector<std::string> objects = {}) {
+        skid::Scene& scene = engine.GetScene();
+        BootstrapConfig config;
+        config.dataDirectory = m_dir.Path();
+        config.device = &m_device;
+        config.saveDataInterface = &m_project;
+        for (const auto& name : objects) {
+            skid::GameObject* object = scene.CreateGameObject(name);
+            object->SetActive(false);
+            object->AddComponent<ServiceProbe>(m_journal, name);
+            config.sceneExecutionOrder.push_back(object);
+        }
+        skid::GameObject* boot = scene.CreateGameObject("Bootstrap");
+        return boot->AddComponent<Bootstrap>(std::move(config));
+    }
+
+    // What a later run (another process) would read from the disk now.
+    std::string OnDisk(const std::string& key) {
+        skid::PreferenceStore reader(m_dir.Path() / Bootstrap::PREFERENCES_FILE);
+        return reader.GetString(key);
+    }
+
+    Journal m_journal;  // outlives the engines
+    skid::testing::TempDir m_dir;
+    skid::FakeDevice m_device;
+    QNGameplay::ProjectSaveDataInterface m_project;
+};
+
+TEST_F(BootstrapTest, SceneObjectsSwitchOnInOrderWithEveryServiceInPlace) {
+    skid::Engine engine;
+    Bootstrap* bootstrap = Boot(engine, {"GameManager", "TrackManager"});
+    EXPECT_EQ(m_journal, (Journal{"GameManager found every service", "TrackManager found every service"}));
+    EXPECT_EQ(Bootstrap::Instance(), bootstrap);
+    EXPECT_TRUE(engine.GetScene().IsKeptAcrossLoads(&bootstrap->GetGameObject()));
+    EXPECT_NE(engine.GetScene().Find(Bootstrap::DEVICE_SETTINGS_OBJECT), nullptr);
+    EXPECT_NE(engine.GetScene().Find("AppDelegateLoudspeaker"), nullptr);
+}
+
+TEST_F(BootstrapTest, ASecondStartUpComponentDestroysItselfAndChangesNothing) {
+    skid::Engine engine;
+    Bootstrap* first = Boot(engine, {"GameManager"});
+    Bootstrap* second = Boot(engine, {"Other"});
+    EXPECT_TRUE(second->IsDestroyRequested());
+    EXPECT_EQ(Bootstrap::Instance(), first);
+    EXPECT_EQ(m_journal.size(), 1u) << "the second one switched nothing on";
+    engine.Tick(0.02);
+    EXPECT_EQ(Umbrella::Instance().Core().GetSaveData(), first->GetSaveDataManager());
+}
+
+TEST_F(BootstrapTest, PausingSavesAfterTheServicesAndResumingDoesNot) {
+    skid::Engine engine;
+    skid::ManualWallClock clock(1'000'000);
+    engine.SetWallClock(&clock);
+    Boot(engine);
+    Journal order;
+    auto high = Events::CoreEvents::highPriorityOnApplicationPause.Subscribe([&](bool paused) {
+        order.push_back(std::string(paused ? "pause" : "resume") +
+                        " high, saved: " + (OnDisk("BUCKET_GAMEPLAY").empty() ? "no" : "yes"));
+    });
+    auto low = Events::CoreEvents::lowPriorityOnApplicationPause.Subscribe([&](bool paused) {
+        order.push_back(std::string(paused ? "pause" : "resume") +
+                        " low, saved: " + (OnDisk("BUCKET_GAMEPLAY").empty() ? "no" : "yes"));
+    });
+
+    Tessam::SetInt("track_index", 2);
+    clock.Advance(10'000);
+    engine.SetPaused(true);
+    EXPECT_EQ(order, (Journal{"pause high, saved: no", "pause low, saved: yes"}));
+    EXPECT_NE(OnDisk("BUCKET_USE_STATS"), "") << "the use statistics are written with it";
+
+    Tessam::SetInt("track_index", 3);
+    engine.SetPaused(false);
+    EXPECT_EQ(Umbrella::Instance().Core().GetUseStats()->GetNumberOfSessions(), 1);
+    skid::PreferenceStore reader(m_dir.Path() / Bootstrap::PREFERENCES_FILE);
+    SaveData::SaveDataManager later(reader);
+    ASSERT_TRUE(later.Initialise(&m_project));
+    EXPECT_EQ(later.GetInt("track_index", {}, 0), 2) << "resuming saves nothing";
+}
+
+TEST_F(BootstrapTest, QuittingWithoutAPauseKeepsWhatAPauseWould) {
+    {
+        skid::Engine engine;
+        skid::ManualWallClock clock(5'000'000);
+        engine.SetWallClock(&clock);
+        Journal order;
+        auto high =
+            Events::CoreEvents::highPriorityOnApplicationQuit.Subscribe([&] { order.push_back("high"); });
+        auto low =
+            Events::CoreEvents::lowPriorityOnApplicationQuit.Subscribe([&] { order.push_back("low"); });
+        Boot(engine);
+        Tessam::SetInt("track_index", 4);
+        clock.Advance(30'000);
+        engine.Quit();
+        EXPECT_EQ(order, (Journal{"high", "low"}));
+    }
+    EXPECT_EQ(Umbrella::Instance().Core().GetSaveData(), nullptr) << "nothing points at the services now";
+
+    skid::Engine engine;
+    Bootstrap* bootstrap = Boot(engine);
+    EXPECT_EQ(Tessam::GetInt("track_index", 0), 4);
+    Stats::UseStatsManager* stats = bootstrap->GetUseStatsManager();
+    EXPECT_EQ(stats->GetNumberOfBoots(), 2);
+    EXPECT_EQ(Tessam::GetLong("accumulative_session_time", 0), 30'000);
+}
+
+TEST_F(BootstrapTest, LocalNotificationsAreScheduledOnPauseAndCancelledOnResume) {
+    skid::Engine engine;
+    Bootstrap* bootstrap = Boot(engine);
+    LocalPushNotification* notifications = bootstrap->GetLocalPushNotification();
+    notifications->SetPlanProvider([] {
+        return std::vector<LocalPushNotification::Notification>{
+            {3'600'500, "Your garage", "Coins are waiting", "k"}};
+    });
+    engine.SetPaused(true);
+    ASSERT_EQ(notifications->Pending().size(), 1u);
+    EXPECT_EQ(notifications->Pending()[0].inMilliseconds, 3'600'000) << "whole seconds";
+    engine.SetPaused(false);
+    EXPECT_TRUE(notifications->Pending().empty());
+}
+
+}  // namespace
+}  // namespace QNCore

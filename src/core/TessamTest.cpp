@@ -1,0 +1,145 @@
+#include "core/Tessam.h"
+
+#include "core/device/DeviceSettingsManager.h"
+#include "core/savedata/SaveDataManager.h"
+#include "core/utils/TextFormat.h"
+#include "platform/storage/PreferenceStore.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace QNCore {
+namespace {
+
+struct FakeAds final : IAds {
+    bool canShowReward = true;
+    std::optional<VideoResult> result;  // none: the video never reports back
+    std::vector<std::string> shown;
+    bool CanShowInterstitialAd(const std::string&) override { return false; }
+    void ShowInterstitialAd(const std::string&, std::function<void()>) override {}
+    bool CanShowRewardAd(const std::string&) override { return canShowReward; }
+    void ShowRewardAd(const std::string& location, std::function<void(VideoResult)> callback) override {
+        shown.push_back(location);
+        if (result) callback(*result);
+    }
+    void SetBannerAdsEnabled(bool) override {}
+    bool IsAdShowing() override { return false; }
+};
+
+struct FakeCoreUI final : ICoreUI {
+    std::vector<std::string> popups;  // the body text each popup was opened with ("" for its own)
+    void ShowPopUpInfo(std::function<void()>, const std::string& body) override { popups.push_back(body); }
+    skid::GameObject* GetCanvas() override { return nullptr; }
+};
+
+struct FakeDeviceSettings final : IDeviceSettings {
+    bool reachable = true;
+    std::string GetLanguageCode() override { return "en"; }
+    std::string GetRegion() override { return "GB"; }
+    bool HasInternetReachability() override { return reachable; }
+};
+
+struct FakeLocalisation final : ILocalisation {
+    std::string GetLocalisedString(const std::string& key) override {
+        if (key == Tessam::NO_AD_TO_SHOW_KEY) return "No video right now";
+        if (key == "Level") return "Level {0} of {1}";
+        return {};
+    }
+};
+
+class TessamTest : public ::testing::Test {
+protected:
+    TessamTest() {
+        CoreAccessor::Services services;
+        services.coreUI = &m_ui;
+        services.deviceSettings = &m_device;
+        Umbrella::Instance().InitialiseCoreUmbrella(services);
+        Umbrella::Instance().InitialiseAdsUmbrella(&m_ads);
+        Umbrella::Instance().InitialiseLocalisationUmbrella(&m_localisation);
+    }
+    ~TessamTest() override { Umbrella::Instance().Clear(); }
+
+    FakeAds m_ads;
+    FakeCoreUI m_ui;
+    FakeDeviceSettings m_device;
+    FakeLocalisation m_localisation;
+};
+
+TEST_F(TessamTest, EveryRewardAdOutcomeReachesTheCaller) {
+    const struct {
+        const char* name;
+        bool reachable;
+        bool canShow;
+        std::optional<VideoResult> result;
+        const char* want;  // "success", "fail" or "" (still waiting)
+        bool videoShown;
+        std::vector<std::string> popups;
+    } cases[] = {
+        {"watched", true, true, VideoResult::Finished, "success", true, {}},
+        {"skipped", true, true, VideoResult::Skipped, "fail", true, {}},
+        {"failed", true, true, VideoResult::Failed, "fail", true, {}},
+        {"lost the network", true, true, VideoResult::FailedNoInternet, "fail", true, {""}},
+        {"offline", false, true, std::nullopt, "fail", false, {""}},
+        {"nothing to show", true, false, std::nullopt, "fail", false, {"No video right now"}},
+        {"still playing", true, true, std::nullopt, "", true, {}},
+    };
+    for (const auto& c : cases) {
+        m_ads = FakeAds{};
+        m_ads.canShowReward = c.canShow;
+        m_ads.result = c.result;
+        m_ui.popups.clear();
+        m_device.reachable = c.reachable;
+        std::string heard;
+        Tessam::ShowRewardAd(
+            "upgrade_speed", [&] { heard += "success"; }, [&] { heard += "fail"; });
+        EXPECT_EQ(heard, c.want) << c.name;
+        EXPECT_EQ(!m_ads.shown.empty(), c.videoShown) << c.name;
+        EXPECT_EQ(m_ui.popups, c.popups) << c.name;
+    }
+}
+
+TEST_F(TessamTest, SaveOperationsForwardToTheStoreAndAnswerDefaultsWithoutOne) {
+    EXPECT_EQ(Tessam::GetInt("track_index", 7), 7);  // no store yet
+    Tessam::SetInt("track_index", 3);
+    EXPECT_FALSE(Tessam::Save());
+
+    skid::testing::TempDir dir;
+    skid::PreferenceStore store(dir.File("prefs.db"));
+    SaveData::SaveDataManager saveData(store);
+    ASSERT_TRUE(saveData.Initialise(nullptr));
+    CoreAccessor::Services services;
+    services.saveData = &saveData;
+    Umbrella::Instance().InitialiseCoreUmbrella(services);
+
+    EXPECT_EQ(Tessam::IncrementAndSetInt("ads_watched", {}, 3), 3);
+    EXPECT_EQ(Tessam::IncrementAndSetInt("ads_watched", {}, 3), 6);
+    Tessam::SetString("AB_TEST_GROUP", "b", SaveData::SubKey("speed"));
+    EXPECT_EQ(Tessam::GetString("AB_TEST_GROUP", "none", SaveData::SubKey("speed")), "b");
+    EXPECT_EQ(Tessam::GetString("AB_TEST_GROUP", "none"), "none");
+    EXPECT_TRUE(Tessam::Save());
+}
+
+TEST_F(TessamTest, LocalisedTextFillsItsPlaceholders) {
+    EXPECT_EQ(Tessam::GetLocalisedText("Level", {"3", "10"}), "Level 3 of 10");
+    EXPECT_EQ(Utils::FormatComposite("{{{0}}} {1} {x} {9}", {"a", "b"}), "{a} b {x} {9}");
+}
+
+TEST(DeviceSettingsManager, LanguageCodesTakeTheFrameworksForm) {
+    const struct {
+        const char* platform;
+        const char* want;
+    } cases[] = {{"pt-BR", "pt_BR"},
+                 {"zh-Hant-TW", "zh_Hant"},
+                 {"zh-CN", "zh_Hans"},
+                 {"zh", "zh_Hans"},
+                 {"en", "en"},
+                 {"sr-Latn-RS", "sr_Latn"},
+                 {"", ""}};
+    for (auto c : cases)
+        EXPECT_EQ(DeviceSettingsManager::CleanLanguageCode(c.platform), c.want) << c.platform;
+}
+
+}  // namespace
+}  // namespace QNCore

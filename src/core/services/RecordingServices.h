@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/services/Services.h"
+
+#include <string>
+#include <vector>
+
+namespace QNCore {
+
+// Analytics until the providers exist: keeps every event it is sent, so tests and headless runs
+// can read what the game reported.
+class RecordingAnalytics final : public IAnalytics {
+public:
+    struct SentEvent {
+        std::string name;
+        AnalyticsParams params;
+    };
+
+    void SendEvent(const std::string& eventName, const AnalyticsParams& params) override {
+        m_events.push_back({eventName, params});
+    }
+    void SendProgressionEvent(int level, int stage, const std::string& phase,
+                              const std::string& progressState, int score) override {
+        AnalyticsParams params;
+        params.Set("level", level);
+        params.Set("stage", stage);
+        params.Set("phase", phase);
+        params.Set("progress_state", progressState);
+        params.Set("score", score);
+        m_events.push_back({"progression", std::move(params)});
+    }
+    void SetPlayerID(const std::string& playerId) override { m_playerId = playerId; }
+
+    const std::vector<SentEvent>& Events() const { return m_events; }
+    const std::string& PlayerID() const { return m_playerId; }
+    void Clear() { m_events.clear(); }
+
+private:
+    std::vector<SentEvent> m_events;
+    std::string m_playerId;
+};
+
+// Haptics until the vibration service exists: keeps every pulse asked for.
+class RecordingHaptics final : public IHaptics {
+public:
+    struct Pulse {
+        HapticType type;
+        int amount;         // 1 for a single trigger
+        float timeBetween;  // seconds between the pulses of a burst
+    };
+
+    void Trigger(HapticType type) override {
+        if (m_enabled) m_pulses.push_back({type, 1, 0.0f});
+    }
+    void TriggerBurst(int amount, float timeBetween, HapticType type) override {
+        if (m_enabled && amount > 0) m_pulses.push_back({type, amount, timeBetween});
+    }
+    bool GetSupported() override { return true; }
+    bool GetEnabled() override { return m_enabled; }
+    void SetEnabled(bool enabled) override { m_enabled = enabled; }
+
+    const std::vector<Pulse>& Pulses() const { return m_pulses; }
+    void Clear() { m_pulses.clear(); }
+
+private:
+    std::vector<Pulse> m_pulses;
+    bool m_enabled = true;
+};
+
+}  // namespace QNCore

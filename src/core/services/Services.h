@@ -1,0 +1,222 @@
+#pragma once
+
+// The interfaces of the services that game code and framework services reach through Umbrella.
+// Each comes with a null form that does nothing and answers none or false, which Umbrella hands
+// out until start-up sets the real service. Types of higher layers are only forward-declared here.
+
+#include "core/json/JsonValue.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace skid {
+class GameObject;
+}
+namespace QNSettings {
+class GameSettings;
+}
+
+namespace QNCore {
+
+// Parameters of an analytics event, in the order they are sent.
+using AnalyticsParams = JsonTable;
+
+class IAnalytics {
+public:
+    virtual ~IAnalytics() = default;
+    virtual void SendEvent(const std::string& eventName, const AnalyticsParams& params = {}) = 0;
+    void SendEvent(const std::string& eventName, const std::string& paramName, JsonValue paramValue) {
+        AnalyticsParams params;
+        params.Set(paramName, std::move(paramValue));
+        SendEvent(eventName, params);
+    }
+    virtual void SendProgressionEvent(int level, int stage, const std::string& phase,
+                                      const std::string& progressState, int score) = 0;
+    virtual void SetPlayerID(const std::string& playerId) = 0;
+    // The game going to the background or coming back, and the game closing.
+    virtual void DoOnApplicationPause(bool /*paused*/) {}
+    virtual void DoOnApplicationQuit() {}
+};
+
+class NullAnalytics final : public IAnalytics {
+public:
+    void SendEvent(const std::string&, const AnalyticsParams&) override {}
+    void SendProgressionEvent(int, int, const std::string&, const std::string&, int) override {}
+    void SetPlayerID(const std::string&) override {}
+};
+
+// How a rewarded video ended (stored values: never renumber).
+enum class VideoResult : int32_t { Failed = 0, FailedNoInternet = 1, Skipped = 2, Finished = 3 };
+
+class IAds {
+public:
+    virtual ~IAds() = default;
+    virtual bool CanShowInterstitialAd(const std::string& location) = 0;
+    virtual void ShowInterstitialAd(const std::string& location, std::function<void()> finished) = 0;
+    virtual bool CanShowRewardAd(const std::string& location) = 0;
+    virtual void ShowRewardAd(const std::string& location, std::function<void(VideoResult)> callback) = 0;
+    virtual void SetBannerAdsEnabled(bool enabled) = 0;
+    virtual bool IsAdShowing() = 0;
+    virtual void DoOnApplicationPause(bool /*paused*/) {}
+};
+
+// Without an ad network nothing can be shown; a rewarded video asked for anyway fails at once, so a
+// caller waiting on it always hears back.
+class NullAds final : public IAds {
+public:
+    bool CanShowInterstitialAd(const std::string&) override { return false; }
+    void ShowInterstitialAd(const std::string&, std::function<void()>) override {}
+    bool CanShowRewardAd(const std::string&) override { return false; }
+    void ShowRewardAd(const std::string&, std::function<void(VideoResult)> callback) override {
+        if (callback) callback(VideoResult::Failed);
+    }
+    void SetBannerAdsEnabled(bool) override {}
+    bool IsAdShowing() override { return false; }
+};
+
+// The effects and music of the game, by clip name.
+class IAudio {
+public:
+    virtual ~IAudio() = default;
+    virtual void PlaySFX(const std::string& clip, float delay, bool force, bool looping,
+                         std::function<void()> finished, int channel, float pitch) = 0;
+    virtual void PlayMusic(const std::string& clip, float delay, bool force, bool looping,
+                           std::function<void()> finished, int channel, float pitch) = 0;
+    virtual void PlayOneShotSFX(const std::string& clip, float volume, int channel, float pitch) = 0;
+    virtual void Stop(int channel) = 0;
+    virtual bool SFXEnabled() = 0;
+    virtual bool MusicEnabled() = 0;
+};
+
+class NullAudio final : public IAudio {
+public:
+    void PlaySFX(const std::string&, float, bool, bool, std::function<void()>, int, float) override {}
+    void PlayMusic(const std::string&, float, bool, bool, std::function<void()>, int, float) override {}
+    void PlayOneShotSFX(const std::string&, float, int, float) override {}
+    void Stop(int) override {}
+    bool SFXEnabled() override { return false; }
+    bool MusicEnabled() override { return false; }
+};
+
+// Stored values: never renumber.
+enum class HapticType : int32_t {
+    SELECTION = 0,
+    LIGHT = 1,
+    MEDIUM = 2,
+    HEAVY = 3,
+    NOTIFICATION = 4,
+    SUCCESS = 5,
+    WARNING = 6,
+    FAIL = 7
+};
+
+class IHaptics {
+public:
+    virtual ~IHaptics() = default;
+    virtual void Trigger(HapticType type) = 0;
+    // `amount` pulses `timeBetween` seconds apart.
+    virtual void TriggerBurst(int amount, float timeBetween, HapticType type) = 0;
+    virtual bool GetSupported() = 0;
+    virtual bool GetEnabled() = 0;
+    virtual void SetEnabled(bool enabled) = 0;
+};
+
+class NullHaptics final : public IHaptics {
+public:
+    void Trigger(HapticType) override {}
+    void TriggerBurst(int, float, HapticType) override {}
+    bool GetSupported() override { return false; }
+    bool GetEnabled() override { return false; }
+    void SetEnabled(bool) override {}
+};
+
+class ILocalisation {
+public:
+    virtual ~ILocalisation() = default;
+    // The text of `key` in the player's language; none (empty) when unknown.
+    virtual std::string GetLocalisedString(const std::string& key) = 0;
+};
+
+class NullLocalisation final : public ILocalisation {
+public:
+    std::string GetLocalisedString(const std::string&) override { return {}; }
+};
+
+class IGameSettingsService {
+public:
+    virtual ~IGameSettingsService() = default;
+    // The current settings document; none before the settings service exists.
+    virtual const QNSettings::GameSettings* GetGameSettings() = 0;
+};
+
+class NullGameSettings final : public IGameSettingsService {
+public:
+    const QNSettings::GameSettings* GetGameSettings() override { return nullptr; }
+};
+
+class IRating {
+public:
+    virtual ~IRating() = default;
+    virtual void TryShowRatingPopUp() = 0;
+};
+
+class NullRating final : public IRating {
+public:
+    void TryShowRatingPopUp() override {}
+};
+
+class IGDPR {
+public:
+    virtual ~IGDPR() = default;
+    virtual bool HasAnsweredGDPR() = 0;
+    virtual bool HasGivenConsent() = 0;
+    virtual void DoOnApplicationPause(bool paused) = 0;
+};
+
+class NullGDPR final : public IGDPR {
+public:
+    bool HasAnsweredGDPR() override { return false; }
+    bool HasGivenConsent() override { return false; }
+    void DoOnApplicationPause(bool) override {}
+};
+
+class IMarket {
+public:
+    virtual ~IMarket() = default;
+    virtual int64_t GetBalanceForCurrency(const std::string& currencyCode) = 0;
+    // False when the transaction could not be made.
+    virtual bool DoCurrencyTransaction(const std::string& currencyCode, int64_t amount,
+                                       const std::string& description) = 0;
+};
+
+class NullMarket final : public IMarket {
+public:
+    int64_t GetBalanceForCurrency(const std::string&) override { return 0; }
+    bool DoCurrencyTransaction(const std::string&, int64_t, const std::string&) override { return false; }
+};
+
+class IServer {
+public:
+    virtual ~IServer() = default;
+    virtual void WriteOutCache() = 0;
+    virtual bool GetHasAuthPlayer() = 0;
+    virtual std::string GetPlayerID() = 0;
+    virtual bool GetIsLiveEnvironment() = 0;
+    virtual std::string GetClientABGroupIDFromTestID(const std::string& testId) = 0;
+    virtual void DoOnApplicationPause(bool paused) = 0;
+    virtual void DoOnApplicationQuit() = 0;
+};
+
+class NullServer final : public IServer {
+public:
+    void WriteOutCache() override {}
+    bool GetHasAuthPlayer() override { return false; }
+    std::string GetPlayerID() override { return {}; }
+    bool GetIsLiveEnvironment() override { return false; }
+    std::string GetClientABGroupIDFromTestID(const std::string&) override { return {}; }
+    void DoOnApplicationPause(bool) override {}
+    void DoOnApplicationQuit() override {}
+};
+
+}  // namespace QNCore

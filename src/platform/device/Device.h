@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace skid {
+
+// What the game asks of the device it runs on. The desktop form reads the real machine; the fake
+// lets tests and seeded headless runs decide every answer.
+class Device {
+public:
+    // Shown where a platform has no answer (the device id on some phones).
+    static constexpr const char* NOT_AVAILABLE = "n/a";
+
+    virtual ~Device() = default;
+
+    // The platform's language code as it reports it ("en", "pt-BR", "zh-Hant-TW").
+    virtual std::string LanguageCode() const = 0;
+    // The country code ("GB"); empty when unknown.
+    virtual std::string Region() const = 0;
+    virtual std::string AdvertisingId() const = 0;
+    // The device's unique identifier, or NOT_AVAILABLE.
+    virtual std::string DeviceId() const = 0;
+    virtual bool HasInternetReachability() const = 0;
+    virtual std::string AppVersion() const = 0;
+    virtual std::string PackageId() const = 0;
+    virtual uint64_t MemoryBytes() const = 0;
+    // Opens an https or mailto link in the desktop's handler, with no shell in between. Anything
+    // else is refused (false).
+    virtual bool OpenLink(const std::string& url) = 0;
+
+    // True for "https://..." with a host, and for "mailto:..." with an address; no control
+    // characters or spaces anywhere.
+    static bool IsOpenableLink(const std::string& url);
+};
+
+// Answers set by the test or run that owns it; links are recorded, not opened.
+class FakeDevice final : public Device {
+public:
+    std::string languageCode = "en";
+    std::string region = "GB";
+    std::string advertisingId = "00000000-0000-0000-0000-000000000000";
+    std::string deviceId = NOT_AVAILABLE;
+    bool reachable = true;
+    std::string appVersion = "1.1.1";
+    std::string packageId = "com.skidline.game";
+    uint64_t memoryBytes = uint64_t{4} << 30;
+    std::vector<std::string> openedLinks;
+
+    std::string LanguageCode() const override { return languageCode; }
+    std::string Region() const override { return region; }
+    std::string AdvertisingId() const override { return advertisingId; }
+    std::string DeviceId() const override { return deviceId; }
+    bool HasInternetReachability() const override { return reachable; }
+    std::string AppVersion() const override { return appVersion; }
+    std::string PackageId() const override { return packageId; }
+    uint64_t MemoryBytes() const override { return memoryBytes; }
+    bool OpenLink(const std::string& url) override {
+        if (!IsOpenableLink(url)) return false;
+        openedLinks.push_back(url);
+        return true;
+    }
+};
+
+// The Linux desktop: the locale from the environment, ids made once from the secure random source
+// and kept in files of the data directory, reachability by a non-blocking look at the network
+// interfaces, and links through xdg-open started directly (no shell).
+class DesktopDevice final : public Device {
+public:
+    // Ids are kept in this directory (created owner-only when needed).
+    explicit DesktopDevice(std::string dataDirectory);
+
+    std::string LanguageCode() const override;
+    std::string Region() const override;
+    std::string AdvertisingId() const override;
+    std::string DeviceId() const override;
+    bool HasInternetReachability() const override;
+    std::string AppVersion() const override;
+    std::string PackageId() const override;
+    uint64_t MemoryBytes() const override;
+    bool OpenLink(const std::string& url) override;
+
+private:
+    // The id kept in the file; a new one is made and kept there when the file is missing or does
+    // not hold one. Empty only when no id could be made.
+    std::string StoredId(const std::string& fileName) const;
+    // Collects the openers that have exited, without waiting for the others.
+    void ReapFinishedOpeners();
+
+    std::string m_dataDirectory;
+    // Read or made on first use, so an id stays the same for the run even when it cannot be kept.
+    mutable std::string m_advertisingId;
+    mutable std::string m_deviceId;
+    std::vector<int> m_openerProcessIds;  // xdg-open children not yet reaped
+};
+
+}  // namespace skid

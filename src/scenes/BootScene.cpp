@@ -1,0 +1,28 @@
+#include "scenes/BootScene.h"
+
+#include "boot/Bootstrap.h"
+#include "platform/scene/Scene.h"
+#include "progression/ProjectSaveDataInterface.h"
+
+namespace QNScenes {
+
+namespace {
+QNGameplay::ProjectSaveDataInterface s_projectSaveData;
+}  // namespace
+
+void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup) {
+    resources.RegisterScene(BOOT_SCENE, [setup](skid::Scene& scene) {
+        QNCore::BootstrapConfig config;
+        config.dataDirectory = setup.dataDirectory;
+        config.device = setup.device;
+        config.saveDataInterface = &s_projectSaveData;
+        // The race scene's objects join this list as they are built, switched off here.
+
+        skid::GameObject* boot = scene.CreateGameObject(BOOTSTRAP_OBJECT);
+        boot->SetActive(false);
+        boot->AddComponent<QNCore::Bootstrap>(std::move(config));
+        boot->SetActive(true);
+    });
+}
+
+}  // namespace QNScenes

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/device/Device.h"
+#include "platform/scene/Resources.h"
+
+#include <filesystem>
+
+namespace QNScenes {
+
+// The first scene: the start-up object and, switched off until every service exists, the scene's
+// game objects in the order they are switched on.
+struct BootSceneSetup {
+    std::filesystem::path dataDirectory;
+    skid::Device* device = nullptr;  // not owned; none: the desktop's
+};
+
+inline constexpr const char* BOOT_SCENE = "Boot";
+inline constexpr const char* BOOTSTRAP_OBJECT = "Bootstrap";
+
+void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup);
+
+}  // namespace QNScenes
