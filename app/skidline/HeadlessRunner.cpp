@@ -40,7 +40,7 @@ int RunHeadless(const RunOptions& options) {
     FrameWallClock wallClock;
     engine.SetWallClock(&wallClock);
     skid::DesktopDevice device(dataDir.string());
-    QNScenes::RegisterBootScene(engine.GetResources(), {dataDir, &device});
+    QNScenes::RegisterBootScene(engine.GetResources(), {dataDir, options.assetsDir, &device});
     if (!engine.LoadScene(QNScenes::BOOT_SCENE)) return 1;
 
     int frames = options.frames > 0 ? options.frames : DEFAULT_FRAMES;

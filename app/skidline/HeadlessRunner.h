@@ -11,6 +11,7 @@ struct RunOptions {
     int races = 3;
     uint64_t seed = 1;
     std::string dataDir;
+    std::string assetsDir;
     std::string screenshot;
     double frameSeconds = 1.0 / 60.0;
 };

@@ -9,6 +9,7 @@
 #include "platform/log/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
+#include "platform/storage/Files.h"
 #include "platform/storage/PreferenceStore.h"
 
 namespace QNCore {
@@ -53,6 +54,7 @@ void Bootstrap::InitDebugger() {
 void Bootstrap::InitCore() {
     Umbrella& umbrella = Umbrella::Instance();
 
+    m_files = std::make_unique<skid::Files>(m_config.assetsDirectory, m_config.dataDirectory);
     m_preferences = std::make_unique<skid::PreferenceStore>(m_config.dataDirectory / PREFERENCES_FILE);
     m_saveDataManager = std::make_unique<SaveData::SaveDataManager>(*m_preferences);
     if (!m_saveDataManager->Initialise(m_config.saveDataInterface))

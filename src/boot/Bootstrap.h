@@ -13,8 +13,9 @@
 #include <vector>
 
 namespace skid {
+class Files;
 class PreferenceStore;
-}
+}  // namespace skid
 
 namespace QNCore {
 
@@ -30,7 +31,8 @@ class AppDelegateLoudspeaker;
 // save buckets and the scene objects to switch on once every service exists.
 struct BootstrapConfig {
     std::filesystem::path dataDirectory;
-    skid::Device* device = nullptr;  // not owned; none: the desktop's
+    std::filesystem::path assetsDirectory;  // the read-only designer data (tracks, settings, texts)
+    skid::Device* device = nullptr;         // not owned; none: the desktop's
     SaveData::SaveDataManager::IDelegate* saveDataInterface = nullptr;
     std::vector<skid::GameObject*> sceneExecutionOrder;  // switched off in the scene, on in this order
 };
@@ -61,6 +63,7 @@ public:
     RecordingAnalytics* GetAnalytics() const { return m_analyticsHandler.get(); }
     RecordingHaptics* GetHaptics() const { return m_hapticsManager.get(); }
     skid::PreferenceStore* GetPreferenceStore() const { return m_preferences.get(); }
+    skid::Files& GetFiles() const { return *m_files; }
     skid::Device& GetDevice() const { return *m_device; }
 
 private:
@@ -87,6 +90,7 @@ private:
 
     std::unique_ptr<skid::Device> m_ownDevice;
     skid::Device* m_device = nullptr;
+    std::unique_ptr<skid::Files> m_files;
     std::unique_ptr<skid::PreferenceStore> m_preferences;
     std::unique_ptr<SaveData::SaveDataManager> m_saveDataManager;
     std::unique_ptr<Stats::UseStatsManager> m_useStatsManager;

@@ -14,6 +14,7 @@ void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup) 
     resources.RegisterScene(BOOT_SCENE, [setup](skid::Scene& scene) {
         QNCore::BootstrapConfig config;
         config.dataDirectory = setup.dataDirectory;
+        config.assetsDirectory = setup.assetsDirectory;
         config.device = setup.device;
         config.saveDataInterface = &s_projectSaveData;
         // The race scene's objects join this list as they are built, switched off here.

@@ -11,6 +11,7 @@ namespace QNScenes {
 // game objects in the order they are switched on.
 struct BootSceneSetup {
     std::filesystem::path dataDirectory;
+    std::filesystem::path assetsDirectory;
     skid::Device* device = nullptr;  // not owned; none: the desktop's
 };
 
