@@ -14,28 +14,12 @@
 #include <vector>
 
 #include "platform/log/Log.h"
+#include "support/TempDir.h"
 
 namespace skid {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() {
-        char pattern[] = "/tmp/skid-files-XXXXXX";
-        if (mkdtemp(pattern)) m_path = pattern;
-    }
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 mode_t ModeOf(const fs::path& path) {
     struct stat status {};
@@ -62,7 +46,7 @@ protected:
 
     fs::path DataDirectory() const { return m_files.DataDirectory(); }
 
-    TemporaryDirectory m_root;
+    skid::testing::TempDir m_root;
     Files m_files;
 };
 

@@ -15,27 +15,12 @@
 #include <iterator>
 
 #include "platform/log/Log.h"
+#include "support/TempDir.h"
 
 namespace skid {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() {
-        char pattern[] = "/tmp/skid-preferences-XXXXXX";
-        if (mkdtemp(pattern)) m_path = pattern;
-    }
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 // A child process that runs `body` when told to and exits with its result. It is forked when made,
 // so make it before this process opens a store: an SQLite connection must not cross a fork.
@@ -96,7 +81,7 @@ class PreferenceStoreTest : public ::testing::Test {
 protected:
     fs::path File() const { return m_root.Path() / "data" / "preferences.db"; }
 
-    TemporaryDirectory m_root;
+    skid::testing::TempDir m_root;
 };
 
 TEST_F(PreferenceStoreTest, KeepsEveryTypeExactlyAcrossReopen) {
