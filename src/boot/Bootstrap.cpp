@@ -11,6 +11,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/PreferenceStore.h"
+#include "services/localisation/TextManager.h"
 
 namespace QNCore {
 
@@ -88,19 +89,32 @@ void Bootstrap::InitCore() {
     m_localPushNotification = std::make_unique<LocalPushNotification>();
     m_localPushNotification->Initialise();
 
+    // The popup canvas and the information popup; the session event names what is on that canvas.
+    m_coreUI = std::make_unique<UI::CoreUI>(scene, m_config.coreUIInterface);
+    m_useStatsManager->SetCanvasPlacementReader(UI::CoreUI::ReadCanvasPlacement);
+
     CoreAccessor::Services services;
     services.saveData = m_saveDataManager.get();
     services.useStats = m_useStatsManager.get();
     services.deviceSettings = m_deviceSettingsManager.Get();
     services.localNotifications = m_localPushNotification.get();
-    // The core UI and the connection gate come with the popup system and the settings service.
+    services.coreUI = m_coreUI.get();
+    // The connection gate comes with the settings service.
     umbrella.InitialiseCoreUmbrella(services);
 }
 
-// The services below arrive with their own work; until then their accessors stay in their null
-// form, which does nothing and answers none or false.
+// The services below that arrive with their own work leave their accessors in the null form until
+// then, which does nothing and answers none or false.
 void Bootstrap::InitServer() {}
-void Bootstrap::InitLocalisation() {}
+
+void Bootstrap::InitLocalisation() {
+    // The language is chosen once, here, from the device's language code. Its random texts draw from
+    // their own source, so they never shift the game's seeded stream.
+    m_textManager = std::make_unique<QNLocalisation::TextManager>(*m_files);
+    m_textManager->Initialise();
+    Umbrella::Instance().InitialiseLocalisationUmbrella(m_textManager.get());
+}
+
 void Bootstrap::InitGameSettings() {}
 
 void Bootstrap::InitAnalytics() {

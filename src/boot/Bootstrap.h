@@ -7,6 +7,7 @@
 #include "platform/events/Event.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Object.h"
+#include "ui/popups/CoreUI.h"
 
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,10 @@ namespace skid {
 class Files;
 class PreferenceStore;
 }  // namespace skid
+
+namespace QNLocalisation {
+class TextManager;
+}
 
 namespace QNCore {
 
@@ -34,6 +39,7 @@ struct BootstrapConfig {
     std::filesystem::path assetsDirectory;  // the read-only designer data (tracks, settings, texts)
     skid::Device* device = nullptr;         // not owned; none: the desktop's
     SaveData::SaveDataManager::IDelegate* saveDataInterface = nullptr;
+    UI::CoreUIInterface coreUIInterface;                 // the framework's popup templates and their canvas
     std::vector<skid::GameObject*> sceneExecutionOrder;  // switched off in the scene, on in this order
 };
 
@@ -64,6 +70,8 @@ public:
     RecordingHaptics* GetHaptics() const { return m_hapticsManager.get(); }
     skid::PreferenceStore* GetPreferenceStore() const { return m_preferences.get(); }
     skid::Files& GetFiles() const { return *m_files; }
+    UI::CoreUI* GetCoreUI() const { return m_coreUI.get(); }
+    QNLocalisation::TextManager* GetTextManager() const { return m_textManager.get(); }
     skid::Device& GetDevice() const { return *m_device; }
 
 private:
@@ -99,6 +107,8 @@ private:
     std::unique_ptr<LocalPushNotification> m_localPushNotification;
     std::unique_ptr<RecordingAnalytics> m_analyticsHandler;
     std::unique_ptr<RecordingHaptics> m_hapticsManager;
+    std::unique_ptr<UI::CoreUI> m_coreUI;
+    std::unique_ptr<QNLocalisation::TextManager> m_textManager;
     skid::Connection m_memoryWarning;
 };
 

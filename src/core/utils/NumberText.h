@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace QNCore::Utils {
@@ -27,6 +29,38 @@ inline std::optional<float> ParseFloat(std::string_view text) {
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+// The number in the invariant "#,##0" format: whole, a comma between every three digits, "-" before
+// a negative one ("1,234,567", "-1,000"). The same on every machine, whatever its locale.
+inline std::string FormatThousands(int64_t value) {
+    // The magnitude as unsigned, so the most negative value has one too.
+    uint64_t magnitude =
+        value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    std::string digits = std::to_string(magnitude);
+    std::string out = value < 0 ? "-" : "";
+    out.reserve(out.size() + digits.size() + digits.size() / 3);
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+inline std::string FormatThousands(int32_t value) {
+    return FormatThousands(static_cast<int64_t>(value));
+}
+
+// The same for a fractional amount, rounded half away from zero ("2.5" shows as "3"). Amounts past
+// the 64-bit range show its end; one that is not a number shows as "0".
+inline std::string FormatThousands(double value) {
+    if (std::isnan(value)) return "0";
+    const double rounded = std::round(value);
+    // 2^63 as a double: the first value past the int64 range.
+    constexpr double LIMIT = 9223372036854775808.0;
+    if (rounded >= LIMIT) return FormatThousands(std::numeric_limits<int64_t>::max());
+    if (rounded < -LIMIT) return FormatThousands(std::numeric_limits<int64_t>::min());
+    return FormatThousands(static_cast<int64_t>(rounded));
 }
 
 }  // namespace QNCore::Utils

@@ -1,0 +1,41 @@
+#include "core/utils/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace QNCore::Utils {
+namespace {
+
+TEST(NumberText, ThousandsAreGroupedWithCommasWhateverTheLocale) {
+    const struct {
+        int64_t value;
+        const char* want;
+    } whole[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {-1000, "-1,000"},
+        {1234567, "1,234,567"},
+        {-12345, "-12,345"},
+        {std::numeric_limits<int64_t>::max(), "9,223,372,036,854,775,807"},
+        {std::numeric_limits<int64_t>::min(), "-9,223,372,036,854,775,808"},
+    };
+    for (auto c : whole) EXPECT_EQ(FormatThousands(c.value), c.want) << c.value;
+
+    const struct {
+        double value;
+        const char* want;
+    } fractional[] = {
+        {2.5, "3"},          {-2.5, "-3"},
+        {1499.49, "1,499"},  {999.5, "1,000"},
+        {-0.4, "0"},         {1e30, "9,223,372,036,854,775,807"},
+        {std::nan(""), "0"}, {-INFINITY, "-9,223,372,036,854,775,808"},
+    };
+    for (auto c : fractional) EXPECT_EQ(FormatThousands(c.value), c.want) << c.value;
+    EXPECT_EQ(FormatThousands(12000), "12,000") << "a plain int picks the whole-number form";
+}
+
+}  // namespace
+}  // namespace QNCore::Utils

@@ -1,0 +1,53 @@
+#include "ui/popups/CoreUI.h"
+
+#include "core/events/CoreEvents.h"
+#include "platform/log/Log.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/PopupMark.h"
+#include "platform/ui/SystemBack.h"
+#include "ui/popups/PopUpInfo.h"
+
+namespace QNCore::UI {
+
+CoreUI::CoreUI(skid::Scene& scene, CoreUIInterface config) : m_config(std::move(config)) {
+    skid::GameObject* canvas = m_config.canvas;
+    if (!canvas) {
+        canvas = scene.CreateGameObject(POPUP_CANVAS_NAME);
+        scene.KeepAcrossLoads(canvas);
+        canvas->AddComponent<skid::ui::Canvas>()->SetSortingOrder(POPUP_CANVAS_SORTING_ORDER);
+        canvas->AddComponent<skid::ui::CanvasScaler>();
+    }
+    m_canvas = canvas;
+    // Popups are pressed through the scene's event system; make sure there is one.
+    skid::ui::EventSystem::Current();
+    m_systemBack =
+        skid::ui::SystemBack::Pressed.Subscribe([] { Events::CoreEvents::SendSystemBackPressedEvent(); });
+}
+
+void CoreUI::ShowPopUpInfo(std::function<void()> closed, const std::string& overrideBodyText) {
+    auto* popup = PopUpBase::ShowPopup<PopUpInfo>(m_config.infoPopupTemplate, closed);
+    if (!popup) {
+        skid::Log::Error("core UI: the information popup \"{}\" could not be shown",
+                         m_config.infoPopupTemplate);
+        if (closed) closed();
+        return;
+    }
+    if (!overrideBodyText.empty()) popup->SetBodyText(overrideBodyText);
+}
+
+skid::GameObject* CoreUI::GetCanvas() {
+    return m_canvas.Get();
+}
+
+std::optional<Stats::UseStatsManager::CanvasPlacement> CoreUI::ReadCanvasPlacement(skid::GameObject& child) {
+    const auto* canvas = child.GetComponentInParent<skid::ui::Canvas>();
+    if (!canvas) return std::nullopt;
+    return Stats::UseStatsManager::CanvasPlacement{canvas->GetSortingLayerValue(), canvas->GetSortingOrder(),
+                                                   child.GetComponent<skid::ui::PopupMark>() != nullptr};
+}
+
+}  // namespace QNCore::UI

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/events/Event.h"
+
+namespace QNCore::UI {
+
+// The popup system's notifications, with the number of popups alive afterwards.
+class UIEvents {
+public:
+    static inline skid::Event<int> PopUpShown;
+    static inline skid::Event<int> PopUpClosed;
+
+    static void ClearAll() {
+        PopUpShown.Clear();
+        PopUpClosed.Clear();
+    }
+};
+
+}  // namespace QNCore::UI
