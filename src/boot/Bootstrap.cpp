@@ -1,17 +1,25 @@
 #include "boot/Bootstrap.h"
 
+#include "core/Tessam.h"
 #include "core/device/DeviceSettingsManager.h"
 #include "core/events/AppDelegateLoudspeaker.h"
 #include "core/events/CoreEvents.h"
 #include "core/stats/UseStatsManager.h"
 #include "core/umbrella/Umbrella.h"
 #include "core/utils/TimeUtils.h"
+#include "platform/codec/SecureRandom.h"
+#include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/PreferenceStore.h"
+#include "server/ServerObjectFactory.h"
 #include "services/localisation/TextManager.h"
+#include "settings/GameSettings.h"
+#include "settings/GameSettingsInterface.h"
+#include "settings/GameSettingsManager.h"
+#include "settings/NetworkSettingsManager.h"
 
 namespace QNCore {
 
@@ -99,13 +107,21 @@ void Bootstrap::InitCore() {
     services.deviceSettings = m_deviceSettingsManager.Get();
     services.localNotifications = m_localPushNotification.get();
     services.coreUI = m_coreUI.get();
-    // The connection gate comes with the settings service.
+    // The connection gate; it opens its popup through the screen stack once that offers an opener.
+    m_networkSettingsManager = std::make_unique<QNSettings::NetworkSettingsManager>(GetEngine().Coroutines());
+    m_networkSettingsManager->Initialise(nullptr, m_config.coreUIInterface.forcedConnectionPopupTemplate);
+    services.networkSettings = m_networkSettingsManager.get();
     umbrella.InitialiseCoreUmbrella(services);
 }
 
 // The services below that arrive with their own work leave their accessors in the null form until
 // then, which does nothing and answers none or false.
-void Bootstrap::InitServer() {}
+void Bootstrap::InitServer() {
+    // Every record type an answer may carry, in the registry's order, before the server client
+    // reads any answer or cache: the server client itself names no settings class.
+    QNServer::ServerObjectFactory::Instance().RegisterType<QNSettings::GameSettings>(
+        QNSettings::GameSettings::OBJECT_TYPE_NAME);
+}
 
 void Bootstrap::InitLocalisation() {
     // The language is chosen once, here, from the device's language code. Its random texts draw from
@@ -115,7 +131,29 @@ void Bootstrap::InitLocalisation() {
     Umbrella::Instance().InitialiseLocalisationUmbrella(m_textManager.get());
 }
 
-void Bootstrap::InitGameSettings() {}
+void Bootstrap::InitGameSettings() {
+    m_gameSettingsInterface = std::make_unique<QNSettings::GameSettingsInterface>(*m_files);
+    // The retry jitter comes from the secure source so devices do not retry in step; it never
+    // touches the game's seeded stream.
+    m_gameSettingsManager = std::make_unique<QNSettings::GameSettingsManager>(
+        GetEngine().Coroutines(), skid::SecureRandom::Uint64().value_or(0));
+    m_gameSettingsManager->Initialise(m_gameSettingsInterface.get());
+    Umbrella::Instance().InitialiseGameSettingsUmbrella(m_gameSettingsManager.get());
+
+    // On a pause the local notifications are the settings' list, in the player's language.
+    m_localPushNotification->SetPlanProvider([] {
+        std::vector<LocalPushNotification::Notification> plan;
+        const QNSettings::GameSettings* settings = Tessam::GetGameSettings();
+        if (!settings || !settings->pushNotificationInfos) return plan;
+        for (const auto& info : *settings->pushNotificationInfos)
+            if (info)
+                plan.push_back({info->timeInMilliSeconds,
+                                Tessam::GetLocalisedText(info->title),
+                                Tessam::GetLocalisedText(info->message),
+                                {}});
+        return plan;
+    });
+}
 
 void Bootstrap::InitAnalytics() {
     m_analyticsHandler = std::make_unique<RecordingAnalytics>();

@@ -21,6 +21,11 @@ class PreferenceStore;
 namespace QNLocalisation {
 class TextManager;
 }
+namespace QNSettings {
+class GameSettingsInterface;
+class GameSettingsManager;
+class NetworkSettingsManager;
+}  // namespace QNSettings
 
 namespace QNCore {
 
@@ -72,6 +77,7 @@ public:
     skid::Files& GetFiles() const { return *m_files; }
     UI::CoreUI* GetCoreUI() const { return m_coreUI.get(); }
     QNLocalisation::TextManager* GetTextManager() const { return m_textManager.get(); }
+    QNSettings::GameSettingsManager* GetGameSettingsManager() const { return m_gameSettingsManager.get(); }
     skid::Device& GetDevice() const { return *m_device; }
 
 private:
@@ -109,6 +115,9 @@ private:
     std::unique_ptr<RecordingHaptics> m_hapticsManager;
     std::unique_ptr<UI::CoreUI> m_coreUI;
     std::unique_ptr<QNLocalisation::TextManager> m_textManager;
+    std::unique_ptr<QNSettings::NetworkSettingsManager> m_networkSettingsManager;
+    std::unique_ptr<QNSettings::GameSettingsInterface> m_gameSettingsInterface;
+    std::unique_ptr<QNSettings::GameSettingsManager> m_gameSettingsManager;
     skid::Connection m_memoryWarning;
 };
 

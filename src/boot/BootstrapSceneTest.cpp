@@ -47,6 +47,7 @@ protected:
         skid::Scene& scene = engine.GetScene();
         BootstrapConfig config;
         config.dataDirectory = m_dir.Path();
+        config.assetsDirectory = SKIDLINE_ASSETS_DIR;
         config.device = &m_device;
         config.saveDataInterface = &m_project;
         for (const auto& name : objects) {
@@ -152,6 +153,15 @@ TEST_F(BootstrapTest, LocalNotificationsAreScheduledOnPauseAndCancelledOnResume)
     skid::Engine engine;
     Bootstrap* bootstrap = Boot(engine);
     LocalPushNotification* notifications = bootstrap->GetLocalPushNotification();
+    // The shipped settings' list, localised (the fake device speaks Portuguese).
+    engine.SetPaused(true);
+    ASSERT_EQ(notifications->Pending().size(), 1u);
+    EXPECT_EQ(notifications->Pending()[0].title, Tessam::GetLocalisedText("Notifications.ComeBack.Title"));
+    EXPECT_FALSE(notifications->Pending()[0].title.empty());
+    EXPECT_NE(notifications->Pending()[0].title, "-KEY NOT FOUND-");
+    engine.SetPaused(false);
+    EXPECT_TRUE(notifications->Pending().empty());
+
     notifications->SetPlanProvider([] {
         return std::vector<LocalPushNotification::Notification>{
             {3'600'500, "Your garage", "Coins are waiting", "k"}};

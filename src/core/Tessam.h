@@ -125,8 +125,10 @@ public:
                               const std::string& overrideBodyText = {}) {
         Umbrella::Instance().Core().ShowPopUpInfo(std::move(closedCallback), overrideBodyText);
     }
-    static void CheckCanPlay(std::function<void()> closeCallback) {
-        Umbrella::Instance().Core().CheckForConnectionToPlay(std::move(closeCallback));
+    // True when the player may play now; otherwise the connection popup is up and closeCallback
+    // runs when it closes.
+    static bool CheckCanPlay(std::function<void()> closeCallback) {
+        return Umbrella::Instance().Core().CheckForConnectionToPlay(std::move(closeCallback));
     }
     static bool IsInAirplaneMode() { return Umbrella::Instance().Core().IsAirplaneMode(); }
 };

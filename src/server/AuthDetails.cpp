@@ -3,6 +3,7 @@
 #include "platform/codec/SecureRandom.h"
 #include "platform/log/Log.h"
 #include "platform/storage/PreferenceStore.h"
+#include "server/ResponseObjectHandler.h"
 
 namespace QNServer {
 
@@ -59,6 +60,10 @@ bool AuthDetails::SaveAuth(const std::string& playerId, const std::string& creat
     authCreationKey = creationKey;
     authResourceVariant = m_store.GetString(AUTH_RESOURCE_VARIANT);
     return SaveToPlayerPreferences();
+}
+
+bool AuthDetails::SaveAuth(const ResponseObjectHandler& answer) {
+    return SaveAuth(answer.GetObjectId().value_or(""), answer.GetCreationKey().value_or(""));
 }
 
 bool AuthDetails::Logout() {

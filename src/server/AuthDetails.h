@@ -9,6 +9,8 @@ class PreferenceStore;
 
 namespace QNServer {
 
+class ResponseObjectHandler;
+
 // The game's identity towards the back-end server: the install id made on this device, the player
 // id and signing key the server issues when it creates the player, the platform edition, the app
 // version the server cache was prepared for, and the server's request freeze. Each field is kept in
@@ -52,6 +54,8 @@ public:
     // Keeps a newly created player's identity and saves. An empty player id or key is refused
     // (logged, nothing stored, false).
     bool SaveAuth(const std::string& playerId, const std::string& creationKey);
+    // The same from the player-creation answer: its first hit's id and its creation key.
+    bool SaveAuth(const ResponseObjectHandler& answer);
     // Deletes the identity's keys from the preference store (nothing else), flushes, and forgets
     // the identity in memory.
     bool Logout();

@@ -1,8 +1,10 @@
 #include "server/AuthDetails.h"
 
+#include "core/json/JsonSerializer.h"
 #include "platform/codec/Base64.h"
 #include "platform/log/Log.h"
 #include "platform/storage/PreferenceStore.h"
+#include "server/ResponseObjectHandler.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,29 @@ TEST_F(AuthDetailsTest, SaveAuthRefusesAMissingPlayerIdOrKey) {
     skid::PreferenceStore& store = Restart();
     EXPECT_FALSE(store.HasKey("authPlayerId"));
     EXPECT_FALSE(store.HasKey("authCreationKey"));
+}
+
+TEST_F(AuthDetailsTest, SaveAuthFromTheCreationAnswerTakesItsFirstHitAndItsKey) {
+    ServerObjectFactory factory;
+    factory.RegisterType<ServerObjectDocument>("player");
+    ServerTime time;
+    ServerCache cache(factory, time);
+    const auto answer = [&cache](std::string_view text) {
+        return ResponseObjectHandler(*QNCore::JsonSerializer::JsonDecode(text), cache);
+    };
+
+    AuthDetails auth(*m_store);
+    EXPECT_FALSE(auth.SaveAuth(answer(R"({"object_id": "p9", "p9": {"object_type": "player"}})")));
+    EXPECT_FALSE(auth.SaveAuth(answer(R"({"creation_key": "k9"})")));
+    EXPECT_FALSE(Restart().HasKey("authPlayerId"));
+
+    AuthDetails created(*m_store);
+    ASSERT_TRUE(created.SaveAuth(answer(
+        R"({"hits": {"p9": {"object_type": "player"}, "p8": {"object_type": "player"}}, "order": ["p9", "p8"],
+            "creation_key": "k9"})")));
+    skid::PreferenceStore& store = Restart();
+    EXPECT_EQ(store.GetString("authPlayerId"), "p9");
+    EXPECT_EQ(store.GetString("authCreationKey"), "k9");
 }
 
 TEST_F(AuthDetailsTest, TheResourceVariantIsReadButNeverWritten) {

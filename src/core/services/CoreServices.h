@@ -29,7 +29,9 @@ public:
 class INetworkSettings {
 public:
     virtual ~INetworkSettings() = default;
-    virtual void CheckForConnectionToPlay(std::function<void()> closed) = 0;
+    // True when the player may play now. False when the gate holds the game: it then shows its
+    // popup, and `closed` runs when the popup closes (the device is online again).
+    virtual bool CheckForConnectionToPlay(std::function<void()> closed) = 0;
     virtual bool IsAirplaneMode() = 0;
 };
 

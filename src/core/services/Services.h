@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace skid {
@@ -16,6 +17,10 @@ class GameObject;
 namespace QNSettings {
 class GameSettings;
 }
+namespace QNServer {
+class Request;
+class ResponseObjectHandler;
+}  // namespace QNServer
 
 namespace QNCore {
 
@@ -196,9 +201,23 @@ public:
     bool DoCurrencyTransaction(const std::string&, int64_t, const std::string&) override { return false; }
 };
 
+// What a server call's caller hears: an error table ("code", "status" and, for a server's answer,
+// "resources"), or an answer from the server or the cache.
+using ServerErrorCallback = std::function<void(const JsonTable& error)>;
+using ServerAnswerCallback =
+    std::function<void(const std::shared_ptr<QNServer::ResponseObjectHandler>& answer)>;
+
 class IServer {
 public:
     virtual ~IServer() = default;
+    // Queues the request for the group; `finished` hears a network answer or a fresh cached one,
+    // `cache` a stale cached one just before the request goes out. cacheTimeout: milliseconds a
+    // cached answer counts as fresh; responseTimeout: seconds, 0 or less for none. Returns the
+    // queue key (empty when nothing was queued).
+    virtual std::string AddRequest(std::shared_ptr<QNServer::Request> request, const std::string& groupId,
+                                   ServerErrorCallback error, ServerAnswerCallback finished,
+                                   ServerAnswerCallback cache, int64_t cacheTimeout,
+                                   float responseTimeout) = 0;
     virtual void WriteOutCache() = 0;
     virtual bool GetHasAuthPlayer() = 0;
     virtual std::string GetPlayerID() = 0;
@@ -208,8 +227,13 @@ public:
     virtual void DoOnApplicationQuit() = 0;
 };
 
+// Without a server client nothing is sent and nobody hears back: callers run on what they have.
 class NullServer final : public IServer {
 public:
+    std::string AddRequest(std::shared_ptr<QNServer::Request>, const std::string&, ServerErrorCallback,
+                           ServerAnswerCallback, ServerAnswerCallback, int64_t, float) override {
+        return {};
+    }
     void WriteOutCache() override {}
     bool GetHasAuthPlayer() override { return false; }
     std::string GetPlayerID() override { return {}; }

@@ -64,9 +64,9 @@ skid::GameObject* CoreAccessor::GetCanvas() const {
     return m_services.coreUI ? m_services.coreUI->GetCanvas() : nullptr;
 }
 
-void CoreAccessor::CheckForConnectionToPlay(std::function<void()> closedCallback) {
-    if (m_services.networkSettings)
-        m_services.networkSettings->CheckForConnectionToPlay(std::move(closedCallback));
+bool CoreAccessor::CheckForConnectionToPlay(std::function<void()> closedCallback) {
+    return !m_services.networkSettings ||
+           m_services.networkSettings->CheckForConnectionToPlay(std::move(closedCallback));
 }
 
 bool CoreAccessor::IsAirplaneMode() const {

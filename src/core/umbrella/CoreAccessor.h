@@ -79,7 +79,9 @@ public:
 
     void ShowPopUpInfo(std::function<void()> closedCallback, const std::string& overrideBodyText = {});
     skid::GameObject* GetCanvas() const;
-    void CheckForConnectionToPlay(std::function<void()> closedCallback);
+    // True when the player may play now (also when there is no gate: a missing service never
+    // locks the player out).
+    bool CheckForConnectionToPlay(std::function<void()> closedCallback);
     bool IsAirplaneMode() const;
     void CreateLocalPushNotification(int64_t inMilliseconds, const std::string& title,
                                      const std::string& messageBody, const std::string& cancelKey);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/events/Event.h"
+
+namespace QNSettings {
+
+// Raised when a new settings document is in use; subscribers re-read the settings they use.
+class GameSettingsEvents {
+public:
+    static inline skid::Event<> GameSettingsUpdated;
+
+    static void SendGameSettingsUpdatedEvent() { GameSettingsUpdated.Raise(); }
+    static void ClearAll() { GameSettingsUpdated.Clear(); }
+};
+
+}  // namespace QNSettings
