@@ -1,0 +1,25 @@
+#include "platform/physics/BoxCollider.h"
+
+#include "platform/physics/PhysicsInternals.h"
+
+#include <cmath>
+
+namespace skid {
+
+namespace {
+// Shapes thinner than this (world units) are kept at it, so Bullet never meets a flat box.
+constexpr float MIN_EXTENT = 1e-3f;
+}  // namespace
+
+void BoxCollider::SetSize(const glm::vec3& size) {
+    if (!std::isfinite(size.x) || !std::isfinite(size.y) || !std::isfinite(size.z)) return;
+    m_size = size;
+    ShapeChanged();
+}
+
+std::unique_ptr<detail::ColliderShape> BoxCollider::BuildShape(const glm::vec3& scale) const {
+    glm::vec3 half = glm::max(glm::abs(m_size * scale) * 0.5f, glm::vec3(MIN_EXTENT));
+    return std::make_unique<detail::OwnedShape<btBoxShape>>(std::make_unique<btBoxShape>(detail::ToBt(half)));
+}
+
+}  // namespace skid
