@@ -7,9 +7,8 @@
 #include "platform/time/Clock.h"
 #include "support/TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <regex>
 
 namespace QNServer {
 namespace {
@@ -38,7 +37,7 @@ protected:
 };
 
 TEST_F(VendorIDTest, StoredIdThenTheDeviceIdsDigestThenThePackageFallback) {
-    const std::regex fallback("com\\.skidline\\.game:[0-9A-F]{32}");
+    const auto fallback = ::testing::MatchesRegex("com\\.skidline\\.game:[0-9A-F]{32}");
     const struct {
         const char* label;
         const char* stored;  // null: none stored
@@ -60,7 +59,7 @@ TEST_F(VendorIDTest, StoredIdThenTheDeviceIdsDigestThenThePackageFallback) {
         if (c.want)
             EXPECT_EQ(id, c.want) << c.label;
         else
-            EXPECT_TRUE(std::regex_match(id, fallback)) << c.label << ": " << id;
+            EXPECT_THAT(id, fallback) << c.label;
         EXPECT_EQ(disk.saveData.GetString(VendorID::VENDOR_ID, SubKey(), ""), id) << c.label;
         device.deviceId = "another-device";
         EXPECT_EQ(VendorID::Get(disk.saveData, device), id) << c.label << ": once made, it stays";
