@@ -14,6 +14,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/PreferenceStore.h"
+#include "progression/GameManager.h"
 #include "server/ServerObjectFactory.h"
 #include "services/localisation/TextManager.h"
 #include "settings/GameSettings.h"
@@ -65,6 +66,8 @@ void Bootstrap::InitCore() {
 
     m_files = std::make_unique<skid::Files>(m_config.assetsDirectory, m_config.dataDirectory);
     m_preferences = std::make_unique<skid::PreferenceStore>(m_config.dataDirectory / PREFERENCES_FILE);
+    // The level records are plain entries of the same store, flushed with the saved data.
+    QNGameplay::GameManager::SetPreferenceStore(m_preferences.get());
     m_saveDataManager = std::make_unique<SaveData::SaveDataManager>(*m_preferences);
     if (!m_saveDataManager->Initialise(m_config.saveDataInterface))
         skid::Log::Error("start-up: the save-data store did not start; progress will not be kept");
@@ -220,6 +223,7 @@ void Bootstrap::OnDestroy() {
     if (!m_isLiveInstance) return;
     // Nothing may reach the services after they are gone.
     Umbrella::Instance().Clear();
+    QNGameplay::GameManager::SetPreferenceStore(nullptr);
     s_instance.Reset();
 }
 

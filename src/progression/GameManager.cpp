@@ -1,0 +1,107 @@
+#include "progression/GameManager.h"
+
+#include "core/Tessam.h"
+#include "platform/log/Log.h"
+#include "platform/storage/PreferenceStore.h"
+#include "progression/UpgradeManager.h"
+#include "race/GameplayEvents.h"
+#include "settings/GameSettings.h"
+#include "settings/GameSettingsEvents.h"
+#include "track/TrackManager.h"
+#include "ui/screens/GameScreenManager.h"
+
+namespace QNGameplay {
+namespace {
+
+// The game settings' upgrade sections, or none each when the document has none yet.
+struct UpgradeSections {
+    const QNSettings::UpgradeSettings* speed = nullptr;
+    const QNSettings::UpgradeSettings* offline = nullptr;
+    const QNSettings::UpgradeSettings* bonusCoins = nullptr;
+};
+
+UpgradeSections CurrentUpgradeSections() {
+    const QNSettings::GameSettings* settings = QNCore::Tessam::GetGameSettings();
+    if (!settings || !settings->upgrades) return {};
+    const auto& upgrades = *settings->upgrades;
+    return {upgrades.speedSettings.get(), upgrades.offlineSettings.get(), upgrades.bonusCoinSettings.get()};
+}
+
+}  // namespace
+
+void GameManager::Init() {
+    // Init runs for the kept instance only, once per launch: a duplicate from a reloaded scene
+    // destroys itself before it subscribes or counts a boot.
+    OnFTUEColdReset();
+    m_onGameSettingsUpdated =
+        QNSettings::GameSettingsEvents::GameSettingsUpdated.Subscribe([this] { OnGameSettingsUpdated(); });
+}
+
+void GameManager::OnStart() {
+    RegisterUpgrades();
+    const UI::ScreenID screen = LaunchScreen(TrackManager::GetIndex());
+    UI::GameScreenManager::PushScreen(screen);
+    if (screen == UI::ScreenID::GAMEPLAY_SCREEN) GameplayEvents::SendGameStartedEvent();
+}
+
+UI::ScreenID GameManager::LaunchScreen(int32_t trackIndex) {
+    return trackIndex == 0 ? UI::ScreenID::GAMEPLAY_SCREEN : UI::ScreenID::START_SCREEN;
+}
+
+void GameManager::RegisterUpgrades() {
+    const UpgradeSections sections = CurrentUpgradeSections();
+    UpgradeManager::RegisterUpgrade(UPGRADE_SPEED, sections.speed);
+    UpgradeManager::RegisterOfflineEarningsUpgrade(UPGRADE_OFFLINE_EARNINGS, sections.offline);
+    UpgradeManager::RegisterUpgrade(UPGRADE_BONUS_COINS, sections.bonusCoins);
+    UpgradeManager::Configure();
+}
+
+void GameManager::OnGameSettingsUpdated() {
+    const UpgradeSections sections = CurrentUpgradeSections();
+    UpgradeManager::UpdateUpgrade(UPGRADE_SPEED, sections.speed);
+    UpgradeManager::UpdateUpgrade(UPGRADE_OFFLINE_EARNINGS, sections.offline);
+    UpgradeManager::UpdateUpgrade(UPGRADE_BONUS_COINS, sections.bonusCoins);
+}
+
+int32_t GameManager::GetCurrentlevel() {
+    return TrackManager::GetIndex();
+}
+
+void GameManager::CompleteLevel(int32_t levelIndex) {
+    if (levelIndex >= GetPreference(LEVEL_COMPLETED_KEY, 0))
+        SetPreference(LEVEL_COMPLETED_KEY, levelIndex + 1);
+}
+
+void GameManager::SetLevelResult(int32_t levelNum, int32_t result) {
+    SetPreference(LEVEL_RESULT_KEY + std::to_string(levelNum), result);
+}
+
+void GameManager::OnFTUEColdReset() {
+    SetPreference(FTUE_REPEAT_COUNT_KEY, 0);
+    SetPreference(FTUE_BOOT_COUNT_KEY, GetPreference(FTUE_BOOT_COUNT_KEY, 0) + 1);
+}
+
+float GameManager::EvaluateLerpCurve(std::span<const float> keys, std::span<const float> values,
+                                     float inKey) {
+    if (keys.empty() || keys.size() != values.size()) return 0.0f;
+    if (inKey < keys.front()) return values.front();
+    for (size_t i = 0; i + 1 < keys.size(); ++i) {
+        if (keys[i] <= inKey && inKey < keys[i + 1])
+            return values[i] + (inKey - keys[i]) / (keys[i + 1] - keys[i]) * (values[i + 1] - values[i]);
+    }
+    return values.back();
+}
+
+int32_t GameManager::GetPreference(const std::string& key, int32_t defaultValue) {
+    return s_preferences ? s_preferences->GetInt(key, defaultValue) : defaultValue;
+}
+
+void GameManager::SetPreference(const std::string& key, int32_t value) {
+    if (!s_preferences) {
+        skid::Log::Warn("game manager: no preference store; \"{}\" is not kept", key);
+        return;
+    }
+    s_preferences->SetInt(key, value);
+}
+
+}  // namespace QNGameplay

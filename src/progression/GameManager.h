@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/events/Event.h"
+#include "platform/scene/MonoSingleton.h"
+#include "ui/screens/ScreenID.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace skid {
+class PreferenceStore;
+}
+
+namespace QNGameplay {
+
+// The long-lived game manager: kept across scenes, it decides at launch whether the player goes
+// straight into a race, registers the car upgrades and keeps the per-level records. The player's
+// level is the track manager's saved index, not kept here.
+class GameManager : public skid::MonoSingleton<GameManager> {
+public:
+    // Plain preference entries, outside the save-data buckets.
+    static constexpr const char* LEVEL_COMPLETED_KEY = "LevelCompleted";
+    static constexpr const char* LEVEL_RESULT_KEY = "LevelResult";  // followed by the level index
+    static constexpr const char* FTUE_BOOT_COUNT_KEY = "FtueBootCount";
+    static constexpr const char* FTUE_REPEAT_COUNT_KEY = "FtueRepeatCount";
+
+    static constexpr const char* UPGRADE_SPEED = "Upgrade.Speed";
+    static constexpr const char* UPGRADE_OFFLINE_EARNINGS = "Upgrade.OfflineEarnings";
+    static constexpr const char* UPGRADE_BONUS_COINS = "Upgrade.BonusCoins";
+
+    // The store the plain entries live in (not owned; none: reads give defaults, writes are dropped).
+    static void SetPreferenceStore(skid::PreferenceStore* store) { s_preferences = store; }
+
+    void Init() override;
+    void OnStart() override;
+
+    static int32_t GetCurrentlevel();
+    // Records that `levelIndex` was finished; "LevelCompleted" only ever grows.
+    static void CompleteLevel(int32_t levelIndex);
+    static void SetLevelResult(int32_t levelNum, int32_t result);
+    static void OnFTUEColdReset();
+    // The screen a launch opens at: a player who has never passed a race goes straight into it.
+    static UI::ScreenID LaunchScreen(int32_t trackIndex);
+
+    // Piecewise-linear through (keys[i], values[i]), keys ascending. Before the first key the first
+    // value holds and from the last key on the last value holds, so a tuning curve never drops to 0
+    // past its end. 0 for empty or mismatched lists.
+    static float EvaluateLerpCurve(std::span<const float> keys, std::span<const float> values, float inKey);
+
+private:
+    static int32_t GetPreference(const std::string& key, int32_t defaultValue);
+    static void SetPreference(const std::string& key, int32_t value);
+    static void RegisterUpgrades();
+    void OnGameSettingsUpdated();
+
+    static inline skid::PreferenceStore* s_preferences = nullptr;
+    skid::Connection m_onGameSettingsUpdated;
+};
+
+}  // namespace QNGameplay

@@ -1,0 +1,106 @@
+#include "track/TrackData.h"
+
+#include "platform/storage/Files.h"
+#include "support/TempDir.h"
+#include "track/TrackCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace QNGameplay {
+namespace {
+
+// A valid track text, with the TF pair, the control points or the obstacles replaced.
+std::string Track(const std::string& tf = R"("startTF": 0.1, "finishTF": 0.9)",
+                  const std::string& points = "[[0,0,0],[0,0,50],[10,0,100]]",
+                  const std::string& obstacles = R"([{"pos": [1,0,20], "type": 2}])") {
+    return R"({"clientID": "T01", )" + tf + R"(, "width": 12, "length": 1000, "controlPoints": )" + points +
+           R"(, "jumps": [{"start": [0,0,30], "end": [0,2,40]}], "obstacles": )" + obstacles +
+           R"(, "ftue": true})";
+}
+
+TEST(TrackData, AValidFileReadsEveryField) {
+    auto track = TrackData::FromJson(Track(), "tracks/t01.json");
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->clientID, "T01");
+    EXPECT_FLOAT_EQ(track->startTF, 0.1f);
+    EXPECT_FLOAT_EQ(track->finishTF, 0.9f);
+    EXPECT_FLOAT_EQ(track->width, 12.0f);
+    EXPECT_FLOAT_EQ(track->length, 1000.0f);
+    ASSERT_EQ(track->controlPoints.size(), 3u);
+    EXPECT_EQ(track->controlPoints[2], glm::vec3(10, 0, 100));
+    ASSERT_EQ(track->jumps.size(), 1u);
+    EXPECT_EQ(track->jumps[0].end, glm::vec3(0, 2, 40));
+    ASSERT_EQ(track->obstacles.size(), 1u);
+    EXPECT_EQ(track->obstacles[0].type, ObstacleType::CRATE);
+    EXPECT_TRUE(track->ftue);
+}
+
+TEST(TrackData, InvalidTracksAreRefused) {
+    const struct {
+        const char* label;
+        std::string text;
+    } cases[] = {
+        {"start after finish", Track(R"("startTF": 0.9, "finishTF": 0.1)")},
+        {"start equal to finish", Track(R"("startTF": 0.5, "finishTF": 0.5)")},
+        {"start below 0", Track(R"("startTF": -0.1, "finishTF": 0.9)")},
+        {"finish above 1", Track(R"("startTF": 0.1, "finishTF": 1.5)")},
+        {"a TF too large for a float", Track(R"("startTF": 0.1, "finishTF": 1e999)")},
+        {"NaN is not JSON", Track(R"("startTF": NaN, "finishTF": 0.9)")},
+        {"a non-finite coordinate", Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0],[0,1e40,50]]")},
+        {"one control point", Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0]]")},
+        {"a point of two numbers", Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0],[0,50]]")},
+        {"a missing width",
+         R"({"startTF": 0.1, "finishTF": 0.9, "length": 1, "controlPoints": [[0,0,0],[1,1,1]]})"},
+        {"not an object", "[1, 2, 3]"},
+        {"not JSON", "{\"clientID\": "},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(TrackData::FromJson(c.text, "tracks/bad.json")) << c.label;
+}
+
+TEST(TrackData, ABadObstacleIsDroppedAndTheTrackStillLoads) {
+    const std::string obstacles =
+        R"([{"pos": [1,0,20], "type": 0}, {"pos": [1,0,30], "type": 3}, {"pos": [1,0,40], "type": -1},
+            {"type": 1}, {"pos": [1,0,50], "type": "CONE"}, {"pos": [1,0,60], "type": 1}])";
+    auto track = TrackData::FromJson(
+        Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0],[0,0,50]]", obstacles), "tracks/t01.json");
+    ASSERT_TRUE(track);
+    ASSERT_EQ(track->obstacles.size(), 2u);
+    EXPECT_EQ(track->obstacles[0].type, ObstacleType::BARREL);
+    EXPECT_EQ(track->obstacles[1].type, ObstacleType::CONE);
+    EXPECT_EQ(track->obstacles[1].pos, glm::vec3(1, 0, 60));
+}
+
+TEST(TrackCatalogue, LoadsTheValidJsonFilesInNameOrderAndLeavesOutTheRest) {
+    skid::testing::TempDir assets;
+    std::filesystem::create_directories(assets.Path() / "tracks");
+    auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(assets.Path() / "tracks" / name) << text;
+    };
+    auto named = [](const char* id) {
+        std::string text = Track();
+        text.replace(text.find("T01"), 3, id);
+        return text;
+    };
+    write("b.json", named("B"));
+    write("a.json", named("A"));
+    write("c.json", Track(R"("startTF": 0.9, "finishTF": 0.1)"));
+    write("notes.txt", named("X"));
+    skid::Files files(assets.Path(), assets.Path() / "data");
+
+    auto catalogue = TrackCatalogue::Load(files);
+    ASSERT_EQ(catalogue.size(), 2u);
+    EXPECT_EQ(catalogue[0].clientID, "A");
+    EXPECT_EQ(catalogue[1].clientID, "B");
+}
+
+TEST(TrackCatalogue, AMissingFolderGivesAnEmptyCatalogue) {
+    skid::testing::TempDir assets;
+    skid::Files files(assets.Path(), assets.Path() / "data");
+    EXPECT_TRUE(TrackCatalogue::Load(files).empty());
+}
+
+}  // namespace
+}  // namespace QNGameplay
