@@ -191,7 +191,6 @@ void Bootstrap::OnStart() {
 
 void Bootstrap::OnApplicationPause(bool paused) {
     if (!m_isLiveInstance) return;
-    m_paused = paused;
     CoreEvents::SendHighPriorityOnApplicationPauseEvent(paused);
     if (m_useStatsManager) m_useStatsManager->DoOnApplicationPause(paused);
     Umbrella& umbrella = Umbrella::Instance();
@@ -211,7 +210,8 @@ void Bootstrap::OnApplicationQuit() {
     CoreEvents::SendHighPriorityOnApplicationQuitEvent();
     // On the desktop a window is closed without going to the background first: keep what a pause
     // would have kept.
-    if (!m_paused && m_useStatsManager) m_useStatsManager->DoOnApplicationPause(true);
+    // The use statistics ignore a second pause, so a quit from the background counts nothing twice.
+    if (m_useStatsManager) m_useStatsManager->DoOnApplicationPause(true);
     Umbrella::Instance().Analytics().DoOnApplicationQuit();
     Umbrella::Instance().Server().DoOnApplicationQuit();
     if (m_saveDataManager && !m_saveDataManager->Save())

@@ -100,7 +100,6 @@ private:
 
     BootstrapConfig m_config;
     bool m_isLiveInstance = false;
-    bool m_paused = false;
 
     std::unique_ptr<skid::Device> m_ownDevice;
     skid::Device* m_device = nullptr;
