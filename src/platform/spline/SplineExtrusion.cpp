@@ -14,6 +14,7 @@ constexpr int MAX_RINGS = 100000;
 
 struct Ring {
     float tf;
+    float share;  // of the curve's length covered, 0..1
     glm::vec3 position;
     glm::vec3 right;
     glm::vec3 up;
@@ -28,8 +29,8 @@ std::vector<Ring> PlaceRings(const SplineCurve& curve, const ExtrusionSettings& 
     std::vector<Ring> rings(static_cast<size_t>(intervals) + 1);
     for (int i = 0; i <= intervals; ++i) {
         Ring& ring = rings[static_cast<size_t>(i)];
-        ring.tf =
-            i == intervals ? 1.0f : curve.DistanceToTf(length * static_cast<float>(i) / float(intervals));
+        ring.share = i == intervals ? 1.0f : static_cast<float>(i) / float(intervals);
+        ring.tf = i == intervals ? 1.0f : curve.DistanceToTf(length * ring.share);
         ring.position = curve.GetPoint(ring.tf);
         glm::quat orientation = curve.GetOrientation(ring.tf);
         ring.right = orientation * Rotation::RIGHT;
@@ -45,7 +46,7 @@ void AppendModule(const ExtrusionModule& module, const std::vector<Ring>& rings,
     for (const Ring& ring : rings) {
         const float across =
             module.scale.x *
-            (module.scaleMultiplier.Empty() ? 1.0f : module.scaleMultiplier.Evaluate(ring.tf));
+            (module.scaleMultiplier.Empty() ? 1.0f : module.scaleMultiplier.Evaluate(ring.share));
         for (const glm::vec2& point : section)
             mesh.positions.push_back(ring.position + ring.right * (point.x * across) +
                                      ring.up * (point.y * module.scale.y));
@@ -65,11 +66,11 @@ void AppendModule(const ExtrusionModule& module, const std::vector<Ring>& rings,
 
 }  // namespace
 
-float ExtrusionModule::WidthAt(float tf) const {
+float ExtrusionModule::WidthAt(float share) const {
     if (crossSection.empty()) return 0.0f;
     auto [low, high] = std::minmax_element(crossSection.begin(), crossSection.end(),
                                            [](const glm::vec2& a, const glm::vec2& b) { return a.x < b.x; });
-    const float multiplier = scaleMultiplier.Empty() ? 1.0f : scaleMultiplier.Evaluate(tf);
+    const float multiplier = scaleMultiplier.Empty() ? 1.0f : scaleMultiplier.Evaluate(share);
     return (high->x - low->x) * std::fabs(scale.x * multiplier);
 }
 

@@ -24,11 +24,12 @@ struct ExtrusionModule {
     bool closed = false;  // joins the last point back to the first
     // World units per cross-section unit, across (x) and up (y).
     glm::vec2 scale{1.0f, 1.0f};
-    // Multiplies the width (x only) along the spline, keyed by TF; an empty curve is 1 everywhere.
+    // Multiplies the width (x only) along the spline, keyed by the share of the spline's length
+    // covered (0 at the start, 1 at the end, not TF); an empty curve is 1 everywhere.
     AnimationCurve scaleMultiplier;
 
-    // World units across at TF, from the leftmost to the rightmost cross-section point.
-    float WidthAt(float tf) const;
+    // World units across at a share of the length, from the leftmost to the rightmost point.
+    float WidthAt(float share) const;
 };
 
 struct ExtrusionSettings {

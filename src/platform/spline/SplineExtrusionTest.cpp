@@ -40,11 +40,11 @@ TEST(SplineExtrusion, AFlatRoadHasOneRingPerSpacingFacingUpWithTheWidthOfTheCurv
     for (size_t ring = 0; ring < RINGS; ++ring) {
         const glm::vec3& left = mesh.positions[ring * 2];
         const glm::vec3& right = mesh.positions[ring * 2 + 1];
-        const float tf = line.DistanceToTf(2.0f * static_cast<float>(ring));
+        const float share = 2.0f * static_cast<float>(ring) / line.GetLength();
         EXPECT_NEAR(left.z, 2.0f * static_cast<float>(ring), 1e-3f);
         EXPECT_LT(left.x, right.x);  // listed left to right across the direction of travel
-        EXPECT_NEAR(glm::length(right - left), road.WidthAt(tf), 1e-3f) << ring;
-        EXPECT_NEAR(road.WidthAt(tf), 25.0f * (1.0f + 2.0f * tf), 1e-3f);
+        EXPECT_NEAR(glm::length(right - left), road.WidthAt(share), 1e-3f) << ring;
+        EXPECT_NEAR(road.WidthAt(share), 25.0f * (1.0f + 2.0f * share), 1e-3f);
     }
 }
 
