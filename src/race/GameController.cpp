@@ -7,10 +7,18 @@
 
 namespace QNGameplay {
 
-void GameController::SetTrackSpline(skid::Spline* spline) { m_trackSpline = spline; }
-void GameController::SetTrackExtruder(skid::SplineExtruder* extruder) { m_trackExtruder = extruder; }
-skid::Spline* GameController::GetTrackSpline() const { return m_trackSpline.Get(); }
-skid::SplineExtruder* GameController::GetTrackExtruder() const { return m_trackExtruder.Get(); }
+void GameController::SetTrackSpline(skid::Spline* spline) {
+    m_trackSpline = spline;
+}
+void GameController::SetTrackExtruder(skid::SplineExtruder* extruder) {
+    m_trackExtruder = extruder;
+}
+skid::Spline* GameController::GetTrackSpline() const {
+    return m_trackSpline.Get();
+}
+skid::SplineExtruder* GameController::GetTrackExtruder() const {
+    return m_trackExtruder.Get();
+}
 
 float GameController::GetTrackWidth() {
     TrackManager* tracks = TrackManager::HasInstance() ? TrackManager::Instance() : nullptr;
