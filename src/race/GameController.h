@@ -1,24 +1,68 @@
 #pragma once
 
+#include "platform/events/Event.h"
 #include "platform/scene/MonoSingleton.h"
 #include "platform/scene/Object.h"
 
+#include <cstdint>
+#include <string>
+
 namespace skid {
+class BoxCollider;
+class Camera;
+class GameObject;
 class Spline;
 class SplineExtruder;
 }  // namespace skid
 
 namespace QNGameplay {
 
-// The race controller: one per race scene. It owns the race's fixed scene objects and answers the
-// track-geometry questions other parts of the race ask.
+class Car;
+class CameraController;
+class CameraShake;
+
+// The race controller: one per race scene. It owns the race's fixed scene objects, places the
+// player's car and the barriers whenever a track is built, keeps the player's standing, resets the
+// race after a fall and answers the track-geometry questions other parts of the race ask.
 class GameController : public skid::MonoSingleton<GameController> {
 public:
+    static constexpr int NUM_FINISH_HAPTICS = 3;
+    static constexpr float HAPTIC_DELAY = 0.2f;  // seconds between the finish pulses
+    // Metres below the ground collider's top at which a car has left the track for good.
+    static constexpr float FALL_OFF_MARGIN = 2.0f;
+
     // Scene references, set by the race scene.
+    void SetCar(Car* car);
     void SetTrackSpline(skid::Spline* spline);
     void SetTrackExtruder(skid::SplineExtruder* extruder);
+    void SetGroundCollider(skid::BoxCollider* ground);
+    void SetCameraController(CameraController* camera);
+    void SetBarriers(skid::GameObject* startLineBarrier, skid::GameObject* endBarrier);
+    void SetCameraShaker(CameraShake* shaker);
+
+    Car* GetCar() const;
     skid::Spline* GetTrackSpline() const;
     skid::SplineExtruder* GetTrackExtruder() const;
+    CameraController* GetCameraController() const;
+    // The race camera's viewing camera; none without a rig.
+    skid::Camera* Camera() const;
+
+    void Init() override;
+    void OnStart() override;
+    void OnUpdate() override;
+
+    void GameplayEvents_GameStarted();
+    void StartCountdown();
+    // Places the player's car and the barriers at the current track, one frame from now.
+    void UpdateCar();
+    // The start lights have gone out.
+    void RaceStarted();
+
+    // 0 for the leader, -1 when the player is not in the standings. Asks for a sort, so the answer
+    // is the order of the previous sort.
+    int GetPlayerPositionInRace() const;
+    int GetCurrentPosition() const { return m_currentPosition; }
+    void ResetRace();
 
     // The current track's width in metres; 0 when no track is known.
     static float GetTrackWidth();
@@ -28,10 +72,40 @@ public:
     float TrackScaleAtTF(float tf) const;
     // Metres across the track at `tf`.
     float GetTrackWidthAtTF(float tf) const { return TrackScaleAtTF(tf) * GetTrackWidth(); }
+    // More than FALL_OFF_MARGIN below the ground collider's top; never without a ground collider.
+    bool CarHasFallenOff(const Car& car) const;
+
+    // The player's car has crossed the finish line (before it takes its finishing index).
+    void FinishedRace();
+    int NumberOfCarsFinished() const { return m_numberOfCarsFinished; }
+    void SetNumberOfCarsFinished(int count) { m_numberOfCarsFinished = count; }
+
+    // The reference top speed of the current level, for the flick boost and the opponents.
+    static float PlayerTopSpeed();
+    static float PlayerTopSpeedForLevel(int32_t level);
+    static bool PopupTutorialIsActive();
+    static void SlowGameForTutorial();
+    // The position followed by its English ordinal suffix: "1st", "12th", "22nd".
+    static std::string PlaceText(int position);
+    static const char* OrdinalSuffix(int number);
+    void DoCameraShake(float intensity, float duration);
 
 private:
+    skid::Coroutine UpdateCarFrameWait();
+    void PlaceCarAndBarriers();
+
+    skid::ObjectRef<Car> m_car;
     skid::ObjectRef<skid::Spline> m_trackSpline;
+    skid::ObjectRef<skid::BoxCollider> m_groundCollider;
     skid::ObjectRef<skid::SplineExtruder> m_trackExtruder;
+    skid::ObjectRef<CameraController> m_camera;
+    skid::ObjectRef<skid::GameObject> m_startLineBarrier;
+    skid::ObjectRef<skid::GameObject> m_endBarrier;
+    skid::ObjectRef<CameraShake> m_cameraShaker;
+    int m_numberOfCarsFinished = 0;
+    int m_currentPosition = 0;
+    skid::Connection m_onGameStarted;
+    skid::Connection m_onTrackLoaded;
 };
 
 }  // namespace QNGameplay

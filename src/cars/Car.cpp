@@ -1,0 +1,422 @@
+#include "cars/Car.h"
+
+#include "camera/CameraController.h"
+#include "cars/AICarController.h"
+#include "cars/BoostArrow.h"
+#include "cars/FlickController.h"
+#include "core/Tessam.h"
+#include "platform/engine/Engine.h"
+#include "platform/math/Mathf.h"
+#include "platform/math/Rotation.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Scene.h"
+#include "platform/spline/Spline.h"
+#include "platform/time/Time.h"
+#include "race/FTUEManager.h"
+#include "race/GameController.h"
+#include "race/GameplayEvents.h"
+#include "race/RaceSounds.h"
+#include "race/RankedPlayer.h"
+#include "track/TrackManager.h"
+
+#include <cmath>
+
+namespace QNGameplay {
+
+namespace {
+const TrackData* CurrentTrack() {
+    return TrackManager::HasInstance() ? TrackManager::Instance()->GetCurrent() : nullptr;
+}
+const skid::Spline* RaceSpline() {
+    const GameController* controller = GameController::HasInstance() ? GameController::Instance() : nullptr;
+    return controller ? controller->GetTrackSpline() : nullptr;
+}
+bool DrivesForward(Car::CarState state) {
+    return state == Car::CarState::DRIVING || state == Car::CarState::TUTORIAL;
+}
+}  // namespace
+
+Car::DriveForces Car::ComputeDriveForces(const Tuning& tuning, float topSpeed, float forwardSpeed,
+                                         float sidewaysSpeed, bool grounded, CarState state,
+                                         float timeScale) {
+    DriveForces forces;
+    if (!grounded) return forces;
+    float force = tuning.force;
+    const float slide = std::fabs(sidewaysSpeed);
+    if (topSpeed <= forwardSpeed)
+        force = 0.0f;
+    else if (slide > SLIDING_THRESHOLD)
+        force *= 0.5f;
+    if (DrivesForward(state)) forces.forward = force * timeScale;
+    const float grip = slide < SLIDING_THRESHOLD ? tuning.sidewaysStaticGrip : tuning.sidewaysGrip;
+    forces.sideways = -sidewaysSpeed * grip;
+    return forces;
+}
+
+float Car::SteerHeading(float currentHeading, float targetHeading, float deltaTime) {
+    const float current = skid::Mathf::Repeat(currentHeading, 360.0f);
+    const float target = skid::Mathf::Repeat(targetHeading, 360.0f);
+    const float difference = skid::Mathf::DeltaAngle(current, target);
+    if (std::fabs(difference) < STEER_DEAD_ZONE) return target;
+    return current + skid::Mathf::Sign(difference) * TURN_RATE * deltaTime;
+}
+
+void Car::SetTuning(const Tuning& tuning) {
+    m_tuning = tuning;
+}
+void Car::SetBoostArrow(BoostArrow* arrow) {
+    m_boostArrow = arrow;
+    if (arrow) arrow->SetSize(0.0f);
+}
+void Car::SetSkidMarks(std::vector<skid::GameObject*> containers, std::string modelTemplate) {
+    m_skidMarkContainers.assign(containers.begin(), containers.end());
+    m_skidMarkModel = std::move(modelTemplate);
+}
+void Car::SetCarGeometryParent(skid::GameObject* parent) {
+    m_carGeometryParent = parent;
+}
+
+skid::Rigidbody* Car::GetRigidbody() const {
+    return m_rigidBody.Get();
+}
+BoostArrow* Car::GetBoostArrow() const {
+    return m_boostArrow.Get();
+}
+RankedPlayer* Car::GetRankedPlayer() const {
+    return m_rankedPlayer.Get();
+}
+std::string Car::GetRankedPlayerName() const {
+    return m_rankedPlayer ? m_rankedPlayer->GetName() : std::string();
+}
+
+void Car::OnCreate() {
+    m_carState = CarState::WAITING_FOR_START;
+    m_finishingPosition = -1;
+    m_startPosition = GetTransform().GetLocalPosition();
+    m_isPlayer = GetComponent<AICarController>() == nullptr;
+    m_rigidBody = GetComponent<skid::Rigidbody>();
+    if (m_rigidBody) m_constraints = m_rigidBody->GetConstraints();
+    m_rankedPlayer = GetComponent<RankedPlayer>();
+    if (!m_rankedPlayer) m_rankedPlayer = GetGameObject().AddComponent<RankedPlayer>();
+    if (m_isPlayer) m_rankedPlayer->Init(PLAYER_NAME, true);
+    m_onRaceStarted = GameplayEvents::RaceStarted.Subscribe([this] {
+        if (!m_isPlayer)
+            StartDriving();
+        else if (m_carState == CarState::WAITING_FOR_START)
+            m_carState = CarState::WAITING_FOR_INPUT;
+    });
+    m_onPlayerFlicked = GameplayEvents::PlayerFlicked.Subscribe([this] {
+        if (m_isPlayer && (m_carState == CarState::WAITING_FOR_INPUT || m_carState == CarState::DRIVING))
+            StartDriving();
+    });
+}
+
+void Car::OnDestroy() {
+    m_onRaceStarted = {};
+    m_onPlayerFlicked = {};
+    if (skid::GameObject* label = m_unitHUD.Get()) GetScene().Destroy(label);
+}
+
+void Car::StartDriving() {
+    m_carState = CarState::DRIVING;
+    if (m_isPlayer) m_tuning.topSpeed = SpeedUpgradeValue();
+}
+
+void Car::SetUpForStartLine() {
+    m_carState = CarState::WAITING_FOR_START;
+    if (m_rankedPlayer) m_rankedPlayer->Reset();
+    m_finishingPosition = -1;
+    // A car brought back after a fall must neither keep its fall's speed nor stay free to tumble.
+    if (skid::Rigidbody* body = GetRigidbody()) {
+        body->SetConstraints(m_constraints);
+        body->SetVelocity(glm::vec3(0.0f));
+        body->SetAngularVelocity(glm::vec3(0.0f));
+    }
+}
+
+void Car::DecomposeVelocity() {
+    skid::Rigidbody* body = GetRigidbody();
+    if (!body) return;
+    glm::vec3 velocity = body->GetVelocity();
+    // The player's car never gains height from its own motion; it still falls off an edge.
+    if (m_isPlayer && m_carState == CarState::DRIVING && velocity.y > 0.0f) {
+        velocity.y = 0.0f;
+        body->SetVelocity(velocity);
+    }
+    const glm::vec3 local = GetTransform().InverseTransformDirection(velocity);
+    m_forwardSpeed = local.z;
+    m_sidewaysSpeed = local.x;
+}
+
+void Car::Boost(float boostAmount) {
+    skid::Rigidbody* body = GetRigidbody();
+    if (!body) return;
+    DecomposeVelocity();
+    glm::vec3 velocity = GetTransform().Forward() * boostAmount * BOOST_MULTIPLIER;
+    const float speed = glm::length(velocity);
+    if (speed > m_tuning.topSpeed) velocity *= m_tuning.topSpeed / speed;
+
+    const FTUEManager* tutorial = FTUEManager::TutorialIsActive() ? FTUEManager::Instance() : nullptr;
+    const glm::vec3 required =
+        tutorial ? skid::Mathf::SafeNormalize(tutorial->GetDirection()) : glm::vec3(0.0f);
+    if (tutorial && required != glm::vec3(0.0f)) {
+        body->SetVelocity(required * glm::length(velocity));
+        SetDirection(skid::Rotation::Yaw(required));
+        m_sidewaysSpeed = 0.0f;
+    } else {
+        body->SetVelocity(velocity);
+    }
+    body->SetAngularVelocity(glm::vec3(0.0f));
+    if (CameraController::HasInstance()) CameraController::Instance()->LagCameraBriefly(BOOST_CAMERA_LAG);
+}
+
+void Car::ControllerSetDirection(float direction) {
+    if (m_carState == CarState::WAITING_FOR_INPUT || m_carState == CarState::DRIVING) SetDirection(direction);
+}
+
+void Car::SetDirection(float direction) {
+    GetTransform().SetLocalEulerAngles({0.0f, direction, 0.0f});
+}
+
+void Car::SetBoostArrowScale(float scale) {
+    BoostArrow* arrow = GetBoostArrow();
+    if (!arrow) return;
+    const bool aiming = m_carState == CarState::WAITING_FOR_INPUT || m_carState == CarState::DRIVING;
+    arrow->SetSize(aiming ? scale : 0.0f);
+}
+
+void Car::SetJumping(bool jumping) {
+    RemoveSkidMarks();
+    if (!jumping) {
+        m_carState = CarState::DRIVING;
+        return;
+    }
+    m_carState = CarState::JUMPING;
+    if (m_isPlayer) {
+        if (BoostArrow* arrow = GetBoostArrow()) arrow->SetSize(0.0f);
+        FlickController::SetTimeScale(1.0f, true);
+    }
+}
+
+void Car::SetDormant() {
+    m_carState = CarState::DORMANT;
+    GetGameObject().SetActive(false);
+}
+
+void Car::SetCarVisual(const std::string& templateName) {
+    skid::GameObject* parent = m_carGeometryParent.Get();
+    if (!parent) return;
+    skid::Transform& holder = parent->GetTransform();
+    for (skid::Transform* child : std::vector<skid::Transform*>(holder.Children()))
+        GetScene().Destroy(&child->GetGameObject());
+    // Until the end of the frame the old model still counts among the children; the new one goes last.
+    if (skid::GameObject* model = GetScene().Instantiate(templateName, &holder)) {
+        model->GetTransform().SetLocalPosition(glm::vec3(0.0f));
+        model->GetTransform().SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    }
+}
+
+void Car::ExplodeCar(bool destroyCar) {
+    if (m_isPlayer) QNCore::Tessam::TriggerHaptics(QNCore::HapticType::HEAVY);
+    RaceSounds::Play(RaceSounds::EXPLOSION);
+    skid::Transform& transform = GetTransform();
+    if (!m_explosionTemplate.empty())
+        if (skid::GameObject* effect = GetScene().Instantiate(m_explosionTemplate, transform.GetParent()))
+            effect->GetTransform().SetPositionAndRotation(transform.GetPosition(), transform.GetRotation());
+    if (destroyCar) GetScene().Destroy(&GetGameObject());
+}
+
+void Car::SetRankedPlayerName(const std::string& name, bool isPlayer) {
+    if (!m_rankedPlayer) return;
+    m_rankedPlayer->Init(name, isPlayer);
+    m_rankedPlayer->SetPoints(GetEngine().GetRandom().Range(0, 100));
+}
+
+void Car::EnableRanking(bool enable) {
+    if (m_rankedPlayer) m_rankedPlayer->SetEnabled(enable);
+    m_isOpponent = enable;
+}
+
+float Car::KnownSplineTF() const {
+    return m_nearestSplineTF < 0.0f ? 0.0f : m_nearestSplineTF;
+}
+
+glm::vec3 Car::SplinePointOffsetFromCar(float offset) const {
+    const skid::Spline* spline = RaceSpline();
+    if (!spline) return GetTransform().GetPosition();
+    return spline->GetPoint(KnownSplineTF() + offset);
+}
+
+glm::vec3 Car::SplineTangentOffsetFromCar(float distanceOffset) const {
+    const skid::Spline* spline = RaceSpline();
+    if (!spline) return GetTransform().Forward();
+    const float distance = spline->TfToDistance(KnownSplineTF()) + distanceOffset;
+    return spline->GetTangent(spline->DistanceToTf(distance));
+}
+
+void Car::OnUpdate() {
+    switch (m_carState) {
+        case CarState::DRIVING:
+        case CarState::TUTORIAL:
+            Drive();
+            CheckForFinish();
+            break;
+        case CarState::FINISHED:
+            if (m_isPlayer) SteerTowards(m_endStateSteerPos);
+            Drive();
+            break;
+        default:
+            break;
+    }
+    RefreshNearestSplineTF();
+    CheckForFalling();
+    UpdatePoints();
+    if (m_isPlayer) UpdatePercentThroughRace();
+}
+
+bool Car::CheckGrounded() const {
+    skid::PhysicsWorld* world = skid::PhysicsWorld::Current();
+    if (!world) return false;
+    skid::RaycastHit hit;
+    const bool found = world->Raycast(GetTransform().GetPosition(), {0.0f, -1.0f, 0.0f}, GROUND_RAY,
+                                      skid::PhysicsWorld::ALL_LAYERS, hit, &GetGameObject());
+    return found && hit.distance < GROUND_RAY;
+}
+
+void Car::Drive() {
+    DecomposeVelocity();
+    if (FTUEManager::TutorialIsActive()) m_sidewaysSpeed = 0.0f;
+    m_slidingAmount = std::fabs(m_sidewaysSpeed);
+
+    const bool grounded = CheckGrounded();
+    if (grounded != m_grounded) {
+        m_grounded = grounded;
+        if (m_isPlayer) GroundedChanged(grounded);
+    }
+    const DriveForces forces =
+        ComputeDriveForces(m_tuning, CurrentTopSpeed(), m_forwardSpeed, m_sidewaysSpeed, m_grounded,
+                           m_carState, skid::Time::timeScale());
+    skid::Rigidbody* body = GetRigidbody();
+    if (!body || !m_grounded) return;
+    if (forces.forward != 0.0f) body->AddRelativeForce({0.0f, 0.0f, forces.forward});
+    if (forces.sideways != 0.0f) body->AddRelativeForce({forces.sideways, 0.0f, 0.0f});
+}
+
+float Car::CurrentTopSpeed() const {
+    return m_isPlayer ? SpeedUpgradeValue() : m_tuning.topSpeed;
+}
+
+float Car::SpeedUpgradeValue() const {
+    // The speed upgrade's value takes over here once the upgrades are kept; until then the
+    // designer's top speed stands for its first level.
+    return m_tuning.topSpeed;
+}
+
+void Car::GroundedChanged(bool grounded) {
+    if (grounded) {
+        if (!IsJumping()) StartSkidMarks();
+    } else {
+        LeaveSkidMarks();
+    }
+}
+
+void Car::StartSkidMarks() {
+    if (m_skidMarkModel.empty()) return;
+    for (const auto& container : m_skidMarkContainers)
+        if (skid::GameObject* holder = container.Get())
+            GetScene().Instantiate(m_skidMarkModel, &holder->GetTransform());
+}
+
+void Car::LeaveSkidMarks() {
+    for (const auto& container : m_skidMarkContainers)
+        if (skid::GameObject* holder = container.Get())
+            if (skid::Transform* mark = holder->GetTransform().GetChild(0)) mark->SetParent(nullptr);
+}
+
+void Car::RemoveSkidMarks() {
+    for (const auto& container : m_skidMarkContainers)
+        if (skid::GameObject* holder = container.Get())
+            for (skid::Transform* mark : std::vector<skid::Transform*>(holder->GetTransform().Children())) {
+                mark->SetParent(nullptr);
+                GetScene().Destroy(&mark->GetGameObject());
+            }
+}
+
+void Car::SteerTowards(const glm::vec3& point) {
+    skid::Rigidbody* body = GetRigidbody();
+    if (!body) return;
+    body->SetAngularVelocity(glm::vec3(0.0f));
+    if (!(glm::length(body->GetVelocity()) > MIN_STEER_SPEED)) return;
+    const glm::vec3 position = GetTransform().GetPosition();
+    const float target = std::atan2(point.x - position.x, point.z - position.z) * skid::Mathf::RAD2DEG;
+    const float heading = GetTransform().GetLocalEulerAngles().y;
+    SetDirection(SteerHeading(heading, target, skid::Time::deltaTime()));
+}
+
+void Car::CheckForFinish() {
+    const TrackData* track = CurrentTrack();
+    if (!track || !(track->finishTF < m_nearestSplineTF)) return;
+    m_carState = CarState::FINISHED;
+    GameController* controller = GameController::HasInstance() ? GameController::Instance() : nullptr;
+    if (m_isPlayer) {
+        if (controller) controller->FinishedRace();
+        if (CameraController::HasInstance()) CameraController::Instance()->ZoomInAtFinish();
+        RaceSounds::Play(RaceSounds::FINISH);
+    }
+    if (controller) {
+        m_finishingPosition = controller->NumberOfCarsFinished();
+        controller->SetNumberOfCarsFinished(m_finishingPosition + 1);
+    } else {
+        m_finishingPosition = 0;
+    }
+}
+
+void Car::RefreshNearestSplineTF() {
+    const skid::Spline* spline = RaceSpline();
+    if (!spline || !spline->IsInitialized()) return;
+    m_nearestSplineTF =
+        spline->GetNearestTf(GetTransform().GetPosition() - spline->GetTransform().GetPosition());
+}
+
+void Car::CheckForFalling() {
+    if (m_carState == CarState::FALLING) return;
+    const GameController* controller = GameController::HasInstance() ? GameController::Instance() : nullptr;
+    if (!controller || !controller->CarHasFallenOff(*this)) return;
+    m_carState = CarState::FALLING;
+    if (skid::Rigidbody* body = GetRigidbody()) body->SetConstraints(skid::FREEZE_NONE);
+    StartCoroutine(m_isPlayer ? PlayerFallSequence() : OpponentFallSequence());
+}
+
+skid::Coroutine Car::PlayerFallSequence() {
+    co_await skid::WaitSeconds{FALL_SEQUENCE_STEP};
+    ExplodeCar(false);
+    co_await skid::WaitSeconds{FALL_SEQUENCE_STEP};
+    if (GameController::HasInstance()) GameController::Instance()->ResetRace();
+}
+
+skid::Coroutine Car::OpponentFallSequence() {
+    co_await skid::WaitSeconds{FALL_SEQUENCE_STEP};
+    ExplodeCar(true);
+}
+
+void Car::UpdatePoints() {
+    if (!m_rankedPlayer) return;
+    const int32_t points = m_finishingPosition < 0 ? static_cast<int32_t>(m_nearestSplineTF * 1000.0f)
+                                                   : FINISHED_POINTS - m_finishingPosition;
+    m_rankedPlayer->SetPoints(points);
+}
+
+void Car::UpdatePercentThroughRace() {
+    const TrackData* track = CurrentTrack();
+    if (!track || m_nearestSplineTF < 0.0f) return;
+    m_percentThroughRace = skid::Mathf::InverseLerp(track->startTF, track->finishTF, m_nearestSplineTF);
+}
+
+void Car::OnCollisionEnter(const skid::Collision& collision) {
+    if (collision.tag == PLAYER_TAG || (m_isPlayer && collision.tag == WALL_TAG))
+        QNCore::Tessam::TriggerHaptics(QNCore::HapticType::MEDIUM);
+}
+
+}  // namespace QNGameplay

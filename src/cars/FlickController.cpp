@@ -1,0 +1,146 @@
+#include "cars/FlickController.h"
+
+#include "camera/CameraController.h"
+#include "cars/Car.h"
+#include "core/Tessam.h"
+#include "platform/engine/Engine.h"
+#include "platform/math/Mathf.h"
+#include "platform/time/Time.h"
+#include "race/FTUEManager.h"
+#include "race/GameController.h"
+#include "race/GameplayEvents.h"
+#include "race/RaceSounds.h"
+
+#include <cmath>
+
+namespace QNGameplay {
+
+void FlickController::SetTimeScale(float scale, bool force) {
+    if (FTUEManager::TutorialIsActive() && !force) return;
+    skid::Time::SetTimeScaleAndStep(scale);
+}
+
+float FlickController::BoostForRatio(float ratio, float topSpeed) {
+    return skid::Mathf::Lerp(MIN_BOOST_RATIO * topSpeed, topSpeed, ratio);
+}
+
+float FlickController::ArrowSizeForRatio(float ratio) {
+    return skid::Mathf::Lerp(MIN_BOOST_ARROW_SCALE, MAX_BOOST_ARROW_SCALE, ratio);
+}
+
+void FlickController::SetCar(Car* car) {
+    m_car = car;
+}
+Car* FlickController::GetCar() const {
+    return m_car.Get();
+}
+
+bool FlickController::IsTouchingScreen() const {
+    return skid::Input::Pointer().held;
+}
+glm::vec2 FlickController::TouchingScreenPos() const {
+    return skid::Input::Pointer().position;
+}
+
+void FlickController::OnCreate() {
+    m_properFlickCount = 0;
+    if (Car* car = GetCar()) car->SetBoostArrowScale(0.0f);
+    m_onRaceStarted = GameplayEvents::RaceStarted.Subscribe([] { SetTimeScale(SLO_MO_TIME_DELTA, true); });
+    m_onCameraReady = GameplayEvents::CameraReady.Subscribe([this] { m_hasGameStarted = true; });
+    auto stop = [this] {
+        m_hasGameStarted = false;
+        m_hasFlicked = false;
+    };
+    m_onRaceOver = GameplayEvents::RaceOver.Subscribe([stop](int) { stop(); });
+    m_onRestartedGame = GameplayEvents::RestartedGame.Subscribe(stop);
+}
+
+void FlickController::OnUpdate() {
+    Car* car = GetCar();
+    if (!m_hasGameStarted || (car && car->IsJumping())) return;
+    TouchStep();
+}
+
+void FlickController::TouchStep() {
+    Car* car = GetCar();
+    const bool tutorial = FTUEManager::TutorialIsActive();
+    if ((!car || !car->IsGrounded()) && !tutorial) return;
+    const skid::PointerState& pointer = skid::Input::Pointer();
+
+    if (GameController::PopupTutorialIsActive()) {
+        if (!pointer.held && m_touching && car) car->SetBoostArrowScale(0.0f);
+        m_touching = pointer.held;
+        return;
+    }
+    const bool playing =
+        car && car->State() != Car::CarState::FALLING && car->State() != Car::CarState::FINISHED;
+    if (playing && pointer.held) {
+        Drag(pointer.position);
+        return;
+    }
+    Release();
+    m_touching = false;
+    if (car) car->SetBoostArrowScale(0.0f);
+}
+
+void FlickController::Drag(const glm::vec2& pointer) {
+    Car& car = *GetCar();
+    if (!m_touching) {
+        m_touchDownPos = pointer;
+        m_touching = true;
+        if (CameraController::HasInstance()) CameraController::Instance()->ClearBoostLag();
+    }
+    const glm::vec2 drag = pointer - m_touchDownPos;
+    const float length = glm::length(drag);
+    m_dragDistance = length;
+    float fieldOfViewMultiplier = 1.0f;
+    if (length > MIN_DRAG) {
+        m_carAngle = std::atan2(drag.y, -drag.x) * skid::Mathf::RAD2DEG;
+        m_carAngle = CameraYaw() + m_carAngle - 90.0f;
+        car.ControllerSetDirection(m_carAngle + 180.0f);
+        m_dragDistance = std::min(MAX_DRAG, length);
+        const float ratio = (m_dragDistance - MIN_DRAG) / (MAX_DRAG - MIN_DRAG);
+        car.SetBoostArrowScale(ArrowSizeForRatio(ratio));
+        fieldOfViewMultiplier = 1.0f + ratio * ZOOM_OUT_WHILE_DRAGGING;
+    }
+    SendFieldOfViewMultiplier(fieldOfViewMultiplier);
+    SetTimeScale(SLO_MO_TIME_DELTA, false);
+}
+
+void FlickController::Release() {
+    Car* car = GetCar();
+    const bool tutorialAllows =
+        !FTUEManager::TutorialIsActive() ||
+        (FTUEManager::HasInstance() && FTUEManager::Instance()->IsBoostArrowMatched());
+    if (!car || !tutorialAllows || car->State() == Car::CarState::WAITING_FOR_START) return;
+
+    const bool canFlick =
+        car->State() == Car::CarState::DRIVING || car->State() == Car::CarState::WAITING_FOR_INPUT;
+    if (m_touching && canFlick) {
+        const float ratio = (m_dragDistance - MIN_DRAG) / (MAX_DRAG - MIN_DRAG);
+        if (m_properFlickCount > 0 || ratio > FIRST_FLICK_MIN_RATIO) {
+            car->Boost(BoostForRatio(ratio, GameController::PlayerTopSpeed()));
+            GameplayEvents::SendPlayerFlickedEvent();
+            if (!m_hasFlicked) {
+                m_hasFlicked = true;
+                GameplayEvents::SendFirstInputOfThisRace();
+            }
+            ++m_properFlickCount;
+        }
+        QNCore::Tessam::TriggerHaptics(QNCore::HapticType::HEAVY);
+        RaceSounds::Play(RaceSounds::BOOST);
+    }
+    if (m_touching) SendFieldOfViewMultiplier(1.0f);
+    if (m_hasFlicked) SetTimeScale(1.0f, m_touching);
+}
+
+void FlickController::SendFieldOfViewMultiplier(float multiplier) const {
+    if (CameraController::HasInstance()) CameraController::Instance()->SetFieldOfViewMultiplier(multiplier);
+}
+
+float FlickController::CameraYaw() {
+    if (!CameraController::HasInstance()) return 0.0f;
+    return CameraController::Instance()->GetTransform().GetEulerAngles().y;
+}
+
+}  // namespace QNGameplay
