@@ -20,7 +20,7 @@ struct BucketGameplaySubmodule : QNCore::SaveData::KeyListBucket {
 
 struct BucketGameplay : QNCore::SaveData::KeyListBucket {
     BucketGameplay()
-        : KeyListBucket("BUCKET_GAMEPLAY", {"games_between_unlocks", "track_index", "ai_difficulty"}) {}
+        : KeyListBucket("BUCKET_GAMEPLAY", {"games_between_unlocks", "track_index", "ai_difficulty", "score_manager_best_score"}) {}
 };
 
 class ProjectSaveDataInterface : public QNCore::SaveData::SaveDataManager::IDelegate {

@@ -67,4 +67,32 @@ private:
     bool m_enabled = true;
 };
 
+// Audio for tests: plays nothing and keeps every clip asked for, as "clip@channel".
+class RecordingAudio final : public IAudio {
+public:
+    void PlaySFX(const std::string& clip, float, bool, bool, std::function<void()>, int channel,
+                 float) override {
+        Record(clip, channel);
+    }
+    void PlayMusic(const std::string& clip, float, bool, bool, std::function<void()>, int channel,
+                   float) override {
+        Record(clip, channel);
+    }
+    void PlayOneShotSFX(const std::string& clip, float, int channel, float) override {
+        Record(clip, channel);
+    }
+    void Stop(int channel) override { Record("stop", channel); }
+    bool SFXEnabled() override { return true; }
+    bool MusicEnabled() override { return true; }
+
+    const std::vector<std::string>& Played() const { return m_played; }
+    void Clear() { m_played.clear(); }
+
+private:
+    void Record(const std::string& clip, int channel) {
+        m_played.push_back(clip + "@" + std::to_string(channel));
+    }
+    std::vector<std::string> m_played;
+};
+
 }  // namespace QNCore

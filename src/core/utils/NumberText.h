@@ -63,4 +63,23 @@ inline std::string FormatThousands(double value) {
     return FormatThousands(static_cast<int64_t>(rounded));
 }
 
+// The English ordinal suffix of a number: "st", "nd", "rd" for a last digit 1, 2, 3 except in
+// 11, 12 and 13 of every hundred (11th, 112th), "th" otherwise.
+inline const char* OrdinalSuffix(int64_t number) {
+    const uint64_t magnitude =
+        number < 0 ? uint64_t{0} - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
+    const uint64_t lastTwo = magnitude % 100;
+    if (lastTwo >= 11 && lastTwo <= 13) return "th";
+    switch (magnitude % 10) {
+        case 1:
+            return "st";
+        case 2:
+            return "nd";
+        case 3:
+            return "rd";
+        default:
+            return "th";
+    }
+}
+
 }  // namespace QNCore::Utils

@@ -37,5 +37,15 @@ TEST(NumberText, ThousandsAreGroupedWithCommasWhateverTheLocale) {
     EXPECT_EQ(FormatThousands(12000), "12,000") << "a plain int picks the whole-number form";
 }
 
+TEST(NumberText, OrdinalSuffixesFollowEnglishForEveryNumber) {
+    const struct {
+        int64_t number;
+        const char* want;
+    } cases[] = {{1, "st"},   {2, "nd"},   {3, "rd"},   {4, "th"},   {11, "th"},  {12, "th"},
+                 {13, "th"},  {21, "st"},  {22, "nd"},  {23, "rd"},  {100, "th"}, {101, "st"},
+                 {111, "th"}, {112, "th"}, {113, "th"}, {121, "st"}, {0, "th"},   {-1, "st"}};
+    for (auto c : cases) EXPECT_STREQ(OrdinalSuffix(c.number), c.want) << c.number;
+}
+
 }  // namespace
 }  // namespace QNCore::Utils
