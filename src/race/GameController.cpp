@@ -3,6 +3,7 @@
 #include "camera/CameraController.h"
 #include "camera/CameraShake.h"
 #include "cars/Car.h"
+#include "core/utils/NumberText.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Transform.h"
@@ -197,23 +198,8 @@ void GameController::SlowGameForTutorial() {
     skid::Time::SetTimeScale(0.0f);
 }
 
-const char* GameController::OrdinalSuffix(int number) {
-    const int lastTwo = (number < 0 ? -number : number) % 100;
-    if (lastTwo >= 11 && lastTwo <= 13) return "th";
-    switch (lastTwo % 10) {
-        case 1:
-            return "st";
-        case 2:
-            return "nd";
-        case 3:
-            return "rd";
-        default:
-            return "th";
-    }
-}
-
 std::string GameController::PlaceText(int position) {
-    return std::to_string(position) + OrdinalSuffix(position);
+    return std::to_string(position) + QNCore::Utils::OrdinalSuffix(position);
 }
 
 void GameController::DoCameraShake(float intensity, float duration) {

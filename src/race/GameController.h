@@ -87,7 +87,6 @@ public:
     static void SlowGameForTutorial();
     // The position followed by its English ordinal suffix: "1st", "12th", "22nd".
     static std::string PlaceText(int position);
-    static const char* OrdinalSuffix(int number);
     void DoCameraShake(float intensity, float duration);
 
 private:

@@ -1,9 +1,14 @@
 #include "race/GameController.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
+#include "platform/time/Time.h"
+#include "race/GameplayEvents.h"
 #include "track/TrackManager.h"
+
+#include "cars/Car.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +44,68 @@ TEST(GameController, TrackWidthComesFromTheCurrentTrackAndScalesAlongIt) {
     EXPECT_NEAR(controller->GetTrackWidthAtTF(0.0f), 25.0f, 1e-3f);
     EXPECT_NEAR(controller->GetTrackWidthAtTF(1.0f), 12.5f, 1e-3f);
     EXPECT_NEAR(controller->GetTrackWidthAtTF(2.0f), 12.5f, 1e-3f) << "TF is clamped";
+}
+
+TEST(GameController, PlaceTextUsesTheEnglishOrdinalSuffixes) {
+    const struct {
+        int position;
+        const char* want;
+    } cases[] = {{1, "1st"},     {2, "2nd"},     {3, "3rd"},     {4, "4th"},     {11, "11th"}, {12, "12th"},
+                 {13, "13th"},   {20, "20th"},   {21, "21st"},   {22, "22nd"},   {23, "23rd"}, {51, "51st"},
+                 {101, "101st"}, {111, "111th"}, {112, "112th"}, {113, "113th"}, {0, "0th"}};
+    for (auto c : cases) EXPECT_EQ(GameController::PlaceText(c.position), c.want) << c.position;
+}
+
+TEST(GameController, PlayerTopSpeedFollowsTheLevelCurveAndHoldsPastItsEnd) {
+    const struct {
+        int level;
+        float want;
+    } cases[] = {{0, 90.0f},   {3, 100.0f},    {6, 110.0f},   {13, 125.0f},
+                 {20, 140.0f}, {1000, 160.0f}, {5000, 160.0f}};
+    for (auto c : cases)
+        EXPECT_NEAR(GameController::PlayerTopSpeedForLevel(c.level), c.want, 1e-3f) << c.level;
+    skid::Engine engine;
+    EXPECT_NEAR(GameController::PlayerTopSpeed(), 90.0f, 1e-3f) << "a new player is at level 0";
+}
+
+TEST(GameController, ACarHasFallenOffMoreThanTwoMetresBelowTheGroundTop) {
+    skid::Engine engine;
+    GameController* controller = GameController::Instance();
+    auto* carObject = engine.GetScene().CreateGameObject("Car");
+    Car* car = carObject->AddComponent<Car>();
+    carObject->GetTransform().SetPosition({0.0f, -100.0f, 0.0f});
+    EXPECT_FALSE(controller->CarHasFallenOff(*car)) << "no ground collider";
+
+    auto* groundObject = engine.GetScene().CreateGameObject("Ground");
+    groundObject->GetTransform().SetPosition({0.0f, 3.0f, 0.0f});
+    groundObject->GetTransform().SetLocalScale({1.0f, 2.0f, 1.0f});
+    auto* ground = groundObject->AddComponent<skid::BoxCollider>();
+    ground->SetSize({100.0f, 1.0f, 100.0f});
+    ground->SetCenter({0.0f, -0.5f, 0.0f});  // top face at the object's origin: y = 3
+    controller->SetGroundCollider(ground);
+    const struct {
+        float below;
+        bool fallen;
+    } cases[] = {{0.0f, false}, {2.0f, false}, {2.01f, true}, {50.0f, true}, {-5.0f, false}};
+    for (auto c : cases) {
+        carObject->GetTransform().SetPosition({10.0f, 3.0f - c.below, -20.0f});
+        EXPECT_EQ(controller->CarHasFallenOff(*car), c.fallen) << c.below;
+    }
+}
+
+TEST(GameController, ResetRaceRestartsTheGameAndThePlayerIsUnrankedWithoutACar) {
+    GameplayEvents::ClearAll();
+    skid::Engine engine;
+    int restarts = 0;
+    skid::Connection onRestart = GameplayEvents::RestartedGame.Subscribe([&] { ++restarts; });
+    GameController* controller = GameController::Instance();
+    EXPECT_EQ(controller->GetPlayerPositionInRace(), -1);
+    controller->ResetRace();
+    EXPECT_EQ(restarts, 1);
+    GameController::SlowGameForTutorial();
+    EXPECT_EQ(skid::Time::timeScale(), 0.0f);
+    EXPECT_FALSE(GameController::PopupTutorialIsActive());
+    GameplayEvents::ClearAll();
 }
 
 }  // namespace

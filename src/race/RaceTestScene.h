@@ -1,0 +1,125 @@
+#pragma once
+
+// Shared set-up of the race tests: a headless engine with its physics world, the race's static
+// hubs emptied, haptics recorded, and helpers that build a flat track and a car on it.
+
+#include "cars/AICarController.h"
+#include "cars/Car.h"
+#include "core/services/RecordingServices.h"
+#include "core/umbrella/Umbrella.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Scene.h"
+#include "platform/spline/Spline.h"
+#include "platform/spline/SplineExtruder.h"
+#include "platform/time/Time.h"
+#include "race/GameController.h"
+#include "race/GameplayEvents.h"
+#include "race/Ranking.h"
+#include "track/TrackManager.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace QNGameplay::testing {
+
+class RaceTestScene : public ::testing::Test {
+protected:
+    // One frame of 0.02 s holds exactly one fixed step at time scale 1.
+    static constexpr double STEP = 0.02;
+
+    RaceTestScene() {
+        GameplayEvents::ClearAll();
+        TrackManager::TrackLoaded.Clear();
+        QNCore::Umbrella::Instance().InitialiseHapticsUmbrella(&m_haptics);
+    }
+    ~RaceTestScene() override {
+        QNCore::Umbrella::Instance().Clear();
+        GameplayEvents::ClearAll();
+        TrackManager::TrackLoaded.Clear();
+        Ranking::RankingChanged.Clear();
+    }
+
+    skid::Scene& GetScene() { return m_engine.GetScene(); }
+    void Frames(int count, double seconds = STEP) {
+        for (int i = 0; i < count; ++i) m_engine.Tick(seconds);
+    }
+
+    // A straight track along +z from the origin, `length` metres long and `width` wide, as the
+    // current track, with its spline, surface and collider known to the race controller.
+    skid::Spline* StraightTrack(float length = 400.0f, float width = 25.0f, float startTF = 0.05f,
+                                float finishTF = 0.9f) {
+        TrackData track;
+        track.width = width;
+        track.length = length;
+        track.startTF = startTF;
+        track.finishTF = finishTF;
+        for (int i = 0; i <= 4; ++i)
+            track.controlPoints.push_back({0.0f, 0.0f, length * static_cast<float>(i) / 4.0f});
+        return Track(track);
+    }
+
+    skid::Spline* Track(const TrackData& track) {
+        TrackManager::Instance()->SetCatalogue({track});
+        auto* splineObject = GetScene().CreateGameObject("Spline");
+        auto* spline = splineObject->AddComponent<skid::Spline>();
+        spline->AddPoints(TrackManager::Instance()->GetCurrent()->controlPoints);
+        spline->Refresh();
+        auto* surface = GetScene().CreateGameObject("Surface");
+        auto* extruder = surface->AddComponent<skid::SplineExtruder>();
+        extruder->SetSpline(spline);
+        skid::ExtrusionModule road;
+        road.crossSection = {{-0.5f, 0.0f}, {0.5f, 0.0f}};
+        road.scale = {track.width, 1.0f};
+        extruder->SetModules({road});
+        extruder->Rebuild();
+        surface->AddComponent<skid::MeshCollider>();
+        GameController* controller = GameController::Instance();
+        controller->SetTrackSpline(spline);
+        controller->SetTrackExtruder(extruder);
+        return spline;
+    }
+
+    // The box under the track whose top is the fall-off height.
+    skid::BoxCollider* GroundAt(float top) {
+        auto* ground = GetScene().CreateGameObject("Ground")->AddComponent<skid::BoxCollider>();
+        ground->SetSize({10000.0f, 1.0f, 10000.0f});
+        ground->SetCenter({0.0f, top - 0.5f, 0.0f});
+        ground->SetTrigger(true);
+        GameController::Instance()->SetGroundCollider(ground);
+        return ground;
+    }
+
+    // A 2 x 1 x 4 box car resting on y = 0 at `position`, heading +z; an opponent's when asked.
+    Car* MakeCar(const glm::vec3& position, bool opponent = false, const Car::Tuning& tuning = TUNING) {
+        skid::GameObject* object = GetScene().CreateGameObject(opponent ? "Opponent" : "Player");
+        object->SetActive(false);
+        object->SetTag(opponent ? "Untagged" : Car::PLAYER_TAG);
+        object->GetTransform().SetPosition(position);
+        auto* collider = object->AddComponent<skid::BoxCollider>();
+        collider->SetSize({2.0f, 1.0f, 4.0f});
+        collider->SetFriction(0.0f);
+        auto* body = object->AddComponent<skid::Rigidbody>();
+        body->SetMass(10.0f);
+        body->SetConstraints(skid::FREEZE_ROTATION);
+        if (opponent) object->AddComponent<AICarController>();
+        auto* car = object->AddComponent<Car>();
+        car->SetTuning(tuning);
+        object->SetActive(true);
+        if (!opponent) GameController::Instance()->SetCar(car);
+        return car;
+    }
+
+    static constexpr Car::Tuning TUNING{
+        .force = 160.0f, .topSpeed = 40.0f, .sidewaysGrip = 30.0f, .sidewaysStaticGrip = 80.0f};
+
+    skid::Engine m_engine;
+    skid::PhysicsWorld m_world{m_engine};
+    QNCore::RecordingHaptics m_haptics;
+};
+
+}  // namespace QNGameplay::testing

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/scene/Resources.h"
+
+#include <filesystem>
+
+namespace skid {
+class BoxCollider;
+class GameObject;
+class Scene;
+class Spline;
+class SplineExtruder;
+}  // namespace skid
+
+namespace QNGameplay {
+class CameraController;
+class Car;
+class FlickController;
+class GameController;
+}  // namespace QNGameplay
+
+namespace QNScenes {
+
+inline constexpr const char* RACE_SCENE = "Race";
+// Templates the race scene registers.
+inline constexpr const char* PLAYER_CAR_MODEL = "Cars/PlayerCarModel";
+inline constexpr const char* EXPLOSION = "Effects/Explosion";
+inline constexpr const char* SKID_MARK = "Effects/SkidMark";
+
+struct RaceSceneSetup {
+    std::filesystem::path assetsDirectory;  // where the track catalogue is read from; empty: none
+};
+
+// What BuildRaceObjects made.
+struct RaceObjects {
+    QNGameplay::GameController* controller = nullptr;
+    QNGameplay::Car* car = nullptr;
+    QNGameplay::FlickController* flick = nullptr;
+    QNGameplay::CameraController* camera = nullptr;
+    skid::Spline* spline = nullptr;
+    skid::SplineExtruder* extruder = nullptr;
+    skid::BoxCollider* ground = nullptr;
+    skid::GameObject* startLineBarrier = nullptr;
+    skid::GameObject* endBarrier = nullptr;
+};
+
+void RegisterRaceTemplates(skid::Resources& resources);
+// The race's fixed objects: the race controller with the track, the ground under it, the barriers,
+// the player's car with its controls, and the camera rig, linked to each other. No track is
+// loaded: the track manager does that when it starts.
+RaceObjects BuildRaceObjects(skid::Scene& scene);
+void RegisterRaceScene(skid::Resources& resources, const RaceSceneSetup& setup);
+
+}  // namespace QNScenes
