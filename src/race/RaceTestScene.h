@@ -94,7 +94,8 @@ protected:
         return ground;
     }
 
-    // A 2 x 1 x 4 box car resting on y = 0 at `position`, heading +z; an opponent's when asked.
+    // A 2 x 1 x 4 box car at `position`, heading +z; an opponent's when asked. The race controller
+    // is not told of it.
     Car* MakeCar(const glm::vec3& position, bool opponent = false, const Car::Tuning& tuning = TUNING) {
         skid::GameObject* object = GetScene().CreateGameObject(opponent ? "Opponent" : "Player");
         object->SetActive(false);
@@ -110,7 +111,6 @@ protected:
         auto* car = object->AddComponent<Car>();
         car->SetTuning(tuning);
         object->SetActive(true);
-        if (!opponent) GameController::Instance()->SetCar(car);
         return car;
     }
 
