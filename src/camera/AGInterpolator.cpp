@@ -18,6 +18,11 @@ void AGInterpolator::MoveTo(float destination, float acceleration) {
     m_moving = true;
     m_originalPosition = m_position;
     const float v = m_velocity;
+    // Already there and at rest: a first sub-step would otherwise push it off the target.
+    if (v == 0.0f && destination == m_position) {
+        m_moving = false;
+        return;
+    }
     // No acceleration can reach anything: stay where it is.
     if (!(std::fabs(acceleration) > 0.0f)) {
         m_currentAcceleration = 0.0f;
