@@ -29,6 +29,10 @@ void TrackSplineCreator::SetTrackSpline(skid::Spline* spline) {
     RebuildTrackPoints();
 }
 
+void TrackSplineCreator::SetSplineGenerator(skid::SplineExtruder* generator) {
+    m_splineGenerator = generator;
+}
+
 void TrackSplineCreator::SetExtrusions(const std::vector<Extrusion>& extrusions) {
     m_extrusions.clear();
     m_extrusionDefaultScale.clear();

@@ -61,7 +61,7 @@ public:
     // and those of any other generator on the spline (the wall meshes) that follow the width.
     void SetTrackSpline(skid::Spline* spline);
     skid::Spline* GetTrackSpline() const { return m_trackSpline.Get(); }
-    void SetSplineGenerator(skid::SplineExtruder* generator) { m_splineGenerator = generator; }
+    void SetSplineGenerator(skid::SplineExtruder* generator);
     skid::SplineExtruder* GetSplineGenerator() const { return m_splineGenerator.Get(); }
     void SetExtrusions(const std::vector<Extrusion>& extrusions);
     void SetBackBarrier(skid::Transform* barrier);
