@@ -1,0 +1,197 @@
+// Writes the track catalogue: one file per level, laid out by the track builder's authoring tool and
+// furnished with obstacles and jumps, the same files for the same seed.
+//
+//   trackgen [--out DIR] [--seed N] [--count N]
+#include "platform/engine/Engine.h"
+#include "platform/log/Log.h"
+#include "platform/math/Random.h"
+#include "platform/spline/Spline.h"
+#include "scenes/TrackObjects.h"
+#include "track/TrackData.h"
+#include "track/TrackDataWriter.h"
+#include "track/TrackSplineCreator.h"
+
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QNGameplay::ObstacleType;
+using QNGameplay::TrackData;
+using QNGameplay::TrackSplineCreator;
+
+// Designer values of the catalogue, metres unless marked.
+namespace Design {
+constexpr float WIDTH = 25.0f;
+// How far each node may shift across: gentle on the first tracks, twistier later.
+constexpr float FIRST_SIDEWAYS_SHIFT = 50.0f;
+constexpr float LAST_SIDEWAYS_SHIFT = 170.0f;
+constexpr int LEVEL_OF_LAST_SHIFT = 11;
+// Within this of the centre line a car passes an obstacle on either side of a 25 m track.
+constexpr float MAX_OBSTACLE_OFFSET = 4.0f;
+// Clear road after the start line and before the finish line.
+constexpr float CLEAR_AFTER_START = 70.0f;
+constexpr float CLEAR_BEFORE_FINISH = 40.0f;
+// Gaps between obstacles along the track; the first track has fewer.
+constexpr float FIRST_TRACK_MIN_GAP = 90.0f;
+constexpr float FIRST_TRACK_MAX_GAP = 130.0f;
+constexpr float MIN_GAP = 45.0f;
+constexpr float MAX_GAP = 85.0f;
+// A jump's landing lies this far along the track from its take-off; road around it stays clear.
+constexpr float JUMP_SPAN = 40.0f;
+constexpr float CLEAR_BEFORE_JUMP = 25.0f;
+constexpr float CLEAR_AFTER_LANDING = 30.0f;
+constexpr float JUMP_JITTER = 30.0f;
+}  // namespace Design
+
+struct Options {
+    std::filesystem::path out = std::filesystem::path(SKIDLINE_ASSETS_DIR) / "tracks";
+    uint64_t seed = 2024;
+    int count = 12;
+};
+
+// No jump on the first track; one more every four levels, at most three.
+int JumpsForLevel(int level) {
+    return level == 0 ? 0 : std::min(3, 1 + level / 4);
+}
+
+float SidewaysShiftForLevel(int level) {
+    const float share = std::min(1.0f, static_cast<float>(level) / Design::LEVEL_OF_LAST_SHIFT);
+    return Design::FIRST_SIDEWAYS_SHIFT +
+           share * (Design::LAST_SIDEWAYS_SHIFT - Design::FIRST_SIDEWAYS_SHIFT);
+}
+
+struct Span {
+    float from, to;  // metres along the spline
+};
+
+class Furnisher {
+public:
+    Furnisher(TrackSplineCreator& creator, skid::Random& random) : m_creator(creator), m_random(random) {}
+
+    void Furnish(int level) {
+        const skid::Spline& spline = *m_creator.GetTrackSpline();
+        const float start = spline.TfToDistance(m_creator.StartLineTF()) + Design::CLEAR_AFTER_START;
+        const float finish = spline.TfToDistance(m_creator.FinishLineTF()) - Design::CLEAR_BEFORE_FINISH;
+        PlaceJumps(spline, level, start, finish);
+        PlaceObstacles(spline, level, start, finish);
+    }
+
+private:
+    void PlaceJumps(const skid::Spline& spline, int level, float start, float finish) {
+        const int jumps = JumpsForLevel(level);
+        for (int j = 0; j < jumps; ++j) {
+            const float share = static_cast<float>(j + 1) / static_cast<float>(jumps + 1);
+            float takeOff =
+                start + share * (finish - start) + m_random.Range(-Design::JUMP_JITTER, Design::JUMP_JITTER);
+            takeOff = std::clamp(takeOff, start, finish - Design::JUMP_SPAN);
+            const float landing = takeOff + Design::JUMP_SPAN;
+            m_creator.PlaceJump({At(spline, takeOff, 0.0f), At(spline, landing, 0.0f)});
+            m_clear.push_back({takeOff - Design::CLEAR_BEFORE_JUMP, landing + Design::CLEAR_AFTER_LANDING});
+        }
+    }
+
+    void PlaceObstacles(const skid::Spline& spline, int level, float start, float finish) {
+        const float minGap = level == 0 ? Design::FIRST_TRACK_MIN_GAP : Design::MIN_GAP;
+        const float maxGap = level == 0 ? Design::FIRST_TRACK_MAX_GAP : Design::MAX_GAP;
+        // The first three are one of each kind, so every track shows all three.
+        std::array<ObstacleType, 3> kinds{ObstacleType::BARREL, ObstacleType::CONE, ObstacleType::CRATE};
+        for (size_t i = kinds.size() - 1; i > 0; --i)
+            std::swap(kinds[i], kinds[static_cast<size_t>(m_random.Range(0, static_cast<int>(i) + 1))]);
+        int placed = 0;
+        for (float d = start + m_random.Range(0.0f, minGap); d < finish;
+             d += m_random.Range(minGap, maxGap)) {
+            if (InClearSpan(d)) continue;
+            const ObstacleType type = placed < 3 ? kinds[static_cast<size_t>(placed)]
+                                                 : static_cast<ObstacleType>(m_random.Range(0, 3));
+            const float offset = m_random.Range(-Design::MAX_OBSTACLE_OFFSET, Design::MAX_OBSTACLE_OFFSET);
+            m_creator.PlaceObstacle({At(spline, d, offset), type});
+            ++placed;
+        }
+    }
+
+    bool InClearSpan(float distance) const {
+        return std::any_of(m_clear.begin(), m_clear.end(),
+                           [&](const Span& span) { return span.from <= distance && distance <= span.to; });
+    }
+
+    // The point `distance` along the spline, `across` metres to its right.
+    static glm::vec3 At(const skid::Spline& spline, float distance, float across) {
+        const float tf = spline.DistanceToTf(distance);
+        return spline.GetPoint(tf) + spline.GetOrientation(tf) * glm::vec3(across, 0.0f, 0.0f);
+    }
+
+    TrackSplineCreator& m_creator;
+    skid::Random& m_random;
+    std::vector<Span> m_clear;
+};
+
+TrackData GenerateTrack(const Options& options, int level) {
+    // A fresh scene per track, so one track's layout never depends on another's.
+    skid::Engine engine(options.seed);
+    QNScenes::TrackObjects track = QNScenes::BuildTrackObjects(engine.GetScene());
+    const uint64_t trackSeed = options.seed * 1000003u + static_cast<uint64_t>(level);
+    engine.GetRandom().SetSeed(trackSeed);
+    skid::Random furnishing(trackSeed ^ 0x9e3779b97f4a7c15u);
+
+    track.creator->SetSidewaysShift(SidewaysShiftForLevel(level));
+    track.creator->SetTrackWidth(Design::WIDTH);
+    track.creator->GenerateTrack(TrackSplineCreator::TrackLengthForLevel(level));
+    Furnisher(*track.creator, furnishing).Furnish(level);
+
+    TrackData data;
+    track.creator->PopulateTrackData(data);
+    data.clientID = fmt::format("track_{:02}", level + 1);
+    data.ftue = false;
+    return data;
+}
+
+bool WriteAtomically(const std::filesystem::path& path, const std::string& text) {
+    const std::filesystem::path temporary = path.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    return !error;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"trackgen: writes the track catalogue"};
+    Options options;
+    app.add_option("--out", options.out, "folder the track files go to");
+    app.add_option("--seed", options.seed, "seed of the layouts");
+    app.add_option("--count", options.count, "tracks to write, one per level from 0")
+        ->check(CLI::PositiveNumber);
+    CLI11_PARSE(app, argc, argv);
+
+    std::error_code error;
+    std::filesystem::create_directories(options.out, error);
+    if (error) {
+        skid::Log::Error("trackgen: cannot make {}: {}", options.out.string(), error.message());
+        return 1;
+    }
+    for (int level = 0; level < options.count; ++level) {
+        const TrackData track = GenerateTrack(options, level);
+        const std::filesystem::path path = options.out / (track.clientID + ".json");
+        if (!WriteAtomically(path, QNGameplay::TrackDataWriter::ToJson(track))) {
+            skid::Log::Error("trackgen: cannot write {}", path.string());
+            return 1;
+        }
+        fmt::print("{}: {:.0f} m, {} nodes, {} jumps, {} obstacles\n", path.filename().string(), track.length,
+                   track.controlPoints.size(), track.jumps.size(), track.obstacles.size());
+    }
+    return 0;
+}

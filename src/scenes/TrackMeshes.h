@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/render/Mesh.h"
+
+#include <glm/vec3.hpp>
+
+#include <memory>
+
+namespace QNScenes {
+
+// The simple solids the track's furniture is drawn with, in the owning object's space, each face
+// with its own vertices so the edges stay hard.
+class TrackMeshes {
+public:
+    static std::shared_ptr<const skid::Mesh> Box(const glm::vec3& size, const glm::vec3& centre);
+    // Upright, standing on y = 0, with its sides split into `sides` flat faces.
+    static std::shared_ptr<const skid::Mesh> Cylinder(float radius, float height, int sides);
+    static std::shared_ptr<const skid::Mesh> Cone(float radius, float height, int sides);
+    // A ramp rising along +z from height 0 at z = 0 to `height` at z = `length`, centred on x.
+    static std::shared_ptr<const skid::Mesh> Wedge(float width, float height, float length);
+};
+
+}  // namespace QNScenes

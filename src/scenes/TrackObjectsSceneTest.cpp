@@ -1,0 +1,175 @@
+#include "scenes/TrackObjects.h"
+
+#include "core/json/JsonSerializer.h"
+#include "core/json/JsonValue.h"
+#include "hazards/Jump.h"
+#include "hazards/ObstacleManager.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/spline/Spline.h"
+#include "platform/spline/SplineExtruder.h"
+#include "platform/storage/Files.h"
+#include "race/GameplayEvents.h"
+#include "support/TempDir.h"
+#include "track/TrackCatalogue.h"
+#include "track/TrackSplineCreator.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace QNScenes {
+namespace {
+
+using QNGameplay::ObstacleType;
+using QNGameplay::TrackData;
+using QNGameplay::TrackSplineCreator;
+
+struct Catalogue {
+    skid::testing::TempDir home;
+    skid::Files files{SKIDLINE_ASSETS_DIR, home.Path()};
+    std::vector<std::string> names = QNGameplay::TrackCatalogue::ListTrackFiles(files);
+    std::vector<TrackData> tracks = QNGameplay::TrackCatalogue::Load(files);
+};
+
+struct RaceTrack {
+    skid::Engine engine;
+    skid::PhysicsWorld world{engine};
+    TrackObjects objects = BuildTrackObjects(engine.GetScene());
+    ~RaceTrack() { QNGameplay::GameplayEvents::ClearAll(); }
+
+    bool RayHits(const glm::vec3& from, const glm::vec3& direction, float distance, skid::RaycastHit& hit) {
+        world.SyncTransforms();
+        return world.Raycast(from, direction, distance, skid::PhysicsWorld::ALL_LAYERS, hit);
+    }
+};
+
+TEST(TrackObjects, EveryCatalogueTrackLoadsAndKeepsTheCatalogueRules) {
+    Catalogue catalogue;
+    ASSERT_GE(catalogue.names.size(), 12u);
+    ASSERT_EQ(catalogue.tracks.size(), catalogue.names.size()) << "a file failed to load";
+
+    std::set<ObstacleType> kinds;
+    for (size_t level = 0; level < catalogue.tracks.size(); ++level) {
+        const TrackData& track = catalogue.tracks[level];
+        SCOPED_TRACE(track.clientID);
+        EXPECT_EQ(track.clientID, fmt::format("track_{:02}", level + 1));
+        EXPECT_EQ(track.length, TrackSplineCreator::TrackLengthForLevel(static_cast<int>(level)));
+        EXPECT_EQ(track.width, 25.0f);
+        EXPECT_FALSE(track.ftue);
+        const float nodes = static_cast<float>(track.controlPoints.size());
+        EXPECT_FLOAT_EQ(track.startTF, 2.0f / nodes);
+        EXPECT_FLOAT_EQ(track.finishTF, (nodes - 3.0f) / nodes) << "three nodes after the finish";
+        if (level == 0) {
+            EXPECT_TRUE(track.jumps.empty()) << "the first race has no jump";
+        }
+        std::set<ObstacleType> own;
+        for (const auto& obstacle : track.obstacles) own.insert(obstacle.type);
+        EXPECT_EQ(own.size(), 3u) << "barrels, cones and crates";
+        kinds.insert(own.begin(), own.end());
+    }
+    size_t jumps = 0;
+    for (const TrackData& track : catalogue.tracks) jumps += track.jumps.size();
+    EXPECT_GE(jumps, 3u);
+}
+
+TEST(TrackObjects, TheSettingsRaceEveryCatalogueTrack) {
+    Catalogue catalogue;
+    auto settings = skid::Files(SKIDLINE_ASSETS_DIR, {}).ReadAsset("settings/game_settings.json");
+    ASSERT_TRUE(settings);
+    auto document = QNCore::JsonSerializer::JsonDecode(*settings);
+    ASSERT_TRUE(document);
+    const QNCore::JsonValue* tracks = (*document)["trackSettings"].Find("tracks");
+    ASSERT_TRUE(tracks && tracks->IsList());
+    std::set<std::string> named, stored;
+    for (size_t i = 0; i < tracks->Size(); ++i) named.insert((*tracks)[i]["clientID"].AsString());
+    for (const TrackData& track : catalogue.tracks) stored.insert(track.clientID);
+    EXPECT_EQ(named, stored);
+}
+
+// Each track built with the race scene's content: the surface collides where the spline runs,
+// and every obstacle sits past the start line within 4 m of the centre line.
+TEST(TrackObjects, EveryCatalogueTrackBuildsARaceableTrack) {
+    Catalogue catalogue;
+    for (const TrackData& track : catalogue.tracks) {
+        SCOPED_TRACE(track.clientID);
+        RaceTrack race;
+        race.objects.creator->LoadTrack(track);
+        const skid::Spline& spline = *race.objects.spline;
+        ASSERT_EQ(spline.ControlPointCount(), track.controlPoints.size());
+        ASSERT_GT(race.objects.extruder->GetMesh()->TriangleCount(), 0u);
+
+        // Where no furniture stands: the start line, the finish line and the road after it.
+        for (float tf : {track.startTF, track.finishTF, 0.5f * (track.finishTF + 1.0f)}) {
+            skid::RaycastHit hit;
+            const glm::vec3 above = spline.GetPoint(tf) + glm::vec3(0, 1, 0);
+            ASSERT_TRUE(race.RayHits(above, {0, -1, 0}, 2.0f, hit)) << tf;
+            EXPECT_EQ(hit.collider, race.objects.surfaceCollider);
+        }
+
+        const auto& records = race.objects.obstacles->GetObstacleList();
+        ASSERT_EQ(records.size(), track.obstacles.size());
+        const float start = spline.TfToDistance(track.startTF);
+        const float finish = spline.TfToDistance(track.finishTF);
+        for (const auto& record : records) {
+            EXPECT_LE(std::fabs(record.x_offset), 4.0f + 1e-3f) << record.distance;
+            EXPECT_GT(record.distance, start + 20.0f) << "nothing on the start line";
+            EXPECT_LT(record.distance, finish);
+        }
+        for (const auto& jump : track.jumps)
+            EXPECT_GT(spline.TfToDistance(spline.GetNearestTf(jump.start)), start);
+    }
+}
+
+TEST(TrackObjects, WallsStandFromGameStartUntilRestart) {
+    Catalogue catalogue;
+    ASSERT_FALSE(catalogue.tracks.empty());
+    RaceTrack race;
+    race.objects.creator->LoadTrack(catalogue.tracks.front());
+    const skid::Spline& spline = *race.objects.spline;
+    const float tf = 0.5f;
+    const glm::vec3 right = spline.GetOrientation(tf) * glm::vec3(1, 0, 0);
+    // Above the visible wall, below its invisible copy.
+    const glm::vec3 from = spline.GetPoint(tf) + glm::vec3(0, 5, 0);
+    skid::RaycastHit hit;
+    EXPECT_FALSE(race.RayHits(from, right, 30.0f, hit)) << "no wall before the game starts";
+
+    QNGameplay::GameplayEvents::SendGameStartedEvent();
+    ASSERT_EQ(race.objects.creator->GetSpawnedWalls().size(), 2u);
+    for (const glm::vec3& side : {right, -right}) {
+        ASSERT_TRUE(race.RayHits(from, side, 30.0f, hit));
+        EXPECT_EQ(hit.gameObject->GetName(), TrackSplineCreator::WALL_COL_NAME);
+        EXPECT_NEAR(hit.distance, 12.5f, 0.3f) << "the road's edge";
+    }
+
+    QNGameplay::GameplayEvents::SendRestartGameEvent();
+    race.engine.RunFrames(1);
+    EXPECT_FALSE(race.RayHits(from, right, 30.0f, hit));
+}
+
+TEST(TrackObjects, JumpRampRisesFromItsTakeOffTowardsTheLanding) {
+    Catalogue catalogue;
+    const TrackData* withJump = nullptr;
+    for (const TrackData& track : catalogue.tracks)
+        if (!track.jumps.empty() && !withJump) withJump = &track;
+    ASSERT_NE(withJump, nullptr);
+    RaceTrack race;
+    race.objects.creator->LoadTrack(*withJump);
+    const TrackData::JumpData& record = withJump->jumps.front();
+    const glm::vec3 along = glm::normalize(record.end - record.start);
+    skid::RaycastHit hit;
+    // Just past the take-off the ramp is low, further on it is higher.
+    ASSERT_TRUE(race.RayHits(record.start + along * 2.0f + glm::vec3(0, 10, 0), {0, -1, 0}, 20.0f, hit));
+    const float low = hit.point.y;
+    ASSERT_TRUE(race.RayHits(record.start + along * 10.0f + glm::vec3(0, 10, 0), {0, -1, 0}, 20.0f, hit));
+    EXPECT_GT(hit.point.y, low + 1.0f);
+    EXPECT_GT(low, 0.1f);
+}
+
+}  // namespace
+}  // namespace QNScenes

@@ -1,0 +1,61 @@
+#include "track/TrackDataWriter.h"
+
+#include "core/json/JsonSerializer.h"
+#include "core/json/JsonValue.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace QNGameplay {
+namespace {
+
+float Millimetres(float metres) {
+    const float rounded = std::round(metres * 1000.0f) / 1000.0f;
+    return rounded == 0.0f ? 0.0f : rounded;  // no "-0"
+}
+
+std::string Point(const glm::vec3& p) {
+    return fmt::format("[{}, {}, {}]", Millimetres(p.x), Millimetres(p.y), Millimetres(p.z));
+}
+
+std::string Quoted(const std::string& text) {
+    return QNCore::JsonSerializer::JsonEncode(QNCore::JsonValue(text)).value_or("\"\"");
+}
+
+template <typename T, typename Format>
+std::string List(const std::vector<T>& items, Format format) {
+    if (items.empty()) return "[]";
+    std::string text = "[\n";
+    for (size_t i = 0; i < items.size(); ++i)
+        text += "    " + format(items[i]) + (i + 1 < items.size() ? ",\n" : "\n");
+    return text + "  ]";
+}
+
+}  // namespace
+
+std::string TrackDataWriter::ToJson(const TrackData& track) {
+    std::string text = "{\n";
+    text += "  \"clientID\": " + Quoted(track.clientID) + ",\n";
+    text += fmt::format("  \"startTF\": {},\n  \"finishTF\": {},\n", track.startTF, track.finishTF);
+    text += fmt::format("  \"width\": {},\n  \"length\": {},\n", Millimetres(track.width),
+                        Millimetres(track.length));
+    text += "  \"controlPoints\": " + List(track.controlPoints, Point) + ",\n";
+    text += "  \"jumps\": " +
+            List(track.jumps,
+                 [](const TrackData::JumpData& jump) {
+                     return "{\"start\": " + Point(jump.start) + ", \"end\": " + Point(jump.end) + "}";
+                 }) +
+            ",\n";
+    text += "  \"obstacles\": " +
+            List(track.obstacles,
+                 [](const TrackData::ObstacleData& obstacle) {
+                     return "{\"pos\": " + Point(obstacle.pos) +
+                            ", \"type\": " + std::to_string(static_cast<int>(obstacle.type)) + "}";
+                 }) +
+            ",\n";
+    text += fmt::format("  \"ftue\": {}\n}}\n", track.ftue);
+    return text;
+}
+
+}  // namespace QNGameplay
