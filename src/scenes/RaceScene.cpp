@@ -9,16 +9,14 @@
 #include "cars/FlickController.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/BoxCollider.h"
-#include "platform/physics/MeshCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/Scene.h"
-#include "platform/spline/Spline.h"
-#include "platform/spline/SplineExtruder.h"
 #include "platform/storage/Files.h"
 #include "race/GameController.h"
+#include "scenes/TrackMeshes.h"
 #include "track/TrackCatalogue.h"
 #include "track/TrackManager.h"
 
@@ -39,6 +37,9 @@ constexpr float CAR_ANGULAR_DRAG = 5.0f;
 constexpr QNGameplay::Car::Tuning CAR_TUNING{
     .force = 160.0f, .topSpeed = 40.0f, .sidewaysGrip = 30.0f, .sidewaysStaticGrip = 80.0f};
 constexpr glm::vec3 CAR_SIZE{2.0f, 1.0f, 4.0f};
+// The car's origin is where the race controller puts it, on the road: the box stands on it, a
+// little below so that the ground ray always starts above the surface it rests on.
+constexpr glm::vec3 CAR_COLLIDER_CENTRE{0.0f, 0.4f, 0.0f};
 constexpr float CAR_FRICTION = 0.0f;  // the grip model holds the car, not the surface
 constexpr glm::vec3 END_STATE_STEER_POS{0.0f, 0.0f, 100000.0f};
 constexpr glm::vec4 CAR_BODY_COLOUR{0.95f, 0.45f, 0.10f, 1.0f};
@@ -48,12 +49,14 @@ constexpr glm::vec4 ARROW_COLOUR{1.0f, 0.95f, 0.30f, 1.0f};
 constexpr glm::vec4 SKID_COLOUR{0.05f, 0.05f, 0.05f, 1.0f};
 constexpr glm::vec4 EXPLOSION_COLOUR{1.0f, 0.55f, 0.10f, 1.0f};
 constexpr float EXPLOSION_LIFETIME = 1.5f;
-constexpr glm::vec3 REAR_WHEELS[]{{-0.8f, -0.45f, -1.3f}, {0.8f, -0.45f, -1.3f}};
+constexpr glm::vec3 REAR_WHEELS[]{{-0.8f, -0.08f, -1.3f}, {0.8f, -0.08f, -1.3f}};
+constexpr glm::vec3 BOOST_ARROW_POSITION{0.0f, -0.05f, 2.0f};
 
-// The track until it is built from the catalogue: a flat road with low side walls.
-constexpr float TRACK_WIDTH = 25.0f;
-constexpr float WALL_HEIGHT = 1.0f;
-constexpr glm::vec4 ROAD_COLOUR{0.22f, 0.23f, 0.26f, 1.0f};
+// Behind the cars: the catalogue's tracks run straight along x = 0 from two nodes before the
+// start-line node (at the origin) and the cars start up to 30 m before that node, so the back
+// barrier stands further back than the origin.
+constexpr glm::vec3 BACK_BARRIER_POSITION{0.0f, 0.0f, -40.0f};
+// The barriers at the two ends of the spline.
 constexpr glm::vec4 BARRIER_COLOUR{0.85f, 0.85f, 0.85f, 1.0f};
 constexpr glm::vec3 BARRIER_SIZE{40.0f, 4.0f, 1.0f};
 // Under the whole track, its top just below the road: a car more than 2 m under it has fallen.
@@ -72,82 +75,17 @@ constexpr float SHAKE_INTENSITY = 0.4f;
 constexpr float SHAKE_TIME = 0.4f;
 }  // namespace Design
 
-std::shared_ptr<const skid::Mesh> BoxMesh(const glm::vec3& size, const glm::vec3& centre = glm::vec3(0.0f)) {
-    auto mesh = std::make_shared<skid::Mesh>();
-    const glm::vec3 h = size * 0.5f;
-    // Each face has its own four corners, so the edges stay hard.
-    const glm::vec3 axes[3]{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (int axis = 0; axis < 3; ++axis)
-        for (float side : {-1.0f, 1.0f}) {
-            const glm::vec3 n = axes[axis] * side;
-            const glm::vec3 u = axes[(axis + 1) % 3];
-            const glm::vec3 v = axes[(axis + 2) % 3];
-            const auto base = static_cast<uint32_t>(mesh->positions.size());
-            for (auto [a, b] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}})
-                mesh->positions.push_back(centre + (n + u * a + v * b) * h);
-            if (side > 0.0f)
-                mesh->indices.insert(mesh->indices.end(),
-                                     {base, base + 1, base + 2, base, base + 2, base + 3});
-            else
-                mesh->indices.insert(mesh->indices.end(),
-                                     {base, base + 2, base + 1, base, base + 3, base + 2});
-        }
-    mesh->RecalculateNormals();
-    return mesh;
-}
-
 void AddBox(skid::GameObject& parent, const char* name, const glm::vec3& size, const glm::vec3& centre,
             const glm::vec4& colour) {
     skid::GameObject* part = parent.GetScene().CreateGameObject(name, &parent.GetTransform());
-    part->AddComponent<skid::MeshFilter>()->SetSharedMesh(BoxMesh(size, centre));
+    part->AddComponent<skid::MeshFilter>()->SetSharedMesh(TrackMeshes::Box(size, centre));
     part->AddComponent<skid::MeshRenderer>()->SetColor(colour);
-}
-
-skid::ExtrusionModule Road() {
-    skid::ExtrusionModule road;
-    road.crossSection = {{-0.5f, 0.0f}, {0.5f, 0.0f}};
-    road.scale = {Design::TRACK_WIDTH, 1.0f};
-    return road;
-}
-
-skid::ExtrusionModule Wall(float side) {
-    skid::ExtrusionModule wall;
-    // Facing the road: walked upwards on the right, downwards on the left.
-    const float x = 0.5f * side;
-    const float h = Design::WALL_HEIGHT;
-    wall.crossSection =
-        side > 0.0f ? std::vector<glm::vec2>{{x, 0.0f}, {x, h}} : std::vector<glm::vec2>{{x, h}, {x, 0.0f}};
-    wall.scale = {Design::TRACK_WIDTH, 1.0f};
-    return wall;
-}
-
-void BuildTrack(skid::Scene& scene, RaceObjects& made) {
-    skid::GameObject* splineObject = scene.CreateGameObject("TrackSpline");
-    made.spline = splineObject->AddComponent<skid::Spline>();
-
-    skid::GameObject* surface = scene.CreateGameObject("TrackSurface");
-    surface->SetTag("Track");
-    made.extruder = surface->AddComponent<skid::SplineExtruder>();
-    made.extruder->SetSpline(made.spline);
-    made.extruder->SetModules({Road()});
-    surface->AddComponent<skid::MeshFilter>();
-    surface->AddComponent<skid::MeshRenderer>()->SetColor(Design::ROAD_COLOUR);
-    surface->AddComponent<skid::MeshCollider>();
-
-    skid::GameObject* walls = scene.CreateGameObject("Walls");
-    walls->SetTag(QNGameplay::Car::WALL_TAG);
-    auto* wallExtruder = walls->AddComponent<skid::SplineExtruder>();
-    wallExtruder->SetSpline(made.spline);
-    wallExtruder->SetModules({Wall(-1.0f), Wall(1.0f)});
-    walls->AddComponent<skid::MeshFilter>();
-    walls->AddComponent<skid::MeshRenderer>()->SetColor(Design::BARRIER_COLOUR);
-    walls->AddComponent<skid::MeshCollider>();
 }
 
 skid::GameObject* Barrier(skid::Scene& scene, const char* name) {
     skid::GameObject* barrier = scene.CreateGameObject(name);
     const glm::vec3 centre{0.0f, Design::BARRIER_SIZE.y / 2.0f, 0.0f};
-    barrier->AddComponent<skid::MeshFilter>()->SetSharedMesh(BoxMesh(Design::BARRIER_SIZE, centre));
+    barrier->AddComponent<skid::MeshFilter>()->SetSharedMesh(TrackMeshes::Box(Design::BARRIER_SIZE, centre));
     barrier->AddComponent<skid::MeshRenderer>()->SetColor(Design::BARRIER_COLOUR);
     auto* collider = barrier->AddComponent<skid::BoxCollider>();
     collider->SetSize(Design::BARRIER_SIZE);
@@ -161,6 +99,7 @@ QNGameplay::Car* BuildPlayerCar(skid::Scene& scene) {
     object->SetTag(QNGameplay::Car::PLAYER_TAG);
     auto* collider = object->AddComponent<skid::BoxCollider>();
     collider->SetSize(Design::CAR_SIZE);
+    collider->SetCenter(Design::CAR_COLLIDER_CENTRE);
     collider->SetFriction(Design::CAR_FRICTION);
     auto* body = object->AddComponent<skid::Rigidbody>();
     body->SetMass(Design::CAR_MASS);
@@ -171,7 +110,7 @@ QNGameplay::Car* BuildPlayerCar(skid::Scene& scene) {
 
     skid::GameObject* geometry = scene.CreateGameObject("Geometry", &object->GetTransform());
     skid::GameObject* arrowObject = scene.CreateGameObject("BoostArrow", &object->GetTransform());
-    arrowObject->GetTransform().SetLocalPosition({0.0f, -0.4f, Design::CAR_SIZE.z / 2.0f});
+    arrowObject->GetTransform().SetLocalPosition(Design::BOOST_ARROW_POSITION);
     AddBox(*arrowObject, "Arrow", {0.8f, 0.05f, 6.0f}, {0.0f, 0.0f, 3.0f}, Design::ARROW_COLOUR);
     std::vector<skid::GameObject*> skidContainers;
     for (const glm::vec3& wheel : Design::REAR_WHEELS) {
@@ -223,11 +162,11 @@ QNGameplay::CameraController* BuildCamera(skid::Scene& scene, skid::GameObject& 
 
 void RegisterRaceTemplates(skid::Resources& resources) {
     resources.RegisterTemplate(PLAYER_CAR_MODEL, [](skid::GameObject& root) {
-        AddBox(root, "Body", {1.9f, 0.6f, 3.9f}, {0.0f, -0.1f, 0.0f}, Design::CAR_BODY_COLOUR);
-        AddBox(root, "Cabin", {1.5f, 0.45f, 1.8f}, {0.0f, 0.42f, -0.3f}, Design::CAR_CABIN_COLOUR);
+        AddBox(root, "Body", {1.9f, 0.6f, 3.9f}, {0.0f, 0.45f, 0.0f}, Design::CAR_BODY_COLOUR);
+        AddBox(root, "Cabin", {1.5f, 0.45f, 1.8f}, {0.0f, 0.95f, -0.3f}, Design::CAR_CABIN_COLOUR);
         for (float x : {-1.0f, 1.0f})
             for (float z : {-1.3f, 1.3f})
-                AddBox(root, "Wheel", {0.3f, 0.7f, 0.7f}, {x, -0.15f, z}, Design::WHEEL_COLOUR);
+                AddBox(root, "Wheel", {0.3f, 0.7f, 0.7f}, {x, 0.25f, z}, Design::WHEEL_COLOUR);
     });
     resources.RegisterTemplate(SKID_MARK, [](skid::GameObject& root) {
         AddBox(root, "Mark", {0.3f, 0.02f, 1.0f}, glm::vec3(0.0f), Design::SKID_COLOUR);
@@ -242,9 +181,11 @@ RaceObjects BuildRaceObjects(skid::Scene& scene) {
     RegisterRaceTemplates(scene.GetEngine().GetResources());
     RaceObjects made;
     made.controller = QNGameplay::GameController::Instance();
-    BuildTrack(scene, made);
-    made.controller->SetTrackSpline(made.spline);
-    made.controller->SetTrackExtruder(made.extruder);
+    made.track = BuildTrackObjects(scene);
+    made.spline = made.track.spline;
+    if (made.track.backBarrier)
+        made.track.backBarrier->GetTransform().SetLocalPosition(Design::BACK_BARRIER_POSITION);
+    made.extruder = made.track.extruder;
 
     skid::GameObject* ground = scene.CreateGameObject("Ground");
     made.ground = ground->AddComponent<skid::BoxCollider>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/scene/Resources.h"
+#include "scenes/TrackObjects.h"
 
 #include <filesystem>
 
@@ -37,6 +38,7 @@ struct RaceObjects {
     QNGameplay::Car* car = nullptr;
     QNGameplay::FlickController* flick = nullptr;
     QNGameplay::CameraController* camera = nullptr;
+    TrackObjects track;
     skid::Spline* spline = nullptr;
     skid::SplineExtruder* extruder = nullptr;
     skid::BoxCollider* ground = nullptr;
@@ -45,8 +47,8 @@ struct RaceObjects {
 };
 
 void RegisterRaceTemplates(skid::Resources& resources);
-// The race's fixed objects: the race controller with the track, the ground under it, the barriers,
-// the player's car with its controls, and the camera rig, linked to each other. No track is
+// The race's fixed objects: the race controller with the track part (BuildTrackObjects), the ground under it,
+// the barriers, the player's car with its controls, and the camera rig, linked to each other. No track is
 // loaded: the track manager does that when it starts.
 RaceObjects BuildRaceObjects(skid::Scene& scene);
 void RegisterRaceScene(skid::Resources& resources, const RaceSceneSetup& setup);

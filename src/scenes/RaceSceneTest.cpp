@@ -1,0 +1,140 @@
+#include "scenes/RaceScene.h"
+
+#include "camera/CameraController.h"
+#include "cars/BoostArrow.h"
+#include "cars/Car.h"
+#include "cars/FlickController.h"
+#include "core/umbrella/Umbrella.h"
+#include "platform/engine/Engine.h"
+#include "platform/math/Mathf.h"
+#include "platform/math/Rotation.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/spline/Spline.h"
+#include "race/GameController.h"
+#include "race/GameplayEvents.h"
+#include "race/Ranking.h"
+#include "track/TrackManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace QNScenes {
+namespace {
+
+using QNGameplay::Car;
+using QNGameplay::GameplayEvents;
+
+// The race scene on the first catalogue track, driven by a scripted thumb.
+class RaceSceneTest : public ::testing::Test {
+protected:
+    static constexpr double FRAME = 1.0 / 60.0;
+    static constexpr glm::vec2 TOUCH{270.0f, 480.0f};
+    static constexpr float FULL_DRAG = 200.0f;
+
+    RaceSceneTest() {
+        GameplayEvents::ClearAll();
+        QNGameplay::TrackManager::TrackLoaded.Clear();
+        RegisterRaceScene(m_engine.GetResources(), {SKIDLINE_ASSETS_DIR});
+        EXPECT_TRUE(m_engine.LoadScene(RACE_SCENE));
+        m_objects.controller = QNGameplay::GameController::Instance();
+        m_objects.car = m_objects.controller->GetCar();
+        m_objects.camera = m_objects.controller->GetCameraController();
+        m_objects.spline = m_objects.controller->GetTrackSpline();
+    }
+    ~RaceSceneTest() override {
+        GameplayEvents::ClearAll();
+        QNGameplay::TrackManager::TrackLoaded.Clear();
+        QNGameplay::Ranking::RankingChanged.Clear();
+        QNCore::Umbrella::Instance().Clear();
+    }
+
+    void Frames(int count) { m_engine.RunFrames(count, FRAME); }
+    Car& PlayerCar() const { return *m_objects.car; }
+    const QNGameplay::TrackData& Track() const { return *QNGameplay::TrackManager::Instance()->GetCurrent(); }
+    // Metres from the car to the nearest point of the race spline, on the ground plane.
+    float OffCentre() const {
+        const glm::vec3 position = PlayerCar().GetTransform().GetPosition();
+        glm::vec3 nearest = m_objects.spline->GetPoint(m_objects.spline->GetNearestTf(position));
+        return glm::length(glm::vec2(position.x - nearest.x, position.z - nearest.z));
+    }
+
+    // A full drag whose release sends the car towards `target`, as a player aims it through the
+    // camera: the car heads away from the drag.
+    void FlickTowards(const glm::vec3& target) {
+        const glm::vec3 position = PlayerCar().GetTransform().GetPosition();
+        const float heading = skid::Rotation::Yaw(target - position);
+        const float cameraYaw = m_objects.camera->GetTransform().GetEulerAngles().y;
+        const float angle = (heading - cameraYaw - 90.0f) * skid::Mathf::DEG2RAD;
+        const glm::vec2 drag = FULL_DRAG * glm::vec2(-std::cos(angle), std::sin(angle));
+        skid::ScriptedPointer& pointer = m_engine.GetScriptedPointer();
+        pointer.Press(TOUCH);
+        Frames(1);
+        pointer.MoveTo(TOUCH + drag);
+        Frames(2);
+        pointer.Release();
+        Frames(1);
+    }
+
+    skid::Engine m_engine;
+    skid::PhysicsWorld m_world{m_engine};
+    RaceObjects m_objects;
+};
+
+TEST_F(RaceSceneTest, ThePlayersCarIsPlacedAtTheStartOfTheFirstTrack) {
+    Frames(3);
+    ASSERT_EQ(Track().clientID, "track_01");
+    ASSERT_TRUE(m_objects.spline->IsInitialized());
+    const glm::vec3 start = m_objects.spline->GetPoint(Track().startTF);
+    const glm::vec3 position = PlayerCar().GetTransform().GetPosition();
+    EXPECT_NEAR(position.x, start.x, 0.05f);
+    EXPECT_NEAR(position.z, start.z, 0.05f);
+    EXPECT_NEAR(position.y, start.y, 0.5f);
+    EXPECT_NEAR(skid::Mathf::DeltaAngle(PlayerCar().GetTransform().GetEulerAngles().y,
+                                        skid::Rotation::Yaw(m_objects.spline->GetTangent(Track().startTF))),
+                0.0f, 0.5f);
+    EXPECT_EQ(PlayerCar().State(), Car::CarState::WAITING_FOR_START);
+    EXPECT_EQ(PlayerCar().GetGameObject().GetTag(), Car::PLAYER_TAG);
+
+    Frames(60);
+    EXPECT_TRUE(PlayerCar().IsGrounded());
+    EXPECT_NEAR(PlayerCar().GetRigidbody()->GetVelocity().y, 0.0f, 0.05f) << "it rests on the road";
+    EXPECT_EQ(m_objects.controller->GetCurrentPosition(), 0) << "the only car leads";
+}
+
+TEST_F(RaceSceneTest, FlicksAlongTheTrackKeepTheCarOnItToTheFinish) {
+    Frames(3);
+    GameplayEvents::SendGameStartedEvent();
+    int ready = 0;
+    skid::Connection onReady = GameplayEvents::CameraReady.Subscribe([&] { ++ready; });
+    Frames(90);  // the camera's start move
+    ASSERT_EQ(ready, 1);
+    m_objects.controller->RaceStarted();
+    EXPECT_EQ(PlayerCar().State(), Car::CarState::WAITING_FOR_INPUT);
+
+    float worstOffCentre = 0.0f;
+    int flicks = 0;
+    const float halfWidth = Track().width / 2.0f;
+    while (PlayerCar().State() != Car::CarState::FINISHED && flicks < 40) {
+        FlickTowards(PlayerCar().SplinePointOffsetFromCar(0.06f));
+        ++flicks;
+        for (int frame = 0; frame < 45 && PlayerCar().State() != Car::CarState::FINISHED; ++frame) {
+            Frames(1);
+            worstOffCentre = std::max(worstOffCentre, OffCentre());
+            ASSERT_NE(PlayerCar().State(), Car::CarState::FALLING) << "flick " << flicks;
+        }
+    }
+    EXPECT_EQ(PlayerCar().State(), Car::CarState::FINISHED);
+    EXPECT_GE(flicks, 3);
+    EXPECT_LT(worstOffCentre, halfWidth) << "stayed on the road";
+    EXPECT_EQ(PlayerCar().GetFinishingPosition(), 0);
+    EXPECT_EQ(m_objects.controller->NumberOfCarsFinished(), 1);
+    EXPECT_FLOAT_EQ(skid::Time::timeScale(), 1.0f);
+    Frames(5);
+    EXPECT_EQ(m_objects.controller->GetPlayerPositionInRace(), 0);
+    EXPECT_FLOAT_EQ(PlayerCar().GetPercentThroughRace(), 1.0f);
+}
+
+}  // namespace
+}  // namespace QNScenes
