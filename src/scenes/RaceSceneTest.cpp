@@ -96,6 +96,13 @@ TEST_F(RaceSceneTest, ThePlayersCarIsPlacedAtTheStartOfTheFirstTrack) {
                 0.0f, 0.5f);
     EXPECT_EQ(PlayerCar().State(), Car::CarState::WAITING_FOR_START);
     EXPECT_EQ(PlayerCar().GetGameObject().GetTag(), Car::PLAYER_TAG);
+    const skid::GameObject* startBarrier = m_engine.GetScene().Find("StartLineBarrier");
+    const skid::GameObject* endBarrier = m_engine.GetScene().Find("EndBarrier");
+    ASSERT_TRUE(startBarrier && endBarrier);
+    EXPECT_LT(glm::distance(startBarrier->GetTransform().GetPosition(), m_objects.spline->GetPoint(0.0f)),
+              1e-3f);
+    EXPECT_LT(glm::distance(endBarrier->GetTransform().GetPosition(), m_objects.spline->GetPoint(1.0f)),
+              1e-3f);
 
     Frames(60);
     EXPECT_TRUE(PlayerCar().IsGrounded());
@@ -134,6 +141,26 @@ TEST_F(RaceSceneTest, FlicksAlongTheTrackKeepTheCarOnItToTheFinish) {
     Frames(5);
     EXPECT_EQ(m_objects.controller->GetPlayerPositionInRace(), 0);
     EXPECT_FLOAT_EQ(PlayerCar().GetPercentThroughRace(), 1.0f);
+}
+
+TEST_F(RaceSceneTest, AfterFallingOffTheCarExplodesAndIsBackAtTheStartOnTheRebuiltTrack) {
+    Frames(3);
+    const glm::vec3 start = PlayerCar().GetTransform().GetPosition();
+    int restarts = 0;
+    skid::Connection onRestart = GameplayEvents::RestartedGame.Subscribe([&] { ++restarts; });
+    PlayerCar().GetTransform().SetPosition({200.0f, 5.0f, 100.0f});  // well off the road
+    for (int frame = 0; frame < 180 && PlayerCar().State() != Car::CarState::FALLING; ++frame) Frames(1);
+    ASSERT_EQ(PlayerCar().State(), Car::CarState::FALLING);
+    Frames(150);  // an explosion after 1 s, the reset 1 s later
+    EXPECT_EQ(restarts, 1);
+    Frames(3);
+    EXPECT_EQ(PlayerCar().State(), Car::CarState::WAITING_FOR_START);
+    EXPECT_LT(glm::distance(PlayerCar().GetTransform().GetPosition(), start), 0.5f);
+    EXPECT_EQ(PlayerCar().GetRigidbody()->GetConstraints(), uint32_t{skid::FREEZE_ROTATION});
+    Frames(60);
+    EXPECT_LT(glm::distance(PlayerCar().GetTransform().GetPosition(), start), 0.5f)
+        << "it stays on the start line";
+    EXPECT_EQ(m_objects.camera->GetState(), QNGameplay::CameraController::CameraState::FOLLOWING);
 }
 
 }  // namespace
