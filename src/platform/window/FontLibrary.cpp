@@ -73,8 +73,8 @@ const std::vector<std::filesystem::path>& FontLibrary::PrimaryFontFiles() {
 
 const std::vector<std::filesystem::path>& FontLibrary::FallbackFontFiles() {
     static const std::vector<std::filesystem::path> files = {
-        "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
         "/usr/share/fonts-droid-fallback/truetype/DroidSansFallback.ttf",
+        "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
     };
     return files;
 }
@@ -111,24 +111,25 @@ void FontLibrary::Build(ImFontAtlas& atlas) {
     m_font = nullptr;
     m_hasFallback = false;
     const std::filesystem::path* primary = FirstExisting(PrimaryFontFiles());
-    const std::filesystem::path* fallback = FirstExisting(FallbackFontFiles());
     ImFontConfig config;
     config.OversampleH = 1;  // one sample: the atlas stays small, and texts are drawn large anyway
     config.OversampleV = 1;
     if (primary) m_font = atlas.AddFontFromFileTTF(primary->c_str(), BAKED_PIXELS, &config, m_ranges.data());
-    if (fallback) {
+    for (const auto& fallback : FallbackFontFiles()) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(fallback, error)) continue;
         ImFontConfig merge = config;
-        merge.MergeMode = m_font != nullptr;  // glyphs the primary face lacks come from here
-        ImFont* font = atlas.AddFontFromFileTTF(fallback->c_str(), BAKED_PIXELS, &merge, m_ranges.data());
+        merge.MergeMode = m_font != nullptr;  // only glyphs the fonts before it lack come from here
+        ImFont* font = atlas.AddFontFromFileTTF(fallback.c_str(), BAKED_PIXELS, &merge, m_ranges.data());
         if (!m_font) m_font = font;
-        m_hasFallback = font != nullptr;
+        m_hasFallback = m_hasFallback || font != nullptr;
     }
     if (!m_font) {
         Log::Warn(
             "no interface font found (install fonts-dejavu-core and fonts-droid-fallback); using "
             "ImGui's built-in font");
         m_font = atlas.AddFontDefault();
-    } else if (!fallback) {
+    } else if (!m_hasFallback) {
         Log::Warn(
             "no fallback font found (install fonts-droid-fallback): Chinese, Japanese and Korean "
             "texts will show boxes");

@@ -21,8 +21,9 @@ public:
     // pixels: glyphs are rasterised at this size and scaled for other sizes
     static constexpr float BAKED_PIXELS = 48.0f;
 
-    // Debian's font packages (fonts-dejavu-core, fonts-droid-fallback); the first file found of
-    // each list is used.
+    // Debian's font packages (fonts-dejavu-core, fonts-droid-fallback). The first primary file
+    // found is the face; every fallback file found is merged under it in order (the package's
+    // plain fallback has the Korean syllables, its "Full" one more Chinese characters).
     static const std::vector<std::filesystem::path>& PrimaryFontFiles();
     static const std::vector<std::filesystem::path>& FallbackFontFiles();
 

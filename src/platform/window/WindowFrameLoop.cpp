@@ -14,11 +14,11 @@ namespace {
 constexpr int PAUSED_WAIT_MILLISECONDS = 100;
 }  // namespace
 
-WindowFrameLoop::WindowFrameLoop(Window& window, Engine& engine, WindowRenderer& renderer)
-    : m_window(window), m_engine(engine), m_renderer(renderer) {
+WindowFrameLoop::WindowFrameLoop(Window& window, Engine& engine, WindowRenderer& renderer, const Clock* clock)
+    : m_window(window), m_engine(engine), m_renderer(renderer), m_clock(clock ? clock : &m_systemClock) {
     m_window.Attach(engine);
     m_engine.SetRenderer(&m_renderer);
-    m_engine.SetClock(&m_clock);
+    m_engine.SetClock(m_clock);
     m_nextFrame = std::chrono::steady_clock::now();
 }
 
@@ -36,7 +36,7 @@ bool WindowFrameLoop::RunOnce() {
     }
     if (m_wasPaused) {
         m_wasPaused = false;
-        m_engine.SetClock(&m_clock);  // the time away is not a frame
+        m_engine.SetClock(m_clock);  // the time away is not a frame
         m_nextFrame = std::chrono::steady_clock::now();
     }
     Frame(false);

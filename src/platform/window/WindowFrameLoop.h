@@ -21,7 +21,8 @@ class WindowRenderer;
 // is not one huge frame.
 class WindowFrameLoop {
 public:
-    WindowFrameLoop(Window& window, Engine& engine, WindowRenderer& renderer);
+    // `clock`: the frame clock (none: the real one); tests and benchmarks may drive their own.
+    WindowFrameLoop(Window& window, Engine& engine, WindowRenderer& renderer, const Clock* clock = nullptr);
     ~WindowFrameLoop();
     WindowFrameLoop(const WindowFrameLoop&) = delete;
     WindowFrameLoop& operator=(const WindowFrameLoop&) = delete;
@@ -42,7 +43,8 @@ private:
     Window& m_window;
     Engine& m_engine;
     WindowRenderer& m_renderer;
-    SystemClock m_clock;
+    SystemClock m_systemClock;
+    const Clock* m_clock;
     bool m_wasPaused = false;
     int64_t m_frames = 0;
     Screenshot m_captured;
