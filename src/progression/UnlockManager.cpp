@@ -30,8 +30,8 @@ void UnlockManager::UnlockItemWithClientID(const std::string& clientID, bool equ
 void UnlockManager::Equip(const std::string& clientID) {
     if (!HasUnlockedItem(clientID)) return;
     m_currentCosmeticItem = clientID;
-    CosmeticEquipped.Raise(clientID);
     Save();
+    CosmeticEquipped.Raise(clientID);
 }
 
 void UnlockManager::RemoveUnlock(const std::string& clientID) {

@@ -13,11 +13,11 @@ struct UpgradeCost {
     int64_t initialValue = 0;  // coins for level 0
     float increaseValue = 0.0f;
     int32_t numberOfUpgradesUnaffordableBeforeFreeOffer = -1;  // negative: never
-    std::string videoRewardAdLocation;                         // empty: no video offers at all
+    std::string videoRewardAdLocation{};                       // empty: no video offers at all
     bool adPersistsWhenIgnored = false;
     int32_t gamesPlayedThisBootBeforeAdsOffered = 0;
     int32_t attemptsWhilstAvailableBeforeUpgradeHint = -1;  // -1: no hint count
-    std::vector<float> manualEntry;                         // per level; overrides the formula
+    std::vector<float> manualEntry{};                       // per level; overrides the formula
 };
 
 }  // namespace QNGameplay

@@ -191,5 +191,20 @@ TEST_F(UpgradeManagerTest, TheShippedUpgradesAreAffordableEarlyAndTheTopSpeedSta
     EXPECT_EQ(upgrades->GetMinTimeAway(), 300.0f);
 }
 
+TEST_F(UpgradeManagerTest, NewSettingsReachTheUpgradesAndRefreshEveryCoinDisplay) {
+    m_engine.GetScene().CreateGameObject("GameManager")->AddComponent<GameManager>();
+    m_engine.RunFrames(1);
+    SimpleBank::Instance()->OverrideMoney(77);
+    std::vector<int64_t> refreshed;
+    skid::Connection onMoney =
+        SimpleBank::MoneyValueChanged.Subscribe([&](int64_t money) { refreshed.push_back(money); });
+
+    UseSettings(
+        R"({"upgrades": {"speedSettings": {"cost": {"initialValue": 999}, "value": {"initialValue": 120}}}})");
+    EXPECT_EQ(UpgradeManager::Instance()->GetCost(GameManager::UPGRADE_SPEED), 999);
+    EXPECT_FLOAT_EQ(UpgradeManager::Instance()->GetValue(GameManager::UPGRADE_SPEED), 120.0f);
+    EXPECT_EQ(refreshed, std::vector<int64_t>{77});
+}
+
 }  // namespace
 }  // namespace QNGameplay

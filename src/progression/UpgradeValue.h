@@ -10,7 +10,7 @@ struct UpgradeValue {
     bool quadratic = false;
     float initialValue = 0.0f;
     float increaseValue = 0.0f;
-    std::vector<float> manualEntry;  // per level; overrides the formula
+    std::vector<float> manualEntry{};  // per level; overrides the formula
 };
 
 }  // namespace QNGameplay
