@@ -25,7 +25,13 @@ play: build
 bench: deps
 	@test -f build/release/build.ninja || cmake --preset release
 	cmake --build --preset release
-	@for program in build/release/bench/*_bench; do echo "== $$program"; $$program || exit 1; done
+	@for program in build/release/bench/*_bench; do \
+		echo "== $$program"; \
+		case $$program in \
+			*/window_bench) tests/run-under-xvfb $$program || exit 1 ;; \
+			*) $$program || exit 1 ;; \
+		esac; \
+	done
 
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')

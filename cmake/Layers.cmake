@@ -8,13 +8,22 @@
 set(SKIDLINE_TEST_LABELS unit scene server render)
 
 function(skid_layer name)
-    cmake_parse_arguments(LAYER "" "" "DIRS;DEPS" ${ARGN})
-    set(sources)
+    cmake_parse_arguments(LAYER "" "" "DIRS;EXCLUDE;DEPS;SOURCES" ${ARGN})
+    set(sources ${LAYER_SOURCES})
     set(tests)
     foreach(dir IN LISTS LAYER_DIRS)
         file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp")
         foreach(file IN LISTS found)
-            if(file MATCHES "Test\\.cpp$")
+            set(excluded FALSE)
+            foreach(skip IN LISTS LAYER_EXCLUDE)
+                string(FIND "${file}" "${CMAKE_SOURCE_DIR}/src/${skip}/" at)
+                if(at EQUAL 0)
+                    set(excluded TRUE)
+                endif()
+            endforeach()
+            if(excluded)
+                # a folder with a target of its own
+            elseif(file MATCHES "Test\\.cpp$")
                 list(APPEND tests ${file})
             elseif(file MATCHES "Fuzz\\.cpp$" OR file MATCHES "/fuzz/")
                 # fuzz targets are built by the fuzz setup with clang
@@ -57,9 +66,17 @@ function(skid_layer name)
 endfunction()
 
 # A test program over the given sources, its cases discovered into ctest with the given label.
+# Render tests need an X display: the program runs as one ctest test under a private Xvfb server
+# with Mesa's software renderer (tests/run-under-xvfb), whatever display the caller has.
 function(skid_test_program program label library)
     add_executable(${program} ${ARGN})
     target_link_libraries(${program} PRIVATE ${library} skid_testing GTest::gmock_main)
+    if(label STREQUAL "render")
+        add_test(NAME ${program} COMMAND ${CMAKE_SOURCE_DIR}/tests/run-under-xvfb $<TARGET_FILE:${program}>
+            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+        set_tests_properties(${program} PROPERTIES LABELS ${label} TIMEOUT 300)
+        return()
+    endif()
     gtest_discover_tests(${program}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS ${label}

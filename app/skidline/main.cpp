@@ -1,10 +1,12 @@
 #include "HeadlessRunner.h"
+#include "WindowRunner.h"
 
 #include "platform/log/Log.h"
+#include "platform/window/Window.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cstdlib>
+#include <optional>
 
 int main(int argc, char** argv) {
     CLI::App app{"Skidline: drag to aim, release to boost"};
@@ -16,19 +18,20 @@ int main(int argc, char** argv) {
     app.add_option("--seed", options.seed, "seed of the game's random source");
     app.add_option("--data-dir", options.dataDir,
                    "where saved data lives (default: the user's data directory)");
-    app.add_option("--screenshot", options.screenshot, "write a PNG of the last frame to this file");
+    app.add_option("--screenshot", options.screenshot, "window: write a PNG of the last frame to this file");
     options.assetsDir = SKIDLINE_ASSETS_DIR;
     app.add_option("--assets-dir", options.assetsDir, "the game's read-only data (tracks, settings, texts)");
     CLI11_PARSE(app, argc, argv);
 
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    bool hasDisplay = (display && *display) || (wayland && *wayland);
     if (!options.headless) {
-        if (hasDisplay)
-            skid::Log::Info("the game window is not built yet; running headless");
-        else
+        if (skid::Window::HasDisplay()) {
+            if (std::optional<int> exitCode = skidline::RunInWindow(options)) return *exitCode;
+            skid::Log::Info("no game window could be opened: running headless");
+        } else {
             skid::Log::Info("no display: running headless");
+        }
     }
+    if (!options.screenshot.empty())
+        skid::Log::Warn("a screenshot needs the window; none is written headless");
     return skidline::RunHeadless(options);
 }

@@ -6,7 +6,10 @@
 #include "core/umbrella/Umbrella.h"
 #include "platform/engine/Engine.h"
 #include "platform/storage/PreferenceStore.h"
+#include "platform/time/Clock.h"
 #include "progression/ProjectSaveDataInterface.h"
+#include "progression/UpgradeManager.h"
+#include "settings/GameSettings.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +174,28 @@ TEST_F(BootstrapTest, LocalNotificationsAreScheduledOnPauseAndCancelledOnResume)
     EXPECT_EQ(notifications->Pending()[0].inMilliseconds, 3'600'000) << "whole seconds";
     engine.SetPaused(false);
     EXPECT_TRUE(notifications->Pending().empty());
+}
+
+// The offline-earnings stamp is written as the app goes away, before the pause's save, so a game
+// killed in the background still pays for the time away at its next start.
+TEST_F(BootstrapTest, APauseSavesTheOfflineStampWrittenOnTheWayOut) {
+    skid::Engine engine;
+    skid::ManualWallClock clock(1766000000000);
+    engine.SetWallClock(&clock);
+    Boot(engine);
+    const QNSettings::GameSettings* settings = Tessam::GetGameSettings();
+    ASSERT_TRUE(settings && settings->upgrades);
+    auto* upgrades = QNGameplay::UpgradeManager::Instance();
+    upgrades->RegisterOfflineEarnings("Upgrade.OfflineEarnings", settings->upgrades->offlineSettings.get(),
+                                      nullptr, 0);
+    upgrades->Configure(true);
+    clock.Advance(5000);
+    engine.SetPaused(true);
+
+    skid::PreferenceStore reader(m_dir.Path() / Bootstrap::PREFERENCES_FILE);
+    SaveData::SaveDataManager onDisk(reader);
+    ASSERT_TRUE(onDisk.Initialise(&m_project));
+    EXPECT_EQ(onDisk.GetInt(QNGameplay::UpgradeManager::WHILE_AWAY_TIME_STAMP_KEY, {}, -1), 1766000005);
 }
 
 }  // namespace

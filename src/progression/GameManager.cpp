@@ -3,6 +3,7 @@
 #include "core/Tessam.h"
 #include "platform/log/Log.h"
 #include "platform/storage/PreferenceStore.h"
+#include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
 #include "race/GameplayEvents.h"
 #include "settings/GameSettings.h"
@@ -49,18 +50,24 @@ UI::ScreenID GameManager::LaunchScreen(int32_t trackIndex) {
 }
 
 void GameManager::RegisterUpgrades() {
+    UpgradeManager* upgrades = UpgradeManager::Instance();
+    if (!upgrades) return;
     const UpgradeSections sections = CurrentUpgradeSections();
-    UpgradeManager::RegisterUpgrade(UPGRADE_SPEED, sections.speed);
-    UpgradeManager::RegisterOfflineEarningsUpgrade(UPGRADE_OFFLINE_EARNINGS, sections.offline);
-    UpgradeManager::RegisterUpgrade(UPGRADE_BONUS_COINS, sections.bonusCoins);
-    UpgradeManager::Configure();
+    upgrades->Register(UPGRADE_SPEED, sections.speed, 0);
+    upgrades->RegisterOfflineEarnings(UPGRADE_OFFLINE_EARNINGS, sections.offline, nullptr, 0);
+    upgrades->Register(UPGRADE_BONUS_COINS, sections.bonusCoins, 0);
+    upgrades->Configure(true);
 }
 
 void GameManager::OnGameSettingsUpdated() {
+    UpgradeManager* upgrades = UpgradeManager::Instance();
+    if (!upgrades) return;
     const UpgradeSections sections = CurrentUpgradeSections();
-    UpgradeManager::UpdateUpgrade(UPGRADE_SPEED, sections.speed);
-    UpgradeManager::UpdateUpgrade(UPGRADE_OFFLINE_EARNINGS, sections.offline);
-    UpgradeManager::UpdateUpgrade(UPGRADE_BONUS_COINS, sections.bonusCoins);
+    upgrades->UpdateUpgrade(UPGRADE_SPEED, sections.speed);
+    upgrades->UpdateUpgrade(UPGRADE_OFFLINE_EARNINGS, sections.offline);
+    upgrades->UpdateUpgrade(UPGRADE_BONUS_COINS, sections.bonusCoins);
+    // Every coin display and upgrade button reads the new prices.
+    if (SimpleBank* bank = SimpleBank::Instance()) bank->AddMoney(0);
 }
 
 int32_t GameManager::GetCurrentlevel() {

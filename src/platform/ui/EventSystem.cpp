@@ -3,41 +3,16 @@
 #include "platform/engine/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/CanvasTraversal.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
 
-#include <tuple>
 #include <vector>
 
 namespace skid::ui {
 
 namespace {
-
-// Where something is in the drawing order: later compares greater and is drawn on top.
-struct DrawKey {
-    int layer = 0;
-    int order = 0;
-    size_t hierarchyIndex = 0;
-    friend bool operator<(const DrawKey& a, const DrawKey& b) {
-        return std::tie(a.layer, a.order, a.hierarchyIndex) < std::tie(b.layer, b.order, b.hierarchyIndex);
-    }
-};
-
-// Every active object under a canvas, in hierarchy order, with its place in the drawing order.
-template <typename Visit>
-void ForEachOnCanvas(const Scene& scene, Visit&& visit) {
-    size_t index = 0;
-    auto walk = [&](auto&& self, GameObject& object, const Canvas* canvas) -> void {
-        if (!object.IsActiveInHierarchy() || object.IsDestroyRequested()) return;
-        if (const Canvas* own = object.GetComponent<Canvas>(); own && own->IsEnabled()) canvas = own;
-        if (canvas)
-            visit(object, DrawKey{canvas->GetSortingLayerValue(), canvas->GetSortingOrder(), index++});
-        for (Transform* child : object.GetTransform().Children()) self(self, child->GetGameObject(), canvas);
-    };
-    const std::vector<GameObject*> roots = scene.Roots();
-    for (GameObject* root : roots) walk(walk, *root, nullptr);
-}
 
 bool TakesPresses(const GameObject& object) {
     for (const Graphic* graphic : object.GetComponents<Graphic>())

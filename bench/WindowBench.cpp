@@ -1,0 +1,35 @@
+// Frames per second of the game window: the render tests' race-like scene (extruded road, a box,
+// texts in three scripts, a filled bar) drawn and shown frame after frame, without waiting for a
+// frame rate. Needs a display; under Xvfb (tests/run-under-xvfb) it measures Mesa's software
+// renderer, the floor a player's machine will beat:
+//   tests/run-under-xvfb build/release/bench/window_bench
+#include "support/WindowTestScene.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace skid::testing;
+
+void BM_WindowFrame(benchmark::State& state) {
+    if (!skid::Window::HasDisplay()) {
+        state.SkipWithError("no display (run it under tests/run-under-xvfb)");
+        return;
+    }
+    WindowScene s;
+    if (!s.Ready()) {
+        state.SkipWithError("no window with an OpenGL 3.3 context");
+        return;
+    }
+    RaceLikeScene scene(s.engine.GetScene());
+    s.RunFrames(3);  // meshes uploaded, the font atlas built
+    for (auto _ : state) s.RunFrames(1);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["frames_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

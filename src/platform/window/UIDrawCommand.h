@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/ui/Text.h"
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include <string>
+
+namespace skid {
+
+// One thing the interface draws this frame, in the painter's frame: pixels from the top left of
+// the surface. Colours carry the alpha of every group above the element.
+struct UIDrawCommand {
+    enum class Kind {
+        RECT,    // a filled rectangle (a plain or partly filled image)
+        RADIAL,  // a pie of `fill` of a full turn, clockwise from the top, inside the rectangle
+        TEXT,
+    };
+    Kind kind = Kind::RECT;
+    glm::vec2 min{0.0f};
+    glm::vec2 max{0.0f};
+    glm::vec4 color{1.0f};
+    float fill = 1.0f;
+    std::string text;  // UTF-8, markup removed
+    float fontPixels = 0.0f;
+    ui::TextAlignment alignment = ui::TextAlignment::CENTER;
+};
+
+}  // namespace skid

@@ -1,0 +1,42 @@
+#include "progression/SimpleBank.h"
+
+#include "core/Tessam.h"
+#include "platform/log/Log.h"
+#include "progression/CoinArithmetic.h"
+
+namespace QNGameplay {
+
+void SimpleBank::Init() {
+    m_money = QNCore::Tessam::GetLong(SIMPLE_BANK_MONEY_KEY, 0);
+    MoneyValueChanged.Raise(m_money);
+}
+
+void SimpleBank::AddMoney(int64_t money) {
+    m_money = CoinArithmetic::Add(m_money, money);
+    SaveAndNotify();
+}
+
+bool SimpleBank::Purchase(int64_t cost) {
+    if (cost < 0) {
+        skid::Log::Warn("bank: a purchase of {} coins is refused; costs are never negative", cost);
+        return false;
+    }
+    if (m_money < cost) return false;
+    m_money -= cost;
+    SaveAndNotify();
+    return true;
+}
+
+void SimpleBank::OverrideMoney(int64_t money) {
+    m_money = money;
+    SaveAndNotify();
+}
+
+void SimpleBank::SaveAndNotify() {
+    QNCore::Tessam::SetLong(SIMPLE_BANK_MONEY_KEY, m_money);
+    // Only the changed bucket is written, so saving on every change stays cheap.
+    if (!QNCore::Tessam::Save()) skid::Log::Warn("bank: the balance {} did not reach the disk", m_money);
+    MoneyValueChanged.Raise(m_money);
+}
+
+}  // namespace QNGameplay

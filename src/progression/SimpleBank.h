@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/events/Event.h"
+#include "platform/scene/MonoSingleton.h"
+
+#include <cstdint>
+
+namespace QNGameplay {
+
+// The player's coins, kept on this device. Every change is saved to the disk at once, so a payment
+// or a purchase survives the process being killed straight after, and announced to every display.
+class SimpleBank final : public skid::MonoSingleton<SimpleBank> {
+public:
+    static constexpr const char* SIMPLE_BANK_MONEY_KEY =
+        "simple_bank_money";  // bucket "BUCKET_GAMEPLAYSUBMODULE"
+
+    // The new balance, after every change (and after adding 0, which refreshes every display).
+    static inline skid::Event<int64_t> MoneyValueChanged;
+
+    void Init() override;
+
+    int64_t Money() const { return m_money; }
+    // Sums past the 64-bit range hold at its end.
+    void AddMoney(int64_t money);
+    // Takes the cost when the balance covers it. A negative cost is refused: a purchase never pays
+    // the player.
+    bool Purchase(int64_t cost);
+    bool CanAfford(int64_t cost) const { return m_money >= cost; }
+    void OverrideMoney(int64_t money);
+
+private:
+    void SaveAndNotify();
+
+    int64_t m_money = 0;
+};
+
+}  // namespace QNGameplay

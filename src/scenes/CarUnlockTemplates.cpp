@@ -1,0 +1,178 @@
+#include "scenes/CarUnlockTemplates.h"
+
+#include "core/Tessam.h"
+#include "platform/math/AnimationCurve.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "progression/CarUnlockManager.h"
+#include "scenes/CarModels.h"
+#include "screens/NewCarUnlockStage.h"
+#include "screens/PopUpNewCar.h"
+#include "screens/SwapCarButton.h"
+#include "ui/animation/UIAnimator.h"
+
+#include <glm/glm.hpp>
+
+#include <string>
+
+namespace QNScenes {
+namespace {
+
+using skid::ui::AnimatedProperty;
+
+// Designer values. Stage: metres about the stage's origin; the camera frames the car in the
+// middle of the popup. UI: canvas units of the 540 x 960 reference screen. Colours linear RGBA.
+constexpr glm::vec3 STAGE_CAMERA_POSITION{2.6f, 1.8f, 3.4f};
+constexpr glm::vec3 STAGE_CAR_FOCUS{0.0f, 0.5f, 0.0f};
+constexpr float STAGE_CAMERA_FOV = 35.0f;
+constexpr skid::Camera::Rect STAGE_VIEWPORT{0.1f, 0.35f, 0.8f, 0.35f};
+constexpr glm::vec4 STAGE_BACKGROUND{0.10f, 0.12f, 0.18f, 1.0f};
+constexpr glm::vec3 STAGE_FLOOR_SIZE{4.0f, 0.1f, 4.0f};
+constexpr glm::vec4 STAGE_FLOOR_COLOUR{0.30f, 0.32f, 0.38f, 1.0f};
+
+constexpr glm::vec2 NEW_CAR_PANEL_SIZE{480.0f, 700.0f};
+constexpr glm::vec4 NEW_CAR_PANEL_COLOUR{0.10f, 0.12f, 0.18f, 0.9f};
+constexpr glm::vec4 EQUIP_BUTTON_COLOUR{0.20f, 0.75f, 0.30f, 1.0f};
+constexpr float POPUP_INTRO_LENGTH = 0.3f;  // seconds
+constexpr float POPUP_OUTRO_LENGTH = 0.2f;
+
+constexpr glm::vec2 SWAP_BUTTON_SIZE{110.0f, 110.0f};
+constexpr glm::vec4 SWAP_BUTTON_COLOUR{0.95f, 0.55f, 0.10f, 1.0f};
+constexpr float SWAP_PRESS_LENGTH = 0.15f;  // seconds
+constexpr float SWAP_PRESS_SCALE = 0.85f;
+
+std::string Localised(const char* key) {
+    std::string text = QNCore::Tessam::GetLocalisedText(key);
+    return text.empty() ? key : text;
+}
+
+skid::GameObject* Element(skid::GameObject& parent, const char* name, glm::vec2 position, glm::vec2 size) {
+    skid::GameObject* element = parent.GetScene().CreateGameObject(name, &parent.GetTransform());
+    auto* rect = element->AddComponent<skid::ui::RectTransform>();
+    rect->SetSizeDelta(size);
+    rect->SetAnchoredPosition(position);
+    return element;
+}
+
+skid::ui::Text* Label(skid::GameObject& parent, const char* name, glm::vec2 position, glm::vec2 size,
+                      int fontSize) {
+    auto* text = Element(parent, name, position, size)->AddComponent<skid::ui::Text>();
+    text->SetFontSize(fontSize);
+    return text;
+}
+
+skid::AnimationCurve Linear(float from, float to, float length) {
+    return skid::AnimationCurve::Linear({{0.0f, from}, {length, to}});
+}
+
+void BuildStage(skid::GameObject& root) {
+    auto* stage = root.AddComponent<QNGameplay::NewCarUnlockStage>();
+    skid::GameObject* floor = root.GetScene().CreateGameObject("Floor", &root.GetTransform());
+    floor->GetTransform().SetLocalPosition({0.0f, -STAGE_FLOOR_SIZE.y * 0.5f, 0.0f});
+    floor->AddComponent<skid::MeshFilter>()->SetSharedMesh(UnitCubeMesh());
+    floor->GetTransform().SetLocalScale(STAGE_FLOOR_SIZE);
+    floor->AddComponent<skid::MeshRenderer>()->SetColor(STAGE_FLOOR_COLOUR);
+
+    skid::GameObject* spawn = root.GetScene().CreateGameObject("CarSpawn", &root.GetTransform());
+    stage->SetCarSpawn(&spawn->GetTransform());
+
+    skid::GameObject* cameraObject = root.GetScene().CreateGameObject("StageCamera", &root.GetTransform());
+    cameraObject->GetTransform().SetLocalPosition(STAGE_CAMERA_POSITION);
+    cameraObject->GetTransform().LookAt(STAGE_CAR_FOCUS);
+    auto* camera = cameraObject->AddComponent<skid::Camera>();
+    camera->SetFieldOfView(STAGE_CAMERA_FOV);
+    camera->SetViewportRect(STAGE_VIEWPORT);
+    camera->SetBackgroundColor(STAGE_BACKGROUND);
+}
+
+void BuildNewCarPopUp(skid::GameObject& root) {
+    root.AddComponent<skid::ui::RectTransform>()->StretchToParent();
+    auto* popup = root.AddComponent<QNGameplay::PopUpNewCar>();
+    skid::GameObject* panel = Element(root, "Panel", {0.0f, 0.0f}, NEW_CAR_PANEL_SIZE);
+    panel->AddComponent<skid::ui::Image>()->SetColor(NEW_CAR_PANEL_COLOUR);
+    Label(*panel, "Title", {0.0f, 290.0f}, {440.0f, 70.0f}, 52)->SetText(Localised("SwapCosmetic.NewCar"));
+    skid::GameObject* equip = Element(*panel, "CloseButton", {0.0f, -280.0f}, {260.0f, 90.0f});
+    equip->AddComponent<skid::ui::Image>()->SetColor(EQUIP_BUTTON_COLOUR);
+    skid::ObjectRef<QNGameplay::PopUpNewCar> self(popup);
+    equip->AddComponent<skid::ui::Button>()->AddListener([self] {
+        if (auto* live = self.Get()) live->OnCloseButtonPressed();
+    });
+    Label(*equip, "Label", {0.0f, 0.0f}, {240.0f, 70.0f}, 36)->SetText(Localised("SwapCosmetic.Equip"));
+
+    using Popup = QNCore::UI::PopUpBase;
+    auto* animator = root.AddComponent<skid::ui::Animator>();
+    animator->AddState(
+        {.name = Popup::ANIM_INTRO,
+         .length = POPUP_INTRO_LENGTH,
+         .tracks = {{"Panel", AnimatedProperty::SCALE_X, Linear(0.6f, 1.0f, POPUP_INTRO_LENGTH)},
+                    {"Panel", AnimatedProperty::SCALE_Y, Linear(0.6f, 1.0f, POPUP_INTRO_LENGTH)}}});
+    animator->AddState(
+        {.name = Popup::ANIM_OUTRO,
+         .length = POPUP_OUTRO_LENGTH,
+         .tracks = {{"Panel", AnimatedProperty::SCALE_X, Linear(1.0f, 0.0f, POPUP_OUTRO_LENGTH)},
+                    {"Panel", AnimatedProperty::SCALE_Y, Linear(1.0f, 0.0f, POPUP_OUTRO_LENGTH)}}});
+    animator->SetDefaultState(Popup::ANIM_INTRO);
+    auto* uiAnimator = root.AddComponent<QNCore::UI::UIAnimator>();
+    uiAnimator->AddState(Popup::ANIM_INTRO);
+    uiAnimator->AddState(Popup::ANIM_OUTRO);
+}
+
+void BuildSwapCarButton(skid::GameObject& root) {
+    root.AddComponent<skid::ui::RectTransform>()->SetSizeDelta(SWAP_BUTTON_SIZE);
+    auto* swap = root.AddComponent<QNGameplay::SwapCarButton>();
+    skid::GameObject* buttonObject = Element(root, "Button", {0.0f, 0.0f}, SWAP_BUTTON_SIZE);
+    buttonObject->AddComponent<skid::ui::Image>()->SetColor(SWAP_BUTTON_COLOUR);
+    skid::ObjectRef<QNGameplay::SwapCarButton> self(swap);
+    buttonObject->AddComponent<skid::ui::Button>()->AddListener([self] {
+        if (auto* live = self.Get()) live->OnPressed();
+    });
+    skid::ui::Text* number = Label(*buttonObject, "UnlockNumber", {0.0f, -35.0f}, {100.0f, 36.0f}, 26);
+
+    auto* animator = buttonObject->AddComponent<skid::ui::Animator>();
+    const auto scale = [](skid::AnimationCurve curve) {
+        return std::vector<skid::ui::AnimationTrack>{{"", AnimatedProperty::SCALE_X, curve},
+                                                     {"", AnimatedProperty::SCALE_Y, curve}};
+    };
+    animator->AddState({.name = QNGameplay::SwapCarButton::ANIM_DEFAULT,
+                        .length = 0.0f,
+                        .tracks = scale(skid::AnimationCurve::Linear({{0.0f, 1.0f}, {1.0f, 1.0f}}))});
+    animator->AddState({.name = QNGameplay::SwapCarButton::ANIM_PRESS,
+                        .length = SWAP_PRESS_LENGTH,
+                        .tracks = scale(Linear(SWAP_PRESS_SCALE, 1.0f, SWAP_PRESS_LENGTH))});
+    animator->SetDefaultState(QNGameplay::SwapCarButton::ANIM_DEFAULT);
+    auto* uiAnimator = buttonObject->AddComponent<QNCore::UI::UIAnimator>();
+    uiAnimator->AddState(QNGameplay::SwapCarButton::ANIM_DEFAULT);
+    uiAnimator->AddState(QNGameplay::SwapCarButton::ANIM_PRESS);
+    swap->Configure(buttonObject, number, uiAnimator);
+}
+
+}  // namespace
+
+void RegisterCarUnlockTemplates(skid::Resources& resources) {
+    RegisterCarModels(resources);
+    resources.RegisterTemplate(NEW_CAR_UNLOCK_STAGE_TEMPLATE, BuildStage);
+    resources.RegisterTemplate(QNGameplay::PopUpNewCar::RESOURCE_NAME, BuildNewCarPopUp);
+    resources.RegisterTemplate(SWAP_CAR_BUTTON_TEMPLATE, BuildSwapCarButton);
+}
+
+skid::GameObject* CreateCarUnlockManager(skid::Scene& scene) {
+    skid::GameObject* object = scene.CreateGameObject(CAR_UNLOCK_MANAGER_OBJECT);
+    const bool wasActive = object->IsActiveSelf();
+    // The cars are editor values: in place before the manager's creation runs.
+    object->SetActive(false);
+    auto* manager = object->AddComponent<QNGameplay::CarUnlockManager>();
+    manager->SetAllCars(CarCatalogue());
+    manager->SetUnlockStage(NEW_CAR_UNLOCK_STAGE_TEMPLATE);
+    object->SetActive(wasActive);
+    return object;
+}
+
+}  // namespace QNScenes

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/scene/Object.h"
+#include "platform/ui/Text.h"
+#include "settings/UpgradeSettings.h"
+#include "ui/popups/PopUpBase.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace QNGameplay {
+
+// "Welcome back": the coins earned while the app was away, paid when the player continues.
+class OfflineEarningsPopUp final : public QNCore::UI::PopUpBase {
+public:
+    static constexpr const char* RESOURCE_NAME = "Prefabs/Popups/OfflineEarningsPopUp";
+
+    // Editor values.
+    void SetAmountText(skid::ui::Text* amountUI) { m_amountUI = amountUI; }
+    void SetEarnedAmountFormat(std::string format) { m_earnedAmountFormat = std::move(format); }
+    void SetSymbol(std::string symbol) { m_symbol = std::move(symbol); }
+
+    // `time`: seconds away (whole minutes are paid); `earningsPerMinute` is rounded half to even.
+    // The video buttons take part only with button settings, which this game never gives.
+    void Configure(int32_t time, float earningsPerMinute,
+                   std::shared_ptr<const QNSettings::VideoRewardButtonSettings> videoRewardButtonSettings);
+    int32_t GetAmount() const { return m_amount; }
+    std::string GetAmountText() const { return m_amountUI ? m_amountUI->GetText() : std::string(); }
+
+    static bool IsShowing() { return s_isShowing; }
+    // Bound to the continue button: starts the clock again and pays, once.
+    void OnContinueButtonPressed();
+
+    void OnCreate() override;
+    void OnDestroy() override;
+    ~OfflineEarningsPopUp() override;
+
+private:
+    static inline bool s_isShowing = false;
+
+    skid::ObjectRef<skid::ui::Text> m_amountUI;
+    std::string m_earnedAmountFormat = "#,##0";
+    std::string m_symbol = "$";
+    int32_t m_amount = 0;
+    bool m_paid = false;
+};
+
+}  // namespace QNGameplay
