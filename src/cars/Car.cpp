@@ -14,6 +14,10 @@
 #include "platform/scene/Scene.h"
 #include "platform/spline/Spline.h"
 #include "platform/time/Time.h"
+#include "progression/CarUnlockManager.h"
+#include "progression/GameManager.h"
+#include "progression/UnlockManager.h"
+#include "progression/UpgradeManager.h"
 #include "race/FTUEManager.h"
 #include "race/GameController.h"
 #include "race/GameplayEvents.h"
@@ -107,6 +111,9 @@ void Car::OnCreate() {
         else if (m_carState == CarState::WAITING_FOR_START)
             m_carState = CarState::WAITING_FOR_INPUT;
     });
+    m_onCosmeticEquipped = UnlockManager::CosmeticEquipped.Subscribe([this](const std::string&) {
+        if (m_isPlayer) ShowSelectedCarModel();
+    });
     m_onPlayerFlicked = GameplayEvents::PlayerFlicked.Subscribe([this] {
         if (m_isPlayer && (m_carState == CarState::WAITING_FOR_INPUT || m_carState == CarState::DRIVING))
             StartDriving();
@@ -116,6 +123,7 @@ void Car::OnCreate() {
 void Car::OnDestroy() {
     m_onRaceStarted = {};
     m_onPlayerFlicked = {};
+    m_onCosmeticEquipped = {};
     if (skid::GameObject* label = m_unitHUD.Get()) GetScene().Destroy(label);
 }
 
@@ -309,9 +317,17 @@ float Car::CurrentTopSpeed() const {
 }
 
 float Car::SpeedUpgradeValue() const {
-    // The speed upgrade's value takes over here once the upgrades are kept; until then the
-    // designer's top speed stands for its first level.
-    return m_tuning.topSpeed;
+    // Without the upgrade registered there is no value to read (it would read 0 and the car could
+    // never move): the designer's top speed stands in.
+    const UpgradeManager* upgrades = UpgradeManager::HasInstance() ? UpgradeManager::Instance() : nullptr;
+    if (!upgrades || !upgrades->IsRegistered(GameManager::UPGRADE_SPEED)) return m_tuning.topSpeed;
+    return upgrades->GetValue(GameManager::UPGRADE_SPEED, UpgradeManager::CURRENT_LEVEL);
+}
+
+void Car::ShowSelectedCarModel() {
+    const CarUnlockManager* cars = CarUnlockManager::HasInstance() ? CarUnlockManager::Instance() : nullptr;
+    const std::string model = cars ? cars->GetCurrentCarModel() : std::string();
+    if (!model.empty()) SetCarVisual(model);
 }
 
 void Car::GroundedChanged(bool grounded) {

@@ -96,6 +96,9 @@ public:
     float GetTopSpeed() const { return m_tuning.topSpeed; }
     // Replaces the model under the geometry parent with a copy of the named template.
     void SetCarVisual(const std::string& templateName);
+    // The model of the car the player drives now (the car unlocks'); the current one stays when
+    // there is none.
+    void ShowSelectedCarModel();
     void ExplodeCar(bool destroyCar);
     void SetRankedPlayerName(const std::string& name, bool isPlayer);
     void EnableRanking(bool enable);
@@ -173,6 +176,7 @@ private:
     uint32_t m_constraints = 0;  // the body's constraints when created, restored at the start line
     skid::Connection m_onRaceStarted;
     skid::Connection m_onPlayerFlicked;
+    skid::Connection m_onCosmeticEquipped;
 };
 
 }  // namespace QNGameplay

@@ -1,8 +1,11 @@
 #include "cars/Car.h"
 
 #include "platform/math/Mathf.h"
+#include "progression/GameManager.h"
+#include "progression/UpgradeManager.h"
 #include "race/RaceTestScene.h"
 #include "race/RankedPlayer.h"
+#include "settings/UpgradeSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,26 @@ TEST_F(CarSceneTest, SkidMarksStartOnLandingAndAreLeftBehindOnTakingOff) {
     EXPECT_FALSE(car->IsGrounded());
     EXPECT_EQ(container->GetTransform().ChildCount(), 0u);
     EXPECT_NE(GetScene().Find("Skid"), nullptr) << "left behind in the world";
+}
+
+TEST_F(CarSceneTest, ThePlayersTopSpeedIsTheSpeedUpgradesValueOnceItIsKept) {
+    StraightTrack();
+    Car* player = MakeCar({0.0f, 0.5f, 40.0f});
+    Car* opponent = MakeCar({8.0f, 0.5f, 40.0f}, true);
+    player->StartDriving();
+    EXPECT_FLOAT_EQ(player->GetTopSpeed(), TUNING.topSpeed) << "no upgrade kept: the designer's value";
+
+    QNSettings::UpgradeSettings speed;
+    speed.value = std::make_shared<QNSettings::UpgradeSettings::Value>();
+    speed.value->initialValue = 25.0f;
+    UpgradeManager::Instance()->Register(GameManager::UPGRADE_SPEED, &speed, 0);
+    player->StartDriving();
+    opponent->StartDriving();
+    EXPECT_FLOAT_EQ(player->GetTopSpeed(), 25.0f);
+    EXPECT_FLOAT_EQ(opponent->GetTopSpeed(), TUNING.topSpeed) << "opponents keep their own";
+    Frames(400);
+    EXPECT_LT(player->GetRigidbody()->GetVelocity().z, 26.0f);
+    EXPECT_GT(opponent->GetRigidbody()->GetVelocity().z, 30.0f);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
 #include "platform/time/Time.h"
+#include "progression/CoinUtils.h"
 #include "progression/GameManager.h"
 #include "race/FTUEManager.h"
 #include "race/GameplayEvents.h"
@@ -90,6 +91,7 @@ void GameController::OnUpdate() {
 }
 
 void GameController::GameplayEvents_GameStarted() {
+    CoinUtils::SetCachedCoins(0);
     StartCountdown();
 }
 
@@ -117,6 +119,7 @@ void GameController::PlaceCarAndBarriers() {
     const float startTF = track ? track->startTF : 0.0f;
 
     if (Car* car = GetCar()) {
+        car->ShowSelectedCarModel();
         skid::Transform& transform = car->GetTransform();
         transform.SetPositionAndRotation(
             PointWith(*spline, startTF, skid::SplineInterpolation::CATMULL_ROM),

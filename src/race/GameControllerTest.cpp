@@ -5,6 +5,7 @@
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
 #include "platform/time/Time.h"
+#include "progression/CoinUtils.h"
 #include "race/GameplayEvents.h"
 #include "track/TrackManager.h"
 
@@ -93,7 +94,7 @@ TEST(GameController, ACarHasFallenOffMoreThanTwoMetresBelowTheGroundTop) {
     }
 }
 
-TEST(GameController, ResetRaceRestartsTheGameAndThePlayerIsUnrankedWithoutACar) {
+TEST(GameController, ResetAndStartClearTheRaceAndThePlayerIsUnrankedWithoutACar) {
     GameplayEvents::ClearAll();
     skid::Engine engine;
     int restarts = 0;
@@ -102,6 +103,9 @@ TEST(GameController, ResetRaceRestartsTheGameAndThePlayerIsUnrankedWithoutACar) 
     EXPECT_EQ(controller->GetPlayerPositionInRace(), -1);
     controller->ResetRace();
     EXPECT_EQ(restarts, 1);
+    CoinUtils::SetCachedCoins(50);
+    GameplayEvents::SendGameStartedEvent();
+    EXPECT_EQ(CoinUtils::GetCachedCoins(), 0) << "a new game starts with no crate coins";
     GameController::SlowGameForTutorial();
     EXPECT_EQ(skid::Time::timeScale(), 0.0f);
     EXPECT_FALSE(GameController::PopupTutorialIsActive());

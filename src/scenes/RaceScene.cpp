@@ -15,7 +15,10 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/Scene.h"
 #include "platform/storage/Files.h"
+#include "progression/CarUnlockManager.h"
 #include "race/GameController.h"
+#include "scenes/CarModels.h"
+#include "scenes/CarUnlockTemplates.h"
 #include "scenes/TrackMeshes.h"
 #include "track/TrackCatalogue.h"
 #include "track/TrackManager.h"
@@ -42,9 +45,10 @@ constexpr glm::vec3 CAR_SIZE{2.0f, 1.0f, 4.0f};
 constexpr glm::vec3 CAR_COLLIDER_CENTRE{0.0f, 0.4f, 0.0f};
 constexpr float CAR_FRICTION = 0.0f;  // the grip model holds the car, not the surface
 constexpr glm::vec3 END_STATE_STEER_POS{0.0f, 0.0f, 100000.0f};
-constexpr glm::vec4 CAR_BODY_COLOUR{0.95f, 0.45f, 0.10f, 1.0f};
-constexpr glm::vec4 CAR_CABIN_COLOUR{0.15f, 0.18f, 0.22f, 1.0f};
-constexpr glm::vec4 WHEEL_COLOUR{0.08f, 0.08f, 0.08f, 1.0f};
+// The car models are about 1 x 2 m and stand on their origin; the body is twice that, standing on
+// the car's origin a little below the model's wheels.
+constexpr glm::vec3 MODEL_SCALE{2.0f, 2.0f, 2.0f};
+constexpr glm::vec3 MODEL_POSITION{0.0f, -0.1f, 0.0f};
 constexpr glm::vec4 ARROW_COLOUR{1.0f, 0.95f, 0.30f, 1.0f};
 constexpr glm::vec4 SKID_COLOUR{0.05f, 0.05f, 0.05f, 1.0f};
 constexpr glm::vec4 EXPLOSION_COLOUR{1.0f, 0.55f, 0.10f, 1.0f};
@@ -109,6 +113,8 @@ QNGameplay::Car* BuildPlayerCar(skid::Scene& scene) {
     body->SetConstraints(skid::FREEZE_ROTATION);
 
     skid::GameObject* geometry = scene.CreateGameObject("Geometry", &object->GetTransform());
+    geometry->GetTransform().SetLocalPosition(Design::MODEL_POSITION);
+    geometry->GetTransform().SetLocalScale(Design::MODEL_SCALE);
     skid::GameObject* arrowObject = scene.CreateGameObject("BoostArrow", &object->GetTransform());
     arrowObject->GetTransform().SetLocalPosition(Design::BOOST_ARROW_POSITION);
     AddBox(*arrowObject, "Arrow", {0.8f, 0.05f, 6.0f}, {0.0f, 0.0f, 3.0f}, Design::ARROW_COLOUR);
@@ -127,7 +133,8 @@ QNGameplay::Car* BuildPlayerCar(skid::Scene& scene) {
     car->SetCarGeometryParent(geometry);
     car->SetBoostArrow(arrowObject->AddComponent<QNGameplay::BoostArrow>());
     object->SetActive(true);
-    car->SetCarVisual(PLAYER_CAR_MODEL);
+    // The first car until the car unlocks say which one the player drives.
+    car->SetCarVisual(CarTemplateName(CAR_01));
     return car;
 }
 
@@ -161,13 +168,7 @@ QNGameplay::CameraController* BuildCamera(skid::Scene& scene, skid::GameObject& 
 }  // namespace
 
 void RegisterRaceTemplates(skid::Resources& resources) {
-    resources.RegisterTemplate(PLAYER_CAR_MODEL, [](skid::GameObject& root) {
-        AddBox(root, "Body", {1.9f, 0.6f, 3.9f}, {0.0f, 0.45f, 0.0f}, Design::CAR_BODY_COLOUR);
-        AddBox(root, "Cabin", {1.5f, 0.45f, 1.8f}, {0.0f, 0.95f, -0.3f}, Design::CAR_CABIN_COLOUR);
-        for (float x : {-1.0f, 1.0f})
-            for (float z : {-1.3f, 1.3f})
-                AddBox(root, "Wheel", {0.3f, 0.7f, 0.7f}, {x, 0.25f, z}, Design::WHEEL_COLOUR);
-    });
+    RegisterCarModels(resources);
     resources.RegisterTemplate(SKID_MARK, [](skid::GameObject& root) {
         AddBox(root, "Mark", {0.3f, 0.02f, 1.0f}, glm::vec3(0.0f), Design::SKID_COLOUR);
     });
@@ -180,6 +181,11 @@ void RegisterRaceTemplates(skid::Resources& resources) {
 RaceObjects BuildRaceObjects(skid::Scene& scene) {
     RegisterRaceTemplates(scene.GetEngine().GetResources());
     RaceObjects made;
+    // The car unlocks say which model the player's car wears; a race scene loaded on its own brings them.
+    if (!QNGameplay::CarUnlockManager::HasInstance()) {
+        RegisterCarUnlockTemplates(scene.GetEngine().GetResources());
+        CreateCarUnlockManager(scene);
+    }
     made.controller = QNGameplay::GameController::Instance();
     made.track = BuildTrackObjects(scene);
     made.spline = made.track.spline;

@@ -24,7 +24,6 @@ namespace QNScenes {
 
 inline constexpr const char* RACE_SCENE = "Race";
 // Templates the race scene registers.
-inline constexpr const char* PLAYER_CAR_MODEL = "Cars/PlayerCarModel";
 inline constexpr const char* EXPLOSION = "Effects/Explosion";
 inline constexpr const char* SKID_MARK = "Effects/SkidMark";
 

@@ -11,14 +11,18 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/spline/Spline.h"
+#include "progression/CarUnlockManager.h"
+#include "progression/ProgressionTestScene.h"
 #include "race/GameController.h"
 #include "race/GameplayEvents.h"
 #include "race/Ranking.h"
+#include "scenes/CarModels.h"
 #include "track/TrackManager.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace QNScenes {
 namespace {
@@ -33,7 +37,17 @@ protected:
     static constexpr glm::vec2 TOUCH{270.0f, 480.0f};
     static constexpr float FULL_DRAG = 200.0f;
 
+    // Two cars in play, so the player can change car.
+    class TwoCars final : public QNCore::IGameSettingsService {
+    public:
+        const QNSettings::GameSettings* GetGameSettings() override { return m_document.get(); }
+        std::shared_ptr<QNSettings::GameSettings> m_document = QNGameplay::testing::SettingsFromJson(
+            R"({"carSettings": {"carUnlocks": [{"clientID": "car_01", "order": 0},
+                                               {"clientID": "car_03", "order": 1}]}})");
+    };
+
     RaceSceneTest() {
+        QNCore::Umbrella::Instance().InitialiseGameSettingsUmbrella(&m_settings);
         GameplayEvents::ClearAll();
         QNGameplay::TrackManager::TrackLoaded.Clear();
         RegisterRaceScene(m_engine.GetResources(), {SKIDLINE_ASSETS_DIR});
@@ -77,6 +91,15 @@ protected:
         Frames(1);
     }
 
+    // The name of the one model under the car's geometry parent.
+    std::string Model() const {
+        const skid::Transform* geometry = PlayerCar().GetTransform().Find("Geometry");
+        if (!geometry || geometry->ChildCount() != 1)
+            return "(" + std::to_string(geometry ? geometry->ChildCount() : 0) + " models)";
+        return geometry->GetChild(0)->GetGameObject().GetName();
+    }
+
+    TwoCars m_settings;
     skid::Engine m_engine;
     skid::PhysicsWorld m_world{m_engine};
     RaceObjects m_objects;
@@ -103,6 +126,11 @@ TEST_F(RaceSceneTest, ThePlayersCarIsPlacedAtTheStartOfTheFirstTrack) {
               1e-3f);
     EXPECT_LT(glm::distance(endBarrier->GetTransform().GetPosition(), m_objects.spline->GetPoint(1.0f)),
               1e-3f);
+
+    EXPECT_EQ(Model(), CAR_01) << "the car the player drives";
+    QNGameplay::CarUnlockManager::Instance()->UnlockCarWithClientID(CAR_03);
+    Frames(1);
+    EXPECT_EQ(Model(), CAR_03) << "a newly equipped car shows at once";
 
     Frames(60);
     EXPECT_TRUE(PlayerCar().IsGrounded());
