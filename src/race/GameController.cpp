@@ -4,6 +4,7 @@
 #include "camera/CameraShake.h"
 #include "cars/Car.h"
 #include "core/utils/NumberText.h"
+#include "hazards/ObstacleManager.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Transform.h"
@@ -97,6 +98,7 @@ void GameController::GameplayEvents_GameStarted() {
 
 void GameController::StartCountdown() {
     m_numberOfCarsFinished = 0;
+    if (ObstacleManager::HasInstance()) ObstacleManager::Instance()->Generate();
     if (m_camera) m_camera->SetUpForStartLine();
 }
 

@@ -5,6 +5,7 @@
 #include "cars/Car.h"
 #include "cars/FlickController.h"
 #include "core/umbrella/Umbrella.h"
+#include "hazards/ObstacleManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/Mathf.h"
 #include "platform/math/Rotation.h"
@@ -145,6 +146,11 @@ TEST_F(RaceSceneTest, FlicksAlongTheTrackKeepTheCarOnItToTheFinish) {
     skid::Connection onReady = GameplayEvents::CameraReady.Subscribe([&] { ++ready; });
     Frames(90);  // the camera's start move
     ASSERT_EQ(ready, 1);
+    const skid::GameObject* finishingLine = QNGameplay::ObstacleManager::Instance()->GetFinishingLine();
+    ASSERT_NE(finishingLine, nullptr) << "the game start puts up the finishing line";
+    EXPECT_LT(glm::distance(finishingLine->GetTransform().GetPosition(),
+                            m_objects.spline->GetPoint(Track().finishTF)),
+              1.0f);
     m_objects.controller->RaceStarted();
     EXPECT_EQ(PlayerCar().State(), Car::CarState::WAITING_FOR_INPUT);
 
