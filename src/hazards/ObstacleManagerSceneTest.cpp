@@ -124,9 +124,11 @@ TEST(ObstacleManager, FinishingLineStandsAtTheFinishOneFrameAfterGenerate) {
     EXPECT_NEAR(line->GetTransform().GetPosition().z, 250.0f, 1e-3f);
     EXPECT_EQ(line->GetTransform().GetLocalScale(), glm::vec3(1.0f)) << "40 m wide x 0.025";
 
+    skid::ObjectRef<skid::GameObject> first = line;
     t.manager->Generate();
     t.engine.RunFrames(1);
-    EXPECT_TRUE(line->IsDestroyRequested() || t.manager->GetFinishingLine() != line);
+    EXPECT_FALSE(first) << "the old line is gone";
+    EXPECT_NE(t.manager->GetFinishingLine(), nullptr);
     t.engine.RunFrames(1);
     EXPECT_EQ(t.manager->GetTransform().ChildCount(), 1u) << "one finishing line at a time";
 }
