@@ -14,6 +14,7 @@
 #include "platform/ui/Text.h"
 #include "progression/CarUnlockManager.h"
 #include "scenes/CarModels.h"
+#include "scenes/UILayout.h"
 #include "screens/NewCarUnlockStage.h"
 #include "screens/PopUpNewCar.h"
 #include "screens/SwapCarButton.h"
@@ -25,6 +26,11 @@
 
 namespace QNScenes {
 namespace {
+
+using Layout::Element;
+using Layout::Label;
+using Layout::Linear;
+using Layout::Localised;
 
 using skid::ui::AnimatedProperty;
 
@@ -48,30 +54,6 @@ constexpr glm::vec2 SWAP_BUTTON_SIZE{110.0f, 110.0f};
 constexpr glm::vec4 SWAP_BUTTON_COLOUR{0.95f, 0.55f, 0.10f, 1.0f};
 constexpr float SWAP_PRESS_LENGTH = 0.15f;  // seconds
 constexpr float SWAP_PRESS_SCALE = 0.85f;
-
-std::string Localised(const char* key) {
-    std::string text = QNCore::Tessam::GetLocalisedText(key);
-    return text.empty() ? key : text;
-}
-
-skid::GameObject* Element(skid::GameObject& parent, const char* name, glm::vec2 position, glm::vec2 size) {
-    skid::GameObject* element = parent.GetScene().CreateGameObject(name, &parent.GetTransform());
-    auto* rect = element->AddComponent<skid::ui::RectTransform>();
-    rect->SetSizeDelta(size);
-    rect->SetAnchoredPosition(position);
-    return element;
-}
-
-skid::ui::Text* Label(skid::GameObject& parent, const char* name, glm::vec2 position, glm::vec2 size,
-                      int fontSize) {
-    auto* text = Element(parent, name, position, size)->AddComponent<skid::ui::Text>();
-    text->SetFontSize(fontSize);
-    return text;
-}
-
-skid::AnimationCurve Linear(float from, float to, float length) {
-    return skid::AnimationCurve::Linear({{0.0f, from}, {length, to}});
-}
 
 void BuildStage(skid::GameObject& root) {
     auto* stage = root.AddComponent<QNGameplay::NewCarUnlockStage>();
@@ -107,22 +89,7 @@ void BuildNewCarPopUp(skid::GameObject& root) {
     });
     Label(*equip, "Label", {0.0f, 0.0f}, {240.0f, 70.0f}, 36)->SetText(Localised("SwapCosmetic.Equip"));
 
-    using Popup = QNCore::UI::PopUpBase;
-    auto* animator = root.AddComponent<skid::ui::Animator>();
-    animator->AddState(
-        {.name = Popup::ANIM_INTRO,
-         .length = POPUP_INTRO_LENGTH,
-         .tracks = {{"Panel", AnimatedProperty::SCALE_X, Linear(0.6f, 1.0f, POPUP_INTRO_LENGTH)},
-                    {"Panel", AnimatedProperty::SCALE_Y, Linear(0.6f, 1.0f, POPUP_INTRO_LENGTH)}}});
-    animator->AddState(
-        {.name = Popup::ANIM_OUTRO,
-         .length = POPUP_OUTRO_LENGTH,
-         .tracks = {{"Panel", AnimatedProperty::SCALE_X, Linear(1.0f, 0.0f, POPUP_OUTRO_LENGTH)},
-                    {"Panel", AnimatedProperty::SCALE_Y, Linear(1.0f, 0.0f, POPUP_OUTRO_LENGTH)}}});
-    animator->SetDefaultState(Popup::ANIM_INTRO);
-    auto* uiAnimator = root.AddComponent<QNCore::UI::UIAnimator>();
-    uiAnimator->AddState(Popup::ANIM_INTRO);
-    uiAnimator->AddState(Popup::ANIM_OUTRO);
+    Layout::AddPopupScaleStates(root, "Panel", 0.6f, POPUP_INTRO_LENGTH, POPUP_OUTRO_LENGTH);
 }
 
 void BuildSwapCarButton(skid::GameObject& root) {

@@ -10,6 +10,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "progression/GameManager.h"
+#include "scenes/UILayout.h"
 #include "screens/BankDisplay.h"
 #include "screens/CoinWidget.h"
 #include "screens/OfflineEarningsPopUp.h"
@@ -21,6 +22,11 @@
 
 namespace QNScenes {
 namespace {
+
+using Layout::Element;
+using Layout::Label;
+using Layout::Linear;
+using Layout::Localised;
 
 using skid::ui::AnimatedProperty;
 
@@ -49,35 +55,9 @@ constexpr glm::vec4 CLEAR_COVER_COLOUR{0.0f, 0.0f, 0.0f, 0.01f};
 constexpr float POPUP_INTRO_LENGTH = 0.25f;  // seconds
 constexpr float POPUP_OUTRO_LENGTH = 0.2f;
 
-skid::GameObject* Element(skid::GameObject& parent, const char* name, glm::vec2 position, glm::vec2 size) {
-    skid::GameObject* element = parent.GetScene().CreateGameObject(name, &parent.GetTransform());
-    auto* rect = element->AddComponent<skid::ui::RectTransform>();
-    rect->SetSizeDelta(size);
-    rect->SetAnchoredPosition(position);
-    return element;
-}
-
-skid::ui::Text* Label(skid::GameObject& parent, const char* name, glm::vec2 position, glm::vec2 size,
-                      int fontSize, const glm::vec4& colour = glm::vec4(1.0f)) {
-    auto* text = Element(parent, name, position, size)->AddComponent<skid::ui::Text>();
-    text->SetFontSize(fontSize);
-    text->SetColor(colour);
-    return text;
-}
-
-// A text the player reads in their language; the key itself where the texts lack it.
-std::string Localised(const char* key) {
-    std::string text = QNCore::Tessam::GetLocalisedText(key);
-    return text.empty() ? key : text;
-}
-
 skid::ui::Button* ButtonWithImage(skid::GameObject& object, const glm::vec4& colour) {
     object.AddComponent<skid::ui::Image>()->SetColor(colour);
     return object.AddComponent<skid::ui::Button>();
-}
-
-skid::AnimationCurve Linear(float from, float to, float length) {
-    return skid::AnimationCurve::Linear({{0.0f, from}, {length, to}});
 }
 
 skid::AnimationCurve Hold(float value) {
@@ -152,20 +132,7 @@ void BuildPressVFX(skid::GameObject& root) {
 }
 
 void AddPopupStates(skid::GameObject& root) {
-    using Popup = QNCore::UI::PopUpBase;
-    auto* animator = root.AddComponent<skid::ui::Animator>();
-    animator->AddState({.name = Popup::ANIM_INTRO,
-                        .length = POPUP_INTRO_LENGTH,
-                        .tracks = {{"", AnimatedProperty::SCALE_X, Linear(0.8f, 1.0f, POPUP_INTRO_LENGTH)},
-                                   {"", AnimatedProperty::SCALE_Y, Linear(0.8f, 1.0f, POPUP_INTRO_LENGTH)}}});
-    animator->AddState({.name = Popup::ANIM_OUTRO,
-                        .length = POPUP_OUTRO_LENGTH,
-                        .tracks = {{"", AnimatedProperty::SCALE_X, Linear(1.0f, 0.0f, POPUP_OUTRO_LENGTH)},
-                                   {"", AnimatedProperty::SCALE_Y, Linear(1.0f, 0.0f, POPUP_OUTRO_LENGTH)}}});
-    animator->SetDefaultState(Popup::ANIM_INTRO);
-    auto* uiAnimator = root.AddComponent<QNCore::UI::UIAnimator>();
-    uiAnimator->AddState(Popup::ANIM_INTRO);
-    uiAnimator->AddState(Popup::ANIM_OUTRO);
+    Layout::AddPopupScaleStates(root, "", 0.8f, POPUP_INTRO_LENGTH, POPUP_OUTRO_LENGTH);
 }
 
 void BuildOfflineEarningsPopUp(skid::GameObject& root) {
