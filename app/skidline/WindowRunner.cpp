@@ -3,6 +3,7 @@
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/storage/Files.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowFrameLoop.h"
@@ -26,6 +27,7 @@ std::optional<int> RunInWindow(const RunOptions& options) {
     // The device outlives the engine: the scene's services still use it while they shut down.
     skid::DesktopDevice device(dataDir.string());
     skid::Engine engine(options.seed);
+    skid::PhysicsWorld physics(engine);
     skid::WindowFrameLoop loop(*window, engine, renderer);
     QNScenes::RegisterBootScene(engine.GetResources(), {dataDir, options.assetsDir, &device});
     if (!engine.LoadScene(QNScenes::BOOT_SCENE)) return 1;

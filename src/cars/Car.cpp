@@ -136,6 +136,9 @@ void Car::SetUpForStartLine() {
     m_carState = CarState::WAITING_FOR_START;
     if (m_rankedPlayer) m_rankedPlayer->Reset();
     m_finishingPosition = -1;
+    // It stands on the road now. The flag is only refreshed while driving, so the last race's end
+    // (past the finish, off the road) would otherwise leave the flick controls locked out.
+    m_grounded = true;
     // A car brought back after a fall must neither keep its fall's speed nor stay free to tumble.
     if (skid::Rigidbody* body = GetRigidbody()) {
         body->SetConstraints(m_constraints);
@@ -409,7 +412,7 @@ skid::Coroutine Car::PlayerFallSequence() {
     co_await skid::WaitSeconds{FALL_SEQUENCE_STEP};
     ExplodeCar(false);
     co_await skid::WaitSeconds{FALL_SEQUENCE_STEP};
-    if (GameController::HasInstance()) GameController::Instance()->ResetRace();
+    if (GameController::HasInstance()) GameController::Instance()->RestartRaceAfterFall();
 }
 
 skid::Coroutine Car::OpponentFallSequence() {

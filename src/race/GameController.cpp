@@ -3,6 +3,7 @@
 #include "camera/CameraController.h"
 #include "camera/CameraShake.h"
 #include "cars/Car.h"
+#include "core/Tessam.h"
 #include "core/utils/NumberText.h"
 #include "hazards/ObstacleManager.h"
 #include "platform/math/Mathf.h"
@@ -11,15 +12,23 @@
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
 #include "platform/time/Time.h"
+#include "progression/CarUnlockManager.h"
 #include "progression/CoinUtils.h"
 #include "progression/GameManager.h"
+#include "progression/ThemeManager.h"
+#include "progression/UpgradeManager.h"
 #include "race/FTUEManager.h"
 #include "race/GameplayEvents.h"
+#include "race/RaceHelpers.h"
+#include "race/RaceSounds.h"
 #include "race/RankedPlayer.h"
 #include "race/Ranking.h"
+#include "screens/LevelCompleteScreen.h"
 #include "track/TrackManager.h"
+#include "ui/screens/GameScreenManager.h"
 
 #include <array>
+#include <cmath>
 
 namespace QNGameplay {
 
@@ -36,6 +45,14 @@ glm::vec3 PointWith(const skid::Spline& spline, float tf, skid::SplineInterpolat
 glm::quat OrientationWith(const skid::Spline& spline, float tf, skid::SplineInterpolation interpolation) {
     if (spline.GetInterpolation() == interpolation) return spline.GetOrientation(tf);
     return skid::SplineCurve(spline.Curve().Points(), interpolation).GetOrientation(tf);
+}
+
+const TrackData* CurrentTrack() {
+    return TrackManager::HasInstance() ? TrackManager::Instance()->GetCurrent() : nullptr;
+}
+
+int32_t UpgradeLevel(const char* upgrade) {
+    return UpgradeManager::HasInstance() ? UpgradeManager::Instance()->GetLevel(upgrade) : 0;
 }
 }  // namespace
 
@@ -98,8 +115,45 @@ void GameController::GameplayEvents_GameStarted() {
 
 void GameController::StartCountdown() {
     m_numberOfCarsFinished = 0;
+    RaceSounds::StopMusic();
+    // A game started again before the last countdown ended runs one banner, not two.
+    StopCoroutine(m_levelNumberSequence);
+    StopCoroutine(m_splineSetUp);
+    m_levelNumberSequence = StartCoroutine(LevelNumberSequence());
+    m_splineSetUp = StartCoroutine(SplineDependentSetUp());
     if (ObstacleManager::HasInstance()) ObstacleManager::Instance()->Generate();
     if (m_camera) m_camera->SetUpForStartLine();
+    // The opponents' manager fills the track here, unless the tutorial is active, once it exists.
+}
+
+skid::Coroutine GameController::LevelNumberSequence() {
+    GameplayEvents::SendLevelNumberSequence(true);
+    co_await skid::WaitRealSeconds{LEVEL_NUMBER_WHOOSH_DELAY};
+    RaceSounds::Play(RaceSounds::WHOOSH);
+    co_await skid::WaitRealSeconds{LEVEL_NUMBER_HOLD};
+    if (FTUEManager::TutorialIsActive()) {
+        SlowGameForTutorial();
+        co_await skid::WaitUntil{[] { return !PopupTutorialIsActive(); }};
+    }
+    m_time = skid::Time::fixedTime();
+    const TrackData* track = CurrentTrack();
+    // Only a running tutorial may hold the game: a tutorial track with the tutorial switched off
+    // would otherwise stay frozen at time scale 0 for good.
+    if (track && track->ftue && FTUEManager::TutorialIsActive()) {
+        FTUEManager::Instance()->StartTutorialLevel();
+        SlowGameForTutorial();
+    }
+    GameplayEvents::SendLevelNumberSequence(false);
+}
+
+skid::Coroutine GameController::SplineDependentSetUp() {
+    co_await skid::WaitUntil{[this] {
+        const skid::Spline* spline = GetTrackSpline();
+        return spline && spline->IsInitialized();
+    }};
+    Car* car = GetCar();
+    if (car && ObstacleManager::HasInstance())
+        ObstacleManager::Instance()->AddPlayerCarObstacle(car->GetGameObject());
 }
 
 void GameController::UpdateCar() {
@@ -111,6 +165,7 @@ skid::Coroutine GameController::UpdateCarFrameWait() {
     // The spline takes the new control points in its next frame update.
     co_await skid::NextFrame{};
     PlaceCarAndBarriers();
+    ++m_placements;
 }
 
 void GameController::PlaceCarAndBarriers() {
@@ -151,6 +206,20 @@ int GameController::GetPlayerPositionInRace() const {
     return -1;
 }
 
+void GameController::RestartRaceAfterFall() {
+    const int placementsBefore = m_placements;
+    ResetRace();
+    StartCoroutine(RestartAfterPlacement(placementsBefore));
+}
+
+skid::Coroutine GameController::RestartAfterPlacement(int placementsBefore) {
+    // The rebuilt track brings the car back to the start line one frame after it is loaded; the
+    // race starts from there.
+    co_await skid::WaitUntil{[this, placementsBefore] { return m_placements > placementsBefore; }};
+    UI::GameScreenManager::ReplaceScreen(UI::ScreenID::GAMEPLAY_SCREEN);
+    GameplayEvents::SendGameStartedEvent();
+}
+
 void GameController::ResetRace() {
     GameplayEvents::SendRestartGameEvent();
     if (m_camera) {
@@ -183,8 +252,69 @@ bool GameController::CarHasFallenOff(const Car& car) const {
     return car.GetTransform().GetPosition().y < ground->GetWorldBounds().max.y - FALL_OFF_MARGIN;
 }
 
+int GameController::FinishingPosition() const {
+    const int index = GetPlayerPositionInRace();
+    // A player missing from the standings comes in behind every car listed, never in place 0.
+    if (index < 0) return static_cast<int>(Ranking::RankedPlayers().size()) + 1;
+    return index + 1;
+}
+
+float GameController::RaceTime() const {
+    return static_cast<float>(skid::Time::fixedTime() - m_time);
+}
+
 void GameController::FinishedRace() {
-    GameManager::CompleteLevel(GameManager::GetCurrentlevel());
+    const int32_t level = GameManager::GetCurrentlevel();
+    GameManager::CompleteLevel(level);
+    RaceResult result;
+    result.level = level;
+    if (const TrackData* track = CurrentTrack()) result.trackID = track->clientID;
+    result.position = FinishingPosition();
+    result.raceTime = RaceTime();
+    // Before the finish sequence moves the track index on: the reward is the level just raced.
+    result.coins = CoinUtils::GetCoinsForFinishingInPos(result.position);
+    m_lastRaceResult = result;
+    SendGameOverStats(result);
+    StartCoroutine(FinishSequence(result.position));
+}
+
+skid::Coroutine GameController::FinishSequence(int position) {
+    const int32_t level = GameManager::GetCurrentlevel();
+    const RaceHelpers::FinishedState state = RaceHelpers::GetFinishedState(position);
+    for (int i = 0; i < NUM_FINISH_HAPTICS; ++i) {
+        QNCore::Tessam::TriggerHaptics(QNCore::HapticType::MEDIUM);
+        co_await skid::WaitSeconds{HAPTIC_DELAY};
+    }
+    GameManager::SetLevelResult(level, position);
+    GameplayEvents::SendRaceOver(position);
+    if (auto* screen = dynamic_cast<LevelCompleteScreen*>(
+            UI::GameScreenManager::ReplaceScreen(UI::ScreenID::LEVEL_COMPLETE)))
+        screen->Config(position);
+    if (state != RaceHelpers::FinishedState::LOST) {
+        QNCore::Tessam::RecordNewPlay();
+        TrackManager::IncAndSetIndex(1);
+    }
+    co_await skid::WaitSeconds{INTERSTITIAL_DELAY};
+    RaceSounds::PlayMusic();
+    QNCore::Tessam::ShowInterstitialAd(BEFORE_RESULTS_LOCATION);
+}
+
+void GameController::SendGameOverStats(const RaceResult& result) const {
+    QNCore::AnalyticsParams params;
+    params.Set("level_number", result.level);
+    params.Set("level_id", result.trackID);
+    // Whole seconds of game time, truncated once.
+    params.Set("time", static_cast<int32_t>(std::trunc(result.raceTime)));
+    params.Set("position", result.position);
+    params.Set("speed_level", UpgradeLevel(GameManager::UPGRADE_SPEED));
+    params.Set("bonus_level", UpgradeLevel(GameManager::UPGRADE_BONUS_COINS));
+    params.Set("offline_level", UpgradeLevel(GameManager::UPGRADE_OFFLINE_EARNINGS));
+    params.Set("currency_earned", result.coins);
+    params.Set("theme_id", ThemeManager::HasInstance() ? ThemeManager::Instance()->GetCurrentThemeID() : "");
+    const CarData* car =
+        CarUnlockManager::HasInstance() ? CarUnlockManager::Instance()->GetEquippedCosmetic() : nullptr;
+    params.Set("cosmetic_id", car ? car->clientID : "");
+    QNCore::Tessam::SendEvent(GAME_OVER_STATS_EVENT, params);
 }
 
 float GameController::PlayerTopSpeed() {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/coroutine/Coroutine.h"
 #include "platform/events/Event.h"
 #include "platform/scene/MonoSingleton.h"
 #include "platform/scene/Object.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace skid {
@@ -21,13 +23,29 @@ class Car;
 class CameraController;
 class CameraShake;
 
-// The race controller: one per race scene. It owns the race's fixed scene objects, places the
-// player's car and the barriers whenever a track is built, keeps the player's standing, resets the
-// race after a fall and answers the track-geometry questions other parts of the race ask.
+// What one finished race came to, kept from the finish until the next one.
+struct RaceResult {
+    int32_t level = 0;      // the track index raced; the player reads it plus 1
+    std::string trackID;    // the track's clientID
+    int position = 0;       // 1 for first
+    float raceTime = 0.0f;  // game seconds from the banner closing to the finish
+    int32_t coins = 0;      // the reward for the position, the race's crate coins included
+};
+
+// The race controller: one per race scene. It owns the race's fixed scene objects, runs the
+// countdown and the finish sequence, places the player's car and the barriers whenever a track is
+// built, keeps the player's standing, restarts the race after a fall and answers the track-geometry
+// questions other parts of the race ask.
 class GameController : public skid::MonoSingleton<GameController> {
 public:
     static constexpr int NUM_FINISH_HAPTICS = 3;
     static constexpr float HAPTIC_DELAY = 0.2f;  // seconds between the finish pulses
+    // Real seconds: slow motion must not stretch the banner.
+    static constexpr float LEVEL_NUMBER_WHOOSH_DELAY = 0.1f;
+    static constexpr float LEVEL_NUMBER_HOLD = 2.9f;
+    static constexpr float INTERSTITIAL_DELAY = 1.5f;  // game seconds after the results are up
+    static constexpr const char* BEFORE_RESULTS_LOCATION = "before_results";
+    static constexpr const char* GAME_OVER_STATS_EVENT = "zelvoro_game_over_stats";
     // Metres below the ground collider's top at which a car has left the track for good.
     static constexpr float FALL_OFF_MARGIN = 2.0f;
 
@@ -57,6 +75,9 @@ public:
     void UpdateCar();
     // The start lights have gone out.
     void RaceStarted();
+    // After the player's car fell: the track is rebuilt and the race starts again the way a new race
+    // starts, from the start line with the gameplay screen's start lights.
+    void RestartRaceAfterFall();
 
     // 0 for the leader, -1 when the player is not in the standings. Asks for a sort, so the answer
     // is the order of the previous sort.
@@ -77,6 +98,12 @@ public:
 
     // The player's car has crossed the finish line (before it takes its finishing index).
     void FinishedRace();
+    // The player's finishing place now, 1 for first; a player missing from the standings is last.
+    int FinishingPosition() const;
+    // The latest finished race; none before the first finish.
+    const std::optional<RaceResult>& GetLastRaceResult() const { return m_lastRaceResult; }
+    // Game seconds since the level-number banner closed.
+    float RaceTime() const;
     int NumberOfCarsFinished() const { return m_numberOfCarsFinished; }
     void SetNumberOfCarsFinished(int count) { m_numberOfCarsFinished = count; }
 
@@ -92,6 +119,11 @@ public:
 private:
     skid::Coroutine UpdateCarFrameWait();
     void PlaceCarAndBarriers();
+    skid::Coroutine LevelNumberSequence();
+    skid::Coroutine SplineDependentSetUp();
+    skid::Coroutine FinishSequence(int position);
+    skid::Coroutine RestartAfterPlacement(int placementsBefore);
+    void SendGameOverStats(const RaceResult& result) const;
 
     skid::ObjectRef<Car> m_car;
     skid::ObjectRef<skid::Spline> m_trackSpline;
@@ -103,6 +135,13 @@ private:
     skid::ObjectRef<CameraShake> m_cameraShaker;
     int m_numberOfCarsFinished = 0;
     int m_currentPosition = 0;
+    // The physics clock when the banner closed, kept whole: the race's time is truncated once, at
+    // the finish, not as the difference of two truncated clocks.
+    double m_time = 0.0;
+    int m_placements = 0;  // car placements so far, for the restart after a fall to wait on
+    std::optional<RaceResult> m_lastRaceResult;
+    skid::CoroutineHandle m_levelNumberSequence;
+    skid::CoroutineHandle m_splineSetUp;
     skid::Connection m_onGameStarted;
     skid::Connection m_onTrackLoaded;
 };

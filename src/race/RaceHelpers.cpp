@@ -6,12 +6,15 @@
 
 namespace QNGameplay {
 
-RaceHelpers::FinishedState RaceHelpers::GetFinishedState(int32_t pos) {
+int32_t RaceHelpers::WinRequirement() {
     const QNSettings::GameSettings* settings = QNCore::Tessam::GetGameSettings();
-    int32_t winRequirement = 0;
     if (settings && settings->gameplaySettings && settings->gameplaySettings->levelFinishedSettings)
-        winRequirement = settings->gameplaySettings->levelFinishedSettings->winRequirement;
-    return GetFinishedState(pos, winRequirement);
+        return settings->gameplaySettings->levelFinishedSettings->winRequirement;
+    return 0;
+}
+
+RaceHelpers::FinishedState RaceHelpers::GetFinishedState(int32_t pos) {
+    return GetFinishedState(pos, WinRequirement());
 }
 
 RaceHelpers::FinishedState RaceHelpers::GetFinishedState(int32_t pos, int32_t winRequirement) {

@@ -3,6 +3,7 @@
 #include "boot/Bootstrap.h"
 #include "platform/scene/Scene.h"
 #include "progression/ProjectSaveDataInterface.h"
+#include "scenes/GameScene.h"
 
 namespace QNScenes {
 
@@ -17,12 +18,14 @@ void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup) 
         config.assetsDirectory = setup.assetsDirectory;
         config.device = setup.device;
         config.saveDataInterface = &s_projectSaveData;
-        // The race scene's objects join this list as they are built, switched off here.
 
         skid::GameObject* boot = scene.CreateGameObject(BOOTSTRAP_OBJECT);
         boot->SetActive(false);
         boot->AddComponent<QNCore::Bootstrap>(std::move(config));
         boot->SetActive(true);
+        // Switching the start-up object on has created every service: the game's objects, built
+        // now, find them all from their first hook on.
+        BuildGameObjects(scene, {setup.assetsDirectory});
     });
 }
 

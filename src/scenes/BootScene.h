@@ -7,8 +7,8 @@
 
 namespace QNScenes {
 
-// The first scene: the start-up object and, switched off until every service exists, the scene's
-// game objects in the order they are switched on.
+// The first scene: the start-up object, which creates every service, and then the game's objects
+// (GameScene), so the game opens on its first screen.
 struct BootSceneSetup {
     std::filesystem::path dataDirectory;
     std::filesystem::path assetsDirectory;

@@ -66,6 +66,10 @@ constexpr glm::vec3 BARRIER_SIZE{40.0f, 4.0f, 1.0f};
 // Under the whole track, its top just below the road: a car more than 2 m under it has fallen.
 constexpr glm::vec3 GROUND_SIZE{50000.0f, 1.0f, 50000.0f};
 constexpr glm::vec3 GROUND_CENTRE{0.0f, -1.0f, 0.0f};
+// The sea the track stands over, well below the fall-off height so a falling car drops towards it.
+constexpr glm::vec3 WATER_SIZE{20000.0f, 0.2f, 20000.0f};
+constexpr glm::vec3 WATER_CENTRE{0.0f, -14.0f, 0.0f};
+constexpr glm::vec4 WATER_COLOUR{0.10f, 0.62f, 0.78f, 0.9f};
 
 // The camera rig: the start-line pose swings into the race pose when a game starts.
 constexpr float FIELD_OF_VIEW = 60.0f;
@@ -200,6 +204,11 @@ RaceObjects BuildRaceObjects(skid::Scene& scene) {
     // Only a height to fall below: a car that leaves the track drops through it.
     made.ground->SetTrigger(true);
     made.controller->SetGroundCollider(made.ground);
+    skid::GameObject* water = scene.CreateGameObject("Water");
+    water->AddComponent<skid::MeshFilter>()->SetSharedMesh(
+        TrackMeshes::Box(Design::WATER_SIZE, Design::WATER_CENTRE));
+    made.water = water->AddComponent<skid::MeshRenderer>();
+    made.water->SetColor(Design::WATER_COLOUR);
 
     made.startLineBarrier = Barrier(scene, "StartLineBarrier");
     made.endBarrier = Barrier(scene, "EndBarrier");

@@ -8,6 +8,7 @@
 namespace skid {
 class BoxCollider;
 class GameObject;
+class MeshRenderer;
 class Scene;
 class Spline;
 class SplineExtruder;
@@ -43,6 +44,7 @@ struct RaceObjects {
     skid::BoxCollider* ground = nullptr;
     skid::GameObject* startLineBarrier = nullptr;
     skid::GameObject* endBarrier = nullptr;
+    skid::MeshRenderer* water = nullptr;  // far below the track, shown only
 };
 
 void RegisterRaceTemplates(skid::Resources& resources);

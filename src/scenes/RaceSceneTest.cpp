@@ -177,24 +177,29 @@ TEST_F(RaceSceneTest, FlicksAlongTheTrackKeepTheCarOnItToTheFinish) {
     EXPECT_FLOAT_EQ(PlayerCar().GetPercentThroughRace(), 1.0f);
 }
 
-TEST_F(RaceSceneTest, AfterFallingOffTheCarExplodesAndIsBackAtTheStartOnTheRebuiltTrack) {
+TEST_F(RaceSceneTest, AfterFallingOffTheCarExplodesAndTheRaceStartsAgainFromTheStartLine) {
     Frames(3);
     const glm::vec3 start = PlayerCar().GetTransform().GetPosition();
-    int restarts = 0;
+    int restarts = 0, gameStarts = 0, cameraReady = 0;
     skid::Connection onRestart = GameplayEvents::RestartedGame.Subscribe([&] { ++restarts; });
+    skid::Connection onStart = GameplayEvents::GameStarted.Subscribe([&] { ++gameStarts; });
+    skid::Connection onReady = GameplayEvents::CameraReady.Subscribe([&] { ++cameraReady; });
     PlayerCar().GetTransform().SetPosition({200.0f, 5.0f, 100.0f});  // well off the road
     for (int frame = 0; frame < 180 && PlayerCar().State() != Car::CarState::FALLING; ++frame) Frames(1);
     ASSERT_EQ(PlayerCar().State(), Car::CarState::FALLING);
     Frames(150);  // an explosion after 1 s, the reset 1 s later
     EXPECT_EQ(restarts, 1);
     Frames(3);
+    EXPECT_EQ(gameStarts, 1) << "the race starts again once the car is back on the start line";
     EXPECT_EQ(PlayerCar().State(), Car::CarState::WAITING_FOR_START);
     EXPECT_LT(glm::distance(PlayerCar().GetTransform().GetPosition(), start), 0.5f);
     EXPECT_EQ(PlayerCar().GetRigidbody()->GetConstraints(), uint32_t{skid::FREEZE_ROTATION});
     Frames(60);
     EXPECT_LT(glm::distance(PlayerCar().GetTransform().GetPosition(), start), 0.5f)
         << "it stays on the start line";
-    EXPECT_EQ(m_objects.camera->GetState(), QNGameplay::CameraController::CameraState::FOLLOWING);
+    Frames(60);
+    EXPECT_EQ(cameraReady, 1) << "the camera's start move makes the controls live again";
+    EXPECT_EQ(m_objects.camera->GetState(), QNGameplay::CameraController::CameraState::RACE);
 }
 
 }  // namespace

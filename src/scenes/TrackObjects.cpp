@@ -34,6 +34,12 @@ constexpr float WALL_THICKNESS = 0.02f;  // of the width: half a metre on the de
 constexpr glm::vec3 BACK_BARRIER_SIZE{1.0f, 4.0f, 1.0f};
 constexpr glm::vec3 BACK_BARRIER_OFFSET{0.0f, 0.0f, -1.0f};  // behind its origin
 constexpr glm::vec4 BACK_BARRIER_COLOUR{0.85f, 0.85f, 0.85f, 1.0f};
+// The embankment the road sits on: a little wider than the road and walls, sloping down to this
+// depth (of the default width: 3 m).
+constexpr float TRACK_BASE_HALF_TOP = 0.56f;
+constexpr float TRACK_BASE_HALF_BOTTOM = 0.75f;
+constexpr float TRACK_BASE_DEPTH = 0.12f;
+constexpr glm::vec4 TRACK_BASE_COLOUR{0.91f, 0.80f, 0.56f, 1.0f};
 }  // namespace Design
 
 skid::ExtrusionModule Road() {
@@ -57,6 +63,18 @@ skid::ExtrusionModule WallModule(float side) {
     if (side < 0.0f) std::swap(wall.crossSection[1], wall.crossSection[3]);
     wall.scale = {Design::DEFAULT_WIDTH, 1.0f};
     return wall;
+}
+
+// Under the road and walls, open at the top where the road covers it.
+skid::ExtrusionModule TrackBase() {
+    skid::ExtrusionModule base;
+    const float depth = -Design::TRACK_BASE_DEPTH * Design::DEFAULT_WIDTH;
+    base.crossSection = {{-Design::TRACK_BASE_HALF_TOP, -0.05f},
+                         {-Design::TRACK_BASE_HALF_BOTTOM, depth},
+                         {Design::TRACK_BASE_HALF_BOTTOM, depth},
+                         {Design::TRACK_BASE_HALF_TOP, -0.05f}};
+    base.scale = {Design::DEFAULT_WIDTH, 1.0f};
+    return base;
 }
 
 skid::SplineExtruder* Surface(skid::GameObject& object, skid::Spline* spline, skid::ExtrusionModule module,
@@ -85,8 +103,13 @@ TrackObjects BuildTrackObjects(skid::Scene& scene) {
     surface->SetTag("Track");
     made.extruder = Surface(*surface, made.spline, Road(), Design::ROAD_COLOUR);
     made.surfaceCollider = surface->AddComponent<skid::MeshCollider>();
+    made.surfaceRenderer = surface->GetComponent<skid::MeshRenderer>();
 
     std::vector<TrackSplineCreator::Extrusion> extrusions{{made.extruder, 0, Road().scale}};
+    skid::GameObject* base = scene.CreateGameObject("TrackBase", root);
+    extrusions.push_back(
+        {Surface(*base, made.spline, TrackBase(), Design::TRACK_BASE_COLOUR), 0, TrackBase().scale});
+    made.trackBaseRenderer = base->GetComponent<skid::MeshRenderer>();
     for (float side : {-1.0f, 1.0f}) {
         skid::GameObject* wall = scene.CreateGameObject(side < 0.0f ? "WallLeft" : "WallRight", root);
         skid::GameObject* mesh =
@@ -94,6 +117,7 @@ TrackObjects BuildTrackObjects(skid::Scene& scene) {
         mesh->SetTag("Wall");
         skid::SplineExtruder* extruder = Surface(*mesh, made.spline, WallModule(side), Design::WALL_COLOUR);
         mesh->AddComponent<skid::MeshCollider>();
+        made.wallRenderers.push_back(mesh->GetComponent<skid::MeshRenderer>());
         extrusions.push_back({extruder, 0, WallModule(side).scale});
         made.walls.push_back(wall);
     }

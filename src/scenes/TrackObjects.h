@@ -5,6 +5,7 @@
 namespace skid {
 class GameObject;
 class MeshCollider;
+class MeshRenderer;
 class Scene;
 class Spline;
 class SplineExtruder;
@@ -23,6 +24,9 @@ struct TrackObjects {
     skid::GameObject* root = nullptr;
     skid::Spline* spline = nullptr;            // its object's children are the nodes
     skid::SplineExtruder* extruder = nullptr;  // the track surface
+    skid::MeshRenderer* surfaceRenderer = nullptr;
+    skid::MeshRenderer* trackBaseRenderer = nullptr;  // the embankment under the road, shown only
+    std::vector<skid::MeshRenderer*> wallRenderers;   // left, then right
     skid::MeshCollider* surfaceCollider = nullptr;
     std::vector<skid::GameObject*> walls;       // each holds its visible wall mesh as first child
     skid::GameObject* backBarrier = nullptr;    // behind the start line, scaled with the width

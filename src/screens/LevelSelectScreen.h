@@ -8,6 +8,8 @@ namespace QNGameplay {
 // screen, where the next race is chosen by the player's progress.
 class LevelSelectScreen final : public UI::Screen {
 public:
+    static constexpr const char* PLAY_BUTTON = "PlayButton";
+
     void Play();
 };
 

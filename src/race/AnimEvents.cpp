@@ -1,0 +1,17 @@
+#include "race/AnimEvents.h"
+
+#include "race/GameController.h"
+#include "race/RaceSounds.h"
+
+namespace QNGameplay {
+
+void AnimEvents::CountDown() {
+    RaceSounds::Play(RaceSounds::LIGHT);
+}
+
+void AnimEvents::StartCarDriving() {
+    RaceSounds::Play(RaceSounds::START_RACE);
+    if (GameController::HasInstance()) GameController::Instance()->RaceStarted();
+}
+
+}  // namespace QNGameplay

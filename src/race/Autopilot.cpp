@@ -1,0 +1,169 @@
+#include "race/Autopilot.h"
+
+#include "camera/CameraController.h"
+#include "cars/Car.h"
+#include "cars/FlickController.h"
+#include "platform/engine/Engine.h"
+#include "platform/log/Log.h"
+#include "platform/math/Mathf.h"
+#include "platform/math/Rotation.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Transform.h"
+#include "platform/spline/Spline.h"
+#include "platform/time/Time.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "race/GameController.h"
+#include "screens/GameOverScreen.h"
+#include "screens/LevelCompleteScreen.h"
+#include "screens/LevelSelectScreen.h"
+#include "screens/LogoScreenController.h"
+#include "screens/StartScreen.h"
+#include "ui/popups/PopUpBase.h"
+#include "ui/screens/ScreenManager.h"
+
+#include <cmath>
+
+namespace QNGameplay {
+namespace {
+
+// The first usable button at or under `object`, in hierarchy order.
+skid::ui::Button* FirstButton(skid::GameObject& object) {
+    if (auto* button = object.GetComponent<skid::ui::Button>(); button && button->IsInteractable())
+        return button;
+    for (skid::Transform* child : object.GetTransform().Children())
+        if (skid::ui::Button* found = FirstButton(child->GetGameObject())) return found;
+    return nullptr;
+}
+
+// The first active object named `name` at or under `root`, depth first.
+skid::GameObject* NamedUnder(skid::GameObject& root, const char* name) {
+    if (!root.IsActiveInHierarchy()) return nullptr;
+    if (root.GetName() == name) return &root;
+    for (skid::Transform* child : root.GetTransform().Children())
+        if (skid::GameObject* found = NamedUnder(child->GetGameObject(), name)) return found;
+    return nullptr;
+}
+
+const char* ActionOf(const UI::Screen& screen) {
+    if (dynamic_cast<const LogoScreenController*>(&screen)) return LogoScreenController::START_BUTTON;
+    switch (screen.GetScreenID()) {
+        case UI::ScreenID::START_SCREEN:
+            return StartScreen::PLAY_BUTTON;
+        case UI::ScreenID::LEVEL_COMPLETE:
+            return LevelCompleteScreen::COLLECT_BUTTON;
+        case UI::ScreenID::GAME_OVER:
+            return GameOverScreen::RESET_BUTTON;
+        case UI::ScreenID::LEVEL_SELECT:
+            return LevelSelectScreen::PLAY_BUTTON;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+glm::vec2 Autopilot::DragForHeading(float heading, float cameraYaw, float length) {
+    // The car turns away from the drag: a drag at screen angle a sends it along a + yaw + 90.
+    const float angle = (heading - cameraYaw - 90.0f) * skid::Mathf::DEG2RAD;
+    return length * glm::vec2(-std::cos(angle), std::sin(angle));
+}
+
+skid::ScriptedPointer& Autopilot::Pointer() {
+    return GetEngine().GetScriptedPointer();
+}
+
+void Autopilot::OnUpdate() {
+    // A gesture still being played out is left to finish.
+    if (!m_playing || Pointer().HasPending() || skid::Input::Pointer().held) return;
+    if (skid::GameObject* control = ControlToTap()) {
+        if (control->GetName() != m_waitingFor) {
+            m_waitingFor = control->GetName();
+            m_lookedFor = 0.0f;
+        }
+        m_lookedFor += skid::Time::unscaledDeltaTime();
+        if (m_lookedFor >= m_style.reactionTime && Tap(*control)) m_waitingFor.clear();
+        return;
+    }
+    m_waitingFor.clear();
+    UI::ScreenManager* screens = UI::ScreenManager::HasInstance() ? UI::ScreenManager::Instance() : nullptr;
+    const UI::Screen* screen = screens ? screens->GetCurrentScreen() : nullptr;
+    Car* car = GameController::HasInstance() ? GameController::Instance()->GetCar() : nullptr;
+    if (screen && screen->GetScreenID() == UI::ScreenID::GAMEPLAY_SCREEN && car) Drive(*car);
+}
+
+skid::GameObject* Autopilot::ControlToTap() const {
+    // A popup covers the screen: the newest one is dealt with first.
+    if (QNCore::UI::PopUpBase::IsTherePopupActive()) {
+        const auto popups = GetScene().FindObjectsOfType<QNCore::UI::PopUpBase>();
+        for (auto it = popups.rbegin(); it != popups.rend(); ++it)
+            if (skid::ui::Button* button = FirstButton((*it)->GetGameObject()))
+                return &button->GetGameObject();
+        return nullptr;
+    }
+    UI::ScreenManager* screens = UI::ScreenManager::HasInstance() ? UI::ScreenManager::Instance() : nullptr;
+    UI::Screen* screen = screens ? screens->GetCurrentScreen() : nullptr;
+    const char* action = screen ? ActionOf(*screen) : nullptr;
+    if (!action) return nullptr;
+    skid::GameObject* control = NamedUnder(screen->GetGameObject(), action);
+    const auto* button = control ? control->GetComponent<skid::ui::Button>() : nullptr;
+    return button && button->IsInteractable() ? control : nullptr;
+}
+
+bool Autopilot::Tap(const skid::GameObject& control) {
+    const std::optional<skid::ui::Rect> rect = skid::ui::UILayout::ScreenRect(control);
+    if (!rect) return false;
+    skid::ScriptedPointer& pointer = Pointer();
+    pointer.Press(rect->Center());
+    pointer.NextFrame();
+    pointer.Release();
+    ++m_taps;
+    skid::Log::Debug("autopilot: tap {} at {},{}", control.GetName(), rect->Center().x, rect->Center().y);
+    return true;
+}
+
+void Autopilot::Drive(Car& car) {
+    const auto* flick = GetScene().FindObjectOfType<FlickController>();
+    if (!flick || !flick->HasGameStarted() || !car.IsGrounded()) return;
+    if (car.State() != Car::CarState::WAITING_FOR_INPUT && car.State() != Car::CarState::DRIVING) return;
+    const skid::Spline* spline = GameController::Instance()->GetTrackSpline();
+    const float length = spline ? spline->GetLength() : 0.0f;
+    if (!(length > 0.0f)) return;
+    const glm::vec3 aim = car.SplinePointOffsetFromCar(m_style.aimAhead / length);
+    if (WantsToFlick(car, aim)) Flick(car, aim);
+}
+
+bool Autopilot::WantsToFlick(const Car& car, const glm::vec3& aim) const {
+    if (skid::Time::fixedTime() - m_lastFlick < m_style.minFlickInterval) return false;
+    if (car.State() == Car::CarState::WAITING_FOR_INPUT) return true;
+    if (car.GetForwardSpeed() < m_style.slowSpeedRatio * car.GetTopSpeed()) return true;
+    const glm::vec3 position = car.GetTransform().GetPosition();
+    const float error =
+        skid::Mathf::DeltaAngle(car.GetTransform().GetEulerAngles().y, skid::Rotation::Yaw(aim - position));
+    return std::abs(error) > m_style.maxHeadingError;
+}
+
+void Autopilot::Flick(const Car& car, const glm::vec3& aim) {
+    const float heading = skid::Rotation::Yaw(aim - car.GetTransform().GetPosition());
+    const float cameraYaw = CameraController::HasInstance()
+                                ? CameraController::Instance()->GetTransform().GetEulerAngles().y
+                                : 0.0f;
+    const glm::vec2 drag = DragForHeading(heading, cameraYaw, m_style.dragLength);
+    // From the middle of the screen, over a few frames, as a thumb drags.
+    const skid::ui::Canvas* canvas = GetScene().FindObjectOfType<skid::ui::Canvas>();
+    const glm::vec2 touch = (canvas ? canvas->GetPixelSize() : skid::ui::Canvas::DEFAULT_PIXEL_SIZE) * 0.5f;
+    skid::ScriptedPointer& pointer = Pointer();
+    pointer.Press(touch);
+    pointer.NextFrame();
+    pointer.MoveTo(touch + drag * 0.5f);
+    pointer.NextFrame();
+    pointer.MoveTo(touch + drag);
+    pointer.NextFrame();
+    pointer.Release();
+    m_lastFlick = skid::Time::fixedTime();
+    ++m_flicks;
+}
+
+}  // namespace QNGameplay

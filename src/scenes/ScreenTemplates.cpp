@@ -1,0 +1,208 @@
+#include "scenes/ScreenTemplates.h"
+
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "scenes/CarUnlockTemplates.h"
+#include "scenes/EconomyTemplates.h"
+#include "scenes/UILayout.h"
+#include "screens/GameOverScreen.h"
+#include "screens/LevelCompleteScreen.h"
+#include "screens/LevelSelectScreen.h"
+#include "screens/LogoScreenController.h"
+#include "screens/StartScreen.h"
+#include "ui/screens/GameScreenManager.h"
+
+#include <functional>
+#include <string>
+
+namespace QNScenes {
+namespace {
+
+using skid::ui::AnimatedProperty;
+using namespace Layout;
+
+// Designer values: canvas units of the 540 x 960 reference screen, seconds, linear RGBA.
+namespace Design {
+constexpr glm::vec4 BACKDROP_COLOUR{0.08f, 0.10f, 0.16f, 0.92f};
+constexpr glm::vec4 PLAY_COLOUR{0.20f, 0.75f, 0.30f, 1.0f};
+constexpr glm::vec4 TITLE_COLOUR{1.0f, 0.85f, 0.20f, 1.0f};
+constexpr glm::vec4 COIN_COLOUR{1.0f, 0.85f, 0.20f, 1.0f};
+constexpr glm::vec2 BIG_BUTTON_SIZE{320.0f, 110.0f};
+constexpr int BUTTON_FONT_SIZE = 48;
+
+// The start screen: the bank at the top, the car swap under the title, the upgrades in a row above
+// the play button.
+constexpr glm::vec2 BANK_POSITION{0.0f, 420.0f};
+constexpr glm::vec2 START_TITLE_POSITION{0.0f, 300.0f};
+constexpr float SWAP_BUTTON_X = 200.0f;
+constexpr float SWAP_BUTTON_Y = 120.0f;
+constexpr float UPGRADE_ROW_Y = -120.0f;
+constexpr float UPGRADE_SPACING = 175.0f;
+constexpr glm::vec2 PLAY_POSITION{0.0f, -340.0f};
+
+constexpr glm::vec2 RESULT_PANEL_SIZE{480.0f, 640.0f};
+constexpr float RESULT_INTRO = 0.35f;
+constexpr float RESULT_FROM_SCALE = 0.85f;
+
+constexpr glm::vec3 LOGO_CAR_POSITION{0.0f, -400.0f, 30.0f};  // under the logo, out of the race's way
+}  // namespace Design
+
+skid::GameObject* Backdrop(skid::GameObject& root) {
+    root.AddComponent<skid::ui::RectTransform>()->StretchToParent();
+    skid::GameObject* backdrop = Element(root, "Backdrop", {0.0f, 0.0f}, {0.0f, 0.0f});
+    backdrop->GetComponent<skid::ui::RectTransform>()->StretchToParent();
+    backdrop->AddComponent<skid::ui::Image>()->SetColor(Design::BACKDROP_COLOUR);
+    return backdrop;
+}
+
+// A button named `name` with a localised caption; `pressed` runs on every press.
+skid::GameObject* ActionButton(skid::GameObject& parent, const char* name, glm::vec2 position,
+                               const char* key, std::function<void()> pressed) {
+    skid::GameObject* object = Element(parent, name, position, Design::BIG_BUTTON_SIZE);
+    object->AddComponent<skid::ui::Image>()->SetColor(Design::PLAY_COLOUR);
+    object->AddComponent<skid::ui::Button>()->AddListener(std::move(pressed));
+    Label(*object, "Caption", {0.0f, 0.0f}, Design::BIG_BUTTON_SIZE, Design::BUTTON_FONT_SIZE)
+        ->SetText(Localised(key));
+    return object;
+}
+
+template <typename T>
+std::function<void()> Call(T* screen, void (T::*action)()) {
+    skid::ObjectRef<T> self(screen);
+    return [self, action] {
+        if (T* live = self.Get()) (live->*action)();
+    };
+}
+
+std::string ScreenName(UI::ScreenID id) {
+    return UI::GameScreenManager::GetScreenName(id);
+}
+
+void Place(skid::GameObject& parent, const char* templateName, glm::vec2 position) {
+    skid::GameObject* placed = parent.GetScene().Instantiate(templateName, &parent.GetTransform());
+    if (placed) placed->GetTransform().SetLocalPosition({position.x, position.y, 0.0f});
+}
+
+void BuildStartScreen(skid::GameObject& root) {
+    Backdrop(root);
+    auto* screen = root.AddComponent<QNGameplay::StartScreen>();
+    screen->SetScreenID(UI::ScreenID::START_SCREEN);
+    Label(root, "Title", Design::START_TITLE_POSITION, {480.0f, 110.0f}, 84, Design::TITLE_COLOUR)
+        ->SetText("SKIDLINE");
+    Place(root, BANK_DISPLAY_TEMPLATE, Design::BANK_POSITION);
+    // Both swap buttons cycle forwards through the owned cars.
+    Place(root, SWAP_CAR_BUTTON_TEMPLATE, {-Design::SWAP_BUTTON_X, Design::SWAP_BUTTON_Y});
+    Place(root, SWAP_CAR_BUTTON_TEMPLATE, {Design::SWAP_BUTTON_X, Design::SWAP_BUTTON_Y});
+    const char* upgrades[] = {UPGRADE_BUTTON_SPEED_TEMPLATE, UPGRADE_BUTTON_OFFLINE_TEMPLATE,
+                              UPGRADE_BUTTON_BONUS_TEMPLATE};
+    for (int i = 0; i < 3; ++i)
+        Place(root, upgrades[i],
+              {Design::UPGRADE_SPACING * static_cast<float>(i - 1), Design::UPGRADE_ROW_Y});
+    ActionButton(root, QNGameplay::StartScreen::PLAY_BUTTON, Design::PLAY_POSITION, "StartScreen.Play",
+                 Call(screen, &QNGameplay::StartScreen::StartGame));
+}
+
+void AddResultStates(skid::GameObject& root, QNCore::UI::UIAnimator& uiAnimator) {
+    using Screen = QNGameplay::LevelCompleteScreen;
+    const char* titles[] = {"Panel/WonTitle", "Panel/PassedTitle", "Panel/LostTitle"};
+    auto* animator = root.AddComponent<skid::ui::Animator>();
+    for (size_t state = 0; state < Screen::ANIMS.size(); ++state) {
+        skid::ui::AnimatorState intro{.name = Screen::ANIMS[state], .length = Design::RESULT_INTRO};
+        const auto grow = Linear(Design::RESULT_FROM_SCALE, 1.0f, Design::RESULT_INTRO);
+        intro.tracks.push_back({"Panel", AnimatedProperty::SCALE_X, grow});
+        intro.tracks.push_back({"Panel", AnimatedProperty::SCALE_Y, grow});
+        // Only the title of this outcome shows.
+        for (size_t title = 0; title < 3; ++title) {
+            const float alpha = title == state ? 1.0f : 0.0f;
+            intro.tracks.push_back(
+                {titles[title], AnimatedProperty::GRAPHIC_ALPHA, Linear(alpha, alpha, 1.0f)});
+        }
+        animator->AddState(std::move(intro));
+        uiAnimator.AddState(Screen::ANIMS[state]);
+    }
+}
+
+void BuildLevelCompleteScreen(skid::GameObject& root) {
+    Backdrop(root);
+    auto* screen = root.AddComponent<QNGameplay::LevelCompleteScreen>();
+    screen->SetScreenID(UI::ScreenID::LEVEL_COMPLETE);
+    skid::GameObject* panel = Element(root, "Panel", {0.0f, 0.0f}, Design::RESULT_PANEL_SIZE);
+    panel->AddComponent<skid::ui::Image>()->SetColor(Design::BACKDROP_COLOUR);
+    const struct {
+        const char* name;
+        const char* key;
+    } titles[] = {{"WonTitle", "LevelCompleteScreen.Won"},
+                  {"PassedTitle", "LevelCompleteScreen.Passed"},
+                  {"LostTitle", "LevelCompleteScreen.Lost"}};
+    for (const auto& title : titles)
+        Label(*panel, title.name, {0.0f, 250.0f}, {440.0f, 80.0f}, 60, Design::TITLE_COLOUR)
+            ->SetText(Localised(title.key));
+    Label(*panel, "PositionCaption", {0.0f, 170.0f}, {300.0f, 40.0f}, 30)
+        ->SetText(Localised("LevelCompleteScreen.Position"));
+    skid::ui::Text* position = Label(*panel, "Position", {-15.0f, 90.0f}, {160.0f, 120.0f}, 110);
+    skid::ui::Text* extension = Label(*panel, "PositionExt", {75.0f, 120.0f}, {60.0f, 50.0f}, 40);
+    Label(*panel, "EarnedCaption", {0.0f, 0.0f}, {300.0f, 40.0f}, 30)
+        ->SetText(Localised("LevelCompleteScreen.Earned"));
+    Label(*panel, "CoinSign", {-110.0f, -65.0f}, {60.0f, 80.0f}, 64, Design::COIN_COLOUR)->SetText("$");
+    skid::ui::Text* earned =
+        Label(*panel, "MoneyEarned", {20.0f, -65.0f}, {240.0f, 80.0f}, 64, Design::COIN_COLOUR);
+    skid::ui::Text* topX = Label(*panel, "FinishTopX", {0.0f, -140.0f}, {440.0f, 40.0f}, 26);
+    ActionButton(*panel, QNGameplay::LevelCompleteScreen::COLLECT_BUTTON, {0.0f, -240.0f},
+                 "LevelCompleteScreen.Collect",
+                 Call(screen, &QNGameplay::LevelCompleteScreen::OnCollectPressed));
+    screen->SetMoneyEarnedTexts({earned});
+    screen->SetPositionTexts({position});
+    screen->SetPositionExtTexts({extension});
+    screen->SetFinishTopXText(topX);
+    auto* uiAnimator = root.AddComponent<QNCore::UI::UIAnimator>();
+    AddResultStates(root, *uiAnimator);
+    screen->SetUIAnimator(uiAnimator);
+}
+
+void BuildGameOverScreen(skid::GameObject& root) {
+    Backdrop(root);
+    auto* screen = root.AddComponent<QNGameplay::GameOverScreen>();
+    screen->SetScreenID(UI::ScreenID::GAME_OVER);
+    Label(root, "Title", {0.0f, 200.0f}, {480.0f, 100.0f}, 72, Design::TITLE_COLOUR)
+        ->SetText(Localised("GameOverScreen.Title"));
+    ActionButton(root, QNGameplay::GameOverScreen::RESET_BUTTON, {0.0f, -200.0f}, "GameOverScreen.Reset",
+                 Call(screen, &QNGameplay::GameOverScreen::ResetGame));
+}
+
+void BuildLevelSelectScreen(skid::GameObject& root) {
+    Backdrop(root);
+    auto* screen = root.AddComponent<QNGameplay::LevelSelectScreen>();
+    screen->SetScreenID(UI::ScreenID::LEVEL_SELECT);
+    Label(root, "Title", {0.0f, 300.0f}, {480.0f, 100.0f}, 64, Design::TITLE_COLOUR)
+        ->SetText(Localised("LevelSelectScreen.Title"));
+    ActionButton(root, QNGameplay::LevelSelectScreen::PLAY_BUTTON, Design::PLAY_POSITION, "StartScreen.Play",
+                 Call(screen, &QNGameplay::LevelSelectScreen::Play));
+}
+
+void BuildLogoScreen(skid::GameObject& root) {
+    Backdrop(root);
+    auto* screen = root.AddComponent<QNGameplay::LogoScreenController>();
+    Label(root, "Logo", {0.0f, 250.0f}, {480.0f, 120.0f}, 96, Design::TITLE_COLOUR)->SetText("SKIDLINE");
+    // The car stands in the world, far from the track, where the logo's own camera would frame it.
+    skid::GameObject* container = root.GetScene().CreateGameObject("CarContainer", &root.GetTransform());
+    container->GetTransform().SetPosition(Design::LOGO_CAR_POSITION);
+    screen->SetCarContainer(&container->GetTransform());
+    ActionButton(root, QNGameplay::LogoScreenController::START_BUTTON, Design::PLAY_POSITION,
+                 "StartScreen.Play", Call(screen, &QNGameplay::LogoScreenController::OnStartPressed));
+}
+
+}  // namespace
+
+void RegisterScreenTemplates(skid::Resources& resources) {
+    RegisterGameScreenTemplate(resources);
+    resources.RegisterTemplate(ScreenName(UI::ScreenID::START_SCREEN), BuildStartScreen);
+    resources.RegisterTemplate(ScreenName(UI::ScreenID::LEVEL_COMPLETE), BuildLevelCompleteScreen);
+    resources.RegisterTemplate(ScreenName(UI::ScreenID::GAME_OVER), BuildGameOverScreen);
+    resources.RegisterTemplate(ScreenName(UI::ScreenID::LEVEL_SELECT), BuildLevelSelectScreen);
+    resources.RegisterTemplate(LOGO_SCREEN_TEMPLATE, BuildLogoScreen);
+}
+
+}  // namespace QNScenes

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/events/Event.h"
+#include "platform/scene/Object.h"
+#include "ui/screens/Screen.h"
+
+namespace skid {
+class GameObject;
+class Transform;
+}  // namespace skid
+namespace skid::ui {
+class Text;
+}
+
+namespace QNGameplay {
+
+class PositionNumber;
+
+// The race's overlay: the level-number banner, the start lights, the live position and ranking,
+// the finishing message and the tutorial's hints.
+class GameScreen final : public UI::Screen {
+public:
+    static constexpr const char* ANIM_INTRO = "intro";
+    static constexpr const char* ANIM_NULL = "null";
+
+    // Scene references, set by the screen's template.
+    struct Fields {
+        skid::GameObject* finishedSequence = nullptr;
+        skid::ui::Text* finishedPositionText = nullptr;
+        skid::GameObject* levelNumberSequence = nullptr;
+        skid::GameObject* startingSequence = nullptr;
+        skid::ui::Text* levelNumberSequenceText = nullptr;
+        QNCore::UI::UIAnimator* realTimeRankingAnimator = nullptr;
+        skid::GameObject* handTutorial = nullptr;
+        skid::GameObject* popupTutorial = nullptr;
+        PositionNumber* positionNumber = nullptr;
+        skid::Transform* AIHUDTransform = nullptr;
+    };
+    void Configure(const Fields& fields);
+
+    // The current screen's GameScreen, or none.
+    static GameScreen* GetGameScreen();
+
+    void ShowHandFTUE() { SetShown(m_handTutorial, true); }
+    void HideHandFTUE() { SetShown(m_handTutorial, false); }
+    bool IsHandFTUEActive() const { return IsShown(m_handTutorial); }
+    void ShowMainFTUE() { SetShown(m_popupTutorial, true); }
+    void HideMainFTUE() { SetShown(m_popupTutorial, false); }
+    bool IsMainFTUEActive() const { return IsShown(m_popupTutorial); }
+    skid::Transform* GetAIHUDTransform() const;
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnUpdate() override;
+    void OnDestroy() override;
+
+private:
+    static void SetShown(const skid::ObjectRef<skid::GameObject>& object, bool shown);
+    static bool IsShown(const skid::ObjectRef<skid::GameObject>& object);
+    void OnLevelNumberSequence(bool show);
+    void OnFirstInput();
+    void OnRaceOver(int position);
+
+    skid::ObjectRef<skid::GameObject> m_finishedSequence;
+    skid::ObjectRef<skid::ui::Text> m_finishedPositionText;
+    skid::ObjectRef<skid::GameObject> m_levelNumberSequence;
+    skid::ObjectRef<skid::GameObject> m_startingSequence;
+    skid::ObjectRef<skid::ui::Text> m_levelNumberSequenceText;
+    skid::ObjectRef<QNCore::UI::UIAnimator> m_realTimeRankingAnimator;
+    skid::ObjectRef<skid::GameObject> m_handTutorial;
+    skid::ObjectRef<skid::GameObject> m_popupTutorial;
+    skid::ObjectRef<PositionNumber> m_positionNumber;
+    skid::ObjectRef<skid::GameObject> m_AIHUDTransform;
+    skid::Connection m_onRaceOver;
+    skid::Connection m_onLevelNumberSequence;
+    skid::Connection m_onFirstInput;
+};
+
+}  // namespace QNGameplay
