@@ -1,0 +1,241 @@
+#include "scenes/ScreenTemplates.h"
+
+#include "platform/storage/Files.h"
+#include "platform/time/Time.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Text.h"
+#include "progression/CarUnlockManager.h"
+#include "progression/ProgressionTestScene.h"
+#include "progression/SimpleBank.h"
+#include "race/GameController.h"
+#include "race/GameplayEvents.h"
+#include "race/RaceSounds.h"
+#include "race/RaceTestScene.h"
+#include "race/RankedPlayer.h"
+#include "race/Ranking.h"
+#include "scenes/CarUnlockTemplates.h"
+#include "scenes/EconomyTemplates.h"
+#include "screens/GameScreen.h"
+#include "screens/LevelCompleteScreen.h"
+#include "screens/RealTimeRankingWidget.h"
+#include "services/localisation/TextManager.h"
+#include "track/TrackManager.h"
+#include "ui/screens/GameScreenManager.h"
+#include "ui/screens/ScreenManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace QNScenes {
+namespace {
+
+using QNGameplay::GameplayEvents;
+
+// The screen templates on a root canvas, with the shipped settings and texts, save data and the
+// economy. Frames are 0.02 s of real time.
+class ScreenTemplatesSceneTest : public QNGameplay::testing::ProgressionTestScene {
+protected:
+    ScreenTemplatesSceneTest() : m_files(SKIDLINE_ASSETS_DIR), m_texts(m_files) {
+        m_texts.Initialise("en");
+        QNCore::Umbrella& umbrella = QNCore::Umbrella::Instance();
+        umbrella.InitialiseLocalisationUmbrella(&m_texts);
+        umbrella.InitialiseAudioUmbrella(&m_audio);
+        umbrella.InitialiseAdsUmbrella(&m_recordingAds);
+        skid::Resources& resources = m_engine.GetResources();
+        RegisterEconomyTemplates(resources);
+        RegisterCarUnlockTemplates(resources);
+        RegisterScreenTemplates(resources);
+        auto* canvas = m_engine.GetScene().CreateGameObject("Canvas")->AddComponent<skid::ui::Canvas>();
+        UI::ScreenManager::Instance()->SetRootCanvas(canvas);
+        QNGameplay::SimpleBank::Instance();
+        CreateCarUnlockManager(m_engine.GetScene());
+        QNGameplay::Ranking::Instance();
+        QNGameplay::GameController::Instance();
+    }
+    ~ScreenTemplatesSceneTest() override {
+        QNGameplay::Ranking::RankingChanged.Clear();
+        skid::Time::SetTimeScaleAndStep(1.0f);
+    }
+
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) m_engine.Tick(0.02);
+    }
+    int Played(const char* clip) const {
+        return static_cast<int>(
+            std::count(m_audio.Played().begin(), m_audio.Played().end(), std::string(clip) + "@0"));
+    }
+    template <typename T>
+    T* Current() const {
+        return dynamic_cast<T*>(UI::ScreenManager::Instance()->GetCurrentScreen());
+    }
+    // The object at `path` under the current screen.
+    skid::GameObject* OnScreen(const std::string& path) const {
+        const UI::Screen* screen = UI::ScreenManager::Instance()->GetCurrentScreen();
+        skid::Transform* found = screen ? screen->GetTransform().Find(path) : nullptr;
+        return found ? &found->GetGameObject() : nullptr;
+    }
+    bool Shown(const std::string& path) const {
+        const skid::GameObject* object = OnScreen(path);
+        return object && object->IsActiveInHierarchy();
+    }
+    skid::ui::Text* TextAt(const std::string& path) const {
+        skid::GameObject* object = OnScreen(path);
+        return object ? object->GetComponent<skid::ui::Text>() : nullptr;
+    }
+
+    skid::Files m_files;
+    QNLocalisation::TextManager m_texts;
+    QNCore::RecordingAudio m_audio;
+    QNGameplay::testing::RecordingAds m_recordingAds;
+};
+
+TEST_F(ScreenTemplatesSceneTest, TheStartLightsComeOnOneASecondAndGoingOutStartTheRaceInRealTime) {
+    skid::Time::SetTimeScaleAndStep(0.25f);
+    int raceStarts = 0;
+    skid::Connection onRaceStarted = GameplayEvents::RaceStarted.Subscribe([&] { ++raceStarts; });
+    UI::GameScreenManager::PushScreen(UI::ScreenID::GAMEPLAY_SCREEN);
+    const struct {
+        int frames;  // after the last row
+        int lights;
+        int starts;
+    } timeline[] = {{29, 0, 0}, {2, 1, 0},  {48, 1, 0}, {2, 2, 0},  {48, 2, 0},
+                    {2, 3, 0},  {38, 3, 0}, {2, 3, 1},  {100, 3, 1}};  // a frame either side of each time
+    int frame = 0;
+    for (const auto& step : timeline) {
+        Frames(step.frames);
+        frame += step.frames;
+        EXPECT_EQ(Played(QNGameplay::RaceSounds::LIGHT), step.lights) << "after " << frame << " frames";
+        EXPECT_EQ(raceStarts, step.starts) << "after " << frame << " frames";
+    }
+    EXPECT_EQ(Played(QNGameplay::RaceSounds::START_RACE), 1);
+    const skid::GameObject* lights = OnScreen("StartingSequence");
+    ASSERT_NE(lights, nullptr);
+    EXPECT_FLOAT_EQ(skid::ui::CanvasGroup::EffectiveAlpha(*lights), 0.0f) << "the panel fades once out";
+}
+
+TEST_F(ScreenTemplatesSceneTest, TheGameScreenShowsTheBannerThenThePlaceTheRaceEndedIn) {
+    QNGameplay::TrackManager::SetIndex(4);
+    UI::GameScreenManager::PushScreen(UI::ScreenID::GAMEPLAY_SCREEN);
+    ASSERT_NE(Current<QNGameplay::GameScreen>(), nullptr);
+    EXPECT_EQ(QNGameplay::GameScreen::GetGameScreen(), Current<QNGameplay::GameScreen>());
+    Frames(1);
+    EXPECT_FALSE(Shown("LevelNumberSequence")) << "hidden until the countdown";
+    GameplayEvents::SendLevelNumberSequence(true);
+    ASSERT_NE(TextAt("LevelNumberSequence/Number"), nullptr);
+    EXPECT_EQ(TextAt("LevelNumberSequence/Number")->GetText(), "5") << "the level as the player counts it";
+    EXPECT_EQ(TextAt("LevelBar/Level")->GetText(), "Level 5");
+    GameplayEvents::SendLevelNumberSequence(false);
+    EXPECT_FALSE(Shown("LevelNumberSequence"));
+
+    EXPECT_FALSE(Shown("FinishedSequence"));
+    GameplayEvents::SendRaceOver(2);
+    EXPECT_TRUE(Shown("FinishedSequence"));
+    ASSERT_NE(TextAt("FinishedSequence/Position"), nullptr);
+    EXPECT_EQ(TextAt("FinishedSequence/Position")->GetText(), "2nd");
+    EXPECT_EQ(TextAt("FinishedSequence/Title")->GetText(), "Finished!");
+}
+
+TEST_F(ScreenTemplatesSceneTest, TheResultsShowTheStateThePlaceAndTheRewardForEachPosition) {
+    const struct {
+        int position;
+        QNGameplay::RaceHelpers::FinishedState state;
+        const char* ext;
+    } cases[] = {{1, QNGameplay::RaceHelpers::FinishedState::WON, "st"},
+                 {2, QNGameplay::RaceHelpers::FinishedState::PASSED, "nd"},
+                 {3, QNGameplay::RaceHelpers::FinishedState::PASSED, "rd"},
+                 {4, QNGameplay::RaceHelpers::FinishedState::LOST, "th"},
+                 {11, QNGameplay::RaceHelpers::FinishedState::LOST, "th"},
+                 {12, QNGameplay::RaceHelpers::FinishedState::LOST, "th"},
+                 {13, QNGameplay::RaceHelpers::FinishedState::LOST, "th"},
+                 {22, QNGameplay::RaceHelpers::FinishedState::LOST, "nd"}};
+    QNGameplay::TrackManager::SetIndex(500);
+    for (const auto& c : cases) {
+        UI::GameScreenManager::PushScreen(UI::ScreenID::LEVEL_COMPLETE);
+        auto* screen = Current<QNGameplay::LevelCompleteScreen>();
+        ASSERT_NE(screen, nullptr);
+        screen->Config(c.position);
+        EXPECT_EQ(screen->GetFinishedState(), c.state) << c.position;
+        EXPECT_EQ(screen->GetMoneyToGive(), QNGameplay::CoinUtils::GetCoinsForFinishingInPos(c.position));
+        EXPECT_EQ(TextAt("Panel/Position")->GetText(), std::to_string(c.position));
+        EXPECT_EQ(TextAt("Panel/PositionExt")->GetText(), c.ext) << c.position;
+        EXPECT_EQ(TextAt("Panel/MoneyEarned")->GetText(),
+                  QNGameplay::CoinUtils::Format(screen->GetMoneyToGive(), false));
+        EXPECT_EQ(TextAt("Panel/FinishTopX")->GetText(), "Finish in the top 3 to pass");
+        Frames(1);
+        EXPECT_EQ(screen->GetUIAnimator()->GetCurrentAnim(),
+                  QNGameplay::LevelCompleteScreen::ANIMS[static_cast<size_t>(c.state)]);
+        UI::GameScreenManager::PopScreen();
+    }
+    EXPECT_EQ(QNGameplay::CoinUtils::GetCoinsForFinishingInPos(1), 3020) << "thousands show grouped";
+    UI::GameScreenManager::PushScreen(UI::ScreenID::LEVEL_COMPLETE);
+    Current<QNGameplay::LevelCompleteScreen>()->Config(1);
+    EXPECT_EQ(TextAt("Panel/MoneyEarned")->GetText(), "3,020");
+}
+
+TEST_F(ScreenTemplatesSceneTest, CollectPaysOnceAndGoesBackToTheStartScreenWithTheGiftStepUnlessLost) {
+    for (const int position : {1, 4}) {
+        UI::GameScreenManager::PushScreen(UI::ScreenID::LEVEL_COMPLETE);
+        auto* screen = Current<QNGameplay::LevelCompleteScreen>();
+        screen->Config(position);
+        const int64_t before = QNGameplay::SimpleBank::Instance()->Money();
+        const int32_t giftCount =
+            QNCore::Tessam::GetInt(QNGameplay::CarUnlockManager::GAMES_BETWEEN_UNLOCKS_KEY, 0);
+        int restarts = 0;
+        skid::Connection onRestart = GameplayEvents::RestartedGame.Subscribe([&] { ++restarts; });
+        m_recordingAds.interstitials.clear();
+        Frames(1);
+
+        ASSERT_TRUE(
+            skid::ui::EventSystem::Instance()->PressControl(QNGameplay::LevelCompleteScreen::COLLECT_BUTTON));
+        screen->OnCollectPressed();  // a second tap before the screen goes
+        EXPECT_EQ(QNGameplay::SimpleBank::Instance()->Money() - before, screen->GetMoneyToGive()) << position;
+        EXPECT_EQ(restarts, 1) << "the race is reset";
+        const int32_t giftAfter =
+            QNCore::Tessam::GetInt(QNGameplay::CarUnlockManager::GAMES_BETWEEN_UNLOCKS_KEY, 0);
+        EXPECT_EQ(giftAfter != giftCount, position == 1) << "only a race not lost counts towards the gift";
+        ASSERT_EQ(m_recordingAds.interstitials.size(), 1u);
+        EXPECT_EQ(m_recordingAds.interstitials[0].location,
+                  QNGameplay::LevelCompleteScreen::AFTER_RESULTS_LOCATION);
+        Frames(1);
+        ASSERT_NE(UI::ScreenManager::Instance()->GetCurrentScreen(), nullptr);
+        EXPECT_EQ(UI::ScreenManager::Instance()->GetCurrentScreen()->GetScreenID(),
+                  UI::ScreenID::START_SCREEN);
+        UI::GameScreenManager::PopScreen();
+    }
+}
+
+TEST_F(ScreenTemplatesSceneTest, TheLiveRankingShowsTheLeadersAndThePlayerBelowThemWhenOutside) {
+    UI::GameScreenManager::PushScreen(UI::ScreenID::GAMEPLAY_SCREEN);
+    std::vector<QNGameplay::RankedPlayer*> cars;
+    for (int i = 0; i < 4; ++i) {
+        cars.push_back(m_engine.GetScene().CreateGameObject("Car")->AddComponent<QNGameplay::RankedPlayer>());
+        cars.back()->Init(i == 3 ? "PLAYER" : "Rival" + std::to_string(i), i == 3);
+        cars.back()->SetPoints(400 - 100 * i);
+    }
+    Frames(1);
+    const auto shown = [&](const char* row) { return Shown(std::string("RealTimeRanking/") + row); };
+    for (const char* row : {"Row0", "Row1", "Row2", "PlayerRow"}) EXPECT_TRUE(shown(row)) << row;
+    EXPECT_EQ(TextAt("RealTimeRanking/Row0/Name")->GetText(), "Rival0");
+    EXPECT_EQ(TextAt("RealTimeRanking/PlayerRow/Name")->GetText(), "PLAYER");
+    EXPECT_EQ(TextAt("RealTimeRanking/PlayerRow/Icon/Position")->GetText(), "4");
+
+    cars[3]->SetPoints(350);  // into second place
+    Frames(1);
+    EXPECT_FALSE(shown("PlayerRow")) << "the player is among the rows";
+    EXPECT_EQ(TextAt("RealTimeRanking/Row1/Name")->GetText(), "PLAYER");
+
+    m_engine.GetScene().Destroy(&cars[0]->GetGameObject());
+    m_engine.GetScene().Destroy(&cars[1]->GetGameObject());
+    Frames(1);
+    cars[2]->SetPoints(210);  // the next move of a car re-sorts the standings
+    Frames(1);
+    EXPECT_TRUE(shown("Row1"));
+    EXPECT_FALSE(shown("Row2")) << "no third car to show";
+}
+
+}  // namespace
+}  // namespace QNScenes

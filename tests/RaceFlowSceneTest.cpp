@@ -1,0 +1,256 @@
+// End to end: the game from its first scene, played headless by the autopilot through the real
+// screens, race code, physics and saved data.
+
+#include "boot/Bootstrap.h"
+#include "cars/Car.h"
+#include "core/Tessam.h"
+#include "core/events/CoreEvents.h"
+#include "core/umbrella/Umbrella.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/storage/PreferenceStore.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "progression/CarUnlockManager.h"
+#include "progression/CoinUtils.h"
+#include "progression/SimpleBank.h"
+#include "race/Autopilot.h"
+#include "race/GameController.h"
+#include "race/GameplayEvents.h"
+#include "race/RankedPlayer.h"
+#include "scenes/BootScene.h"
+#include "scenes/GameScene.h"
+#include "screens/LevelCompleteScreen.h"
+#include "support/TempDir.h"
+#include "track/TrackManager.h"
+#include "ui/screens/ScreenManager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QNGameplay::GameplayEvents;
+using QNGameplay::RaceResult;
+using UI::ScreenID;
+
+constexpr double FRAME = 1.0 / 60.0;
+constexpr int MAX_RACE_FRAMES = 60 * 240;  // real seconds of a race that has got stuck
+constexpr int64_t START_TIME_MS = 1766000000000;
+
+// One install of the game on its own data directory: boot, the autopilot, and what the race
+// reported.
+class Install {
+public:
+    explicit Install(const std::filesystem::path& dataDir, uint64_t seed = 1)
+        : m_device(dataDir.string()), m_engine(std::make_unique<skid::Engine>(seed)), m_physics(*m_engine) {
+        m_engine->SetWallClock(&m_clock);
+        QNScenes::RegisterBootScene(m_engine->GetResources(), {dataDir, SKIDLINE_ASSETS_DIR, &m_device});
+        m_onRaceOver = GameplayEvents::RaceOver.Subscribe([this](int) {
+            m_results.push_back(*QNGameplay::GameController::Instance()->GetLastRaceResult());
+            const auto* bar = m_engine->GetScene().Find("LevelBar");
+            const auto* fill = bar ? bar->GetTransform().Find("Fill") : nullptr;
+            m_barAtRaceOver =
+                fill ? fill->GetGameObject().GetComponent<skid::ui::Image>()->GetFillAmount() : -1.0f;
+        });
+        EXPECT_TRUE(m_engine->LoadScene(QNScenes::BOOT_SCENE));
+        m_autopilot =
+            m_engine->GetScene().CreateGameObject("Autopilot")->AddComponent<QNGameplay::Autopilot>();
+    }
+    ~Install() { m_engine->Quit(); }
+
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            m_engine->Tick(FRAME);
+            m_clock.Advance(static_cast<int64_t>(FRAME * 1000.0));
+            NoteScreen();
+        }
+    }
+    // Runs until `done` or `maxFrames`; false when it never came.
+    bool RunUntil(const std::function<bool()>& done, int maxFrames = MAX_RACE_FRAMES) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            Frames(1);
+        }
+        return done();
+    }
+    bool FinishRace() {
+        const size_t before = m_results.size();
+        return RunUntil([&] { return m_results.size() > before; });
+    }
+    bool BackToStart() {
+        return RunUntil([&] { return Screen() == ScreenID::START_SCREEN; });
+    }
+
+    ScreenID Screen() const {
+        const UI::Screen* screen =
+            UI::ScreenManager::HasInstance() ? UI::ScreenManager::Instance()->GetCurrentScreen() : nullptr;
+        return screen ? screen->GetScreenID() : ScreenID::NONE;
+    }
+    template <typename T>
+    T* Current() const {
+        return dynamic_cast<T*>(UI::ScreenManager::Instance()->GetCurrentScreen());
+    }
+    QNGameplay::Car& PlayerCar() const { return *QNGameplay::GameController::Instance()->GetCar(); }
+    int64_t Money() const { return QNGameplay::SimpleBank::Instance()->Money(); }
+    int32_t Preference(const std::string& key) const {
+        return QNCore::Bootstrap::Instance()->GetPreferenceStore()->GetInt(key, -1);
+    }
+    uint64_t StateHash() { return QNScenes::GameStateHash(m_engine->GetScene()); }
+    skid::Scene& Scene() { return m_engine->GetScene(); }
+
+    const std::vector<RaceResult>& Results() const { return m_results; }
+    const std::vector<ScreenID>& ScreensSeen() const { return m_screensSeen; }
+    float BarAtRaceOver() const { return m_barAtRaceOver; }
+    QNGameplay::Autopilot& Autopilot() { return *m_autopilot; }
+
+private:
+    void NoteScreen() {
+        const ScreenID screen = Screen();
+        if (m_screensSeen.empty() || m_screensSeen.back() != screen) m_screensSeen.push_back(screen);
+    }
+
+    // Last to go: nothing of this install reaches the next one through the process-wide hubs.
+    struct Hubs {
+        ~Hubs() {
+            QNCore::Events::CoreEvents::ClearAll();
+            QNCore::Umbrella::Instance().Clear();
+        }
+    } m_hubs;
+    skid::ManualWallClock m_clock{START_TIME_MS};
+    skid::DesktopDevice m_device;
+    std::unique_ptr<skid::Engine> m_engine;
+    skid::PhysicsWorld m_physics;
+    QNGameplay::Autopilot* m_autopilot = nullptr;
+    skid::Connection m_onRaceOver;
+    std::vector<RaceResult> m_results;
+    std::vector<ScreenID> m_screensSeen;
+    float m_barAtRaceOver = -1.0f;
+};
+
+// Cars that stay ahead of the player all race, so the player's place is `count` + 1.
+void CarsAhead(skid::Scene& scene, int count) {
+    for (int i = 0; i < count; ++i) {
+        auto* car = scene.CreateGameObject("Rival")->AddComponent<QNGameplay::RankedPlayer>();
+        car->Init("Rival" + std::to_string(i), false);
+        car->SetPoints(QNGameplay::Car::FINISHED_POINTS - i);
+    }
+}
+
+TEST(RaceFlow, AFreshInstallRacesAtOnceThenCollectsTheRewardShownAndRacesTheNextTrack) {
+    skid::testing::TempDir dir;
+    Install game(dir.Path());
+    game.Frames(1);
+    EXPECT_EQ(game.Screen(), ScreenID::GAMEPLAY_SCREEN) << "a new player goes straight into the first race";
+    EXPECT_EQ(QNGameplay::TrackManager::GetIndex(), 0);
+
+    ASSERT_TRUE(game.FinishRace());
+    const RaceResult first = game.Results().at(0);
+    EXPECT_EQ(first.level, 0);
+    EXPECT_EQ(first.trackID, "track_01");
+    EXPECT_EQ(first.position, 1) << "alone on the track";
+    EXPECT_GT(first.raceTime, 1.0f);
+    EXPECT_FLOAT_EQ(game.BarAtRaceOver(), 1.0f) << "the progress bar fills at the finish";
+    EXPECT_EQ(game.Preference("LevelResult0"), 1) << "the result is stored";
+    EXPECT_EQ(QNGameplay::TrackManager::GetIndex(), 1);
+
+    ASSERT_EQ(game.Screen(), ScreenID::LEVEL_COMPLETE);
+    const auto* results = game.Current<QNGameplay::LevelCompleteScreen>();
+    const int32_t shown = results->GetMoneyToGive();
+    EXPECT_EQ(shown, first.coins);
+    const skid::Transform* earned = results->GetTransform().Find("Panel/MoneyEarned");
+    ASSERT_NE(earned, nullptr);
+    EXPECT_EQ(earned->GetGameObject().GetComponent<skid::ui::Text>()->GetText(),
+              QNGameplay::CoinUtils::Format(shown, false));
+    const int64_t before = game.Money();
+    ASSERT_TRUE(game.BackToStart());
+    EXPECT_EQ(game.Money() - before, shown) << "collect pays what the screen showed";
+
+    ASSERT_TRUE(game.FinishRace());
+    const RaceResult second = game.Results().at(1);
+    EXPECT_EQ(second.level, 1);
+    EXPECT_EQ(second.trackID, "track_02");
+    const std::vector<ScreenID> road{ScreenID::GAMEPLAY_SCREEN, ScreenID::LEVEL_COMPLETE,
+                                     ScreenID::START_SCREEN, ScreenID::GAMEPLAY_SCREEN,
+                                     ScreenID::LEVEL_COMPLETE};
+    EXPECT_EQ(game.ScreensSeen(), road);
+}
+
+TEST(RaceFlow, ALostRacePaysSkipsTheGiftAndReplaysTheLevel) {
+    skid::testing::TempDir dir;
+    Install game(dir.Path());
+    CarsAhead(game.Scene(), 4);
+    ASSERT_TRUE(game.FinishRace());
+    const RaceResult lost = game.Results().at(0);
+    EXPECT_EQ(lost.position, 5);
+    EXPECT_EQ(QNGameplay::TrackManager::GetIndex(), 0) << "the level stays";
+    EXPECT_EQ(game.Current<QNGameplay::LevelCompleteScreen>()->GetFinishedState(),
+              QNGameplay::RaceHelpers::FinishedState::LOST);
+
+    const int64_t before = game.Money();
+    const int32_t giftCount =
+        QNCore::Tessam::GetInt(QNGameplay::CarUnlockManager::GAMES_BETWEEN_UNLOCKS_KEY, 0);
+    ASSERT_TRUE(game.BackToStart());
+    EXPECT_EQ(game.Money() - before, QNGameplay::CoinUtils::GetCoinsForFinishingInPos(5));
+    EXPECT_GT(game.Money(), before) << "a lost race still pays";
+    EXPECT_EQ(QNCore::Tessam::GetInt(QNGameplay::CarUnlockManager::GAMES_BETWEEN_UNLOCKS_KEY, 0), giftCount)
+        << "no gift step";
+
+    ASSERT_TRUE(game.FinishRace());
+    EXPECT_EQ(game.Results().at(1).trackID, lost.trackID) << "the same level again";
+    EXPECT_EQ(game.Results().at(1).level, 0);
+}
+
+TEST(RaceFlow, AFallStartsTheRaceAgainAndItCanStillBeFinished) {
+    skid::testing::TempDir dir;
+    Install game(dir.Path());
+    game.Frames(60);
+    const glm::vec3 startLine = game.PlayerCar().GetTransform().GetPosition();
+    ASSERT_TRUE(game.RunUntil([&] { return game.Autopilot().GetFlickCount() >= 2; }));
+    int restarts = 0, starts = 0;
+    skid::Connection onRestart = GameplayEvents::RestartedGame.Subscribe([&] { ++restarts; });
+    skid::Connection onStart = GameplayEvents::GameStarted.Subscribe([&] { ++starts; });
+    game.PlayerCar().GetTransform().SetPosition({300.0f, 5.0f, 100.0f});  // pushed right off the track
+    ASSERT_TRUE(game.RunUntil([&] { return starts == 1; }, 60 * 5));
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(game.Screen(), ScreenID::GAMEPLAY_SCREEN) << "the gameplay screen anew, with its start lights";
+    EXPECT_EQ(game.PlayerCar().State(), QNGameplay::Car::CarState::WAITING_FOR_START);
+    EXPECT_LT(glm::distance(game.PlayerCar().GetTransform().GetPosition(), startLine), 0.5f)
+        << "back on the line";
+    EXPECT_EQ(game.PlayerCar().GetRigidbody()->GetVelocity(), glm::vec3(0.0f));
+
+    ASSERT_TRUE(game.FinishRace());
+    EXPECT_EQ(game.Results().at(0).position, 1);
+    EXPECT_EQ(QNGameplay::TrackManager::GetIndex(), 1);
+    EXPECT_EQ(restarts, 1);
+}
+
+TEST(RaceFlow, TheSameSeedPlaysTheSameRacesToTheSameState) {
+    const auto play = [](uint64_t seed) {
+        skid::testing::TempDir dir;
+        Install game(dir.Path(), seed);
+        for (int race = 0; race < 2; ++race) {
+            EXPECT_TRUE(game.FinishRace());
+            EXPECT_TRUE(game.BackToStart());
+        }
+        std::vector<std::string> order;
+        for (const RaceResult& result : game.Results())
+            order.push_back(result.trackID + " " + std::to_string(result.position) + " " +
+                            std::to_string(result.raceTime));
+        return std::make_pair(order, game.StateHash());
+    };
+    const auto first = play(7);
+    const auto second = play(7);
+    EXPECT_EQ(first.first.size(), 2u);
+    EXPECT_EQ(first.first, second.first);
+    EXPECT_EQ(first.second, second.second);
+}
+
+}  // namespace
