@@ -1,5 +1,6 @@
 # The two commands of the README, plus benchmarks and formatting.
-#   make play   install what is missing, build, play (headless autopilot races without a display)
+#   make play   install what is missing, build, play: the window where there is a display, else
+#               three headless autopilot races, one printed line each
 #   make test   install what is missing, build, run every test
 PRESET ?= dev
 BUILD := build/$(PRESET)
