@@ -1,0 +1,107 @@
+// A whole headless race through the real game, as `skidline --headless` plays it: boot from the
+// first scene on a saved game at the given level, the start screen, the autopilot's Play, the
+// countdown, the race on Bullet and the finish. Reported as simulated seconds per wall second (the
+// frames' real time, which a player would sit through, and the game's scaled time) and the
+// process's peak resident memory.
+#include "core/Tessam.h"
+#include "core/events/CoreEvents.h"
+#include "core/umbrella/Umbrella.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/log/Log.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "race/Autopilot.h"
+#include "race/GameplayEvents.h"
+#include "scenes/BootScene.h"
+#include "track/TrackManager.h"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr double FRAME = 1.0 / 60.0;
+constexpr int MAX_FRAMES = 60 * 600;
+
+std::filesystem::path ScratchDirectory(const std::string& name) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("skidline-race-bench-" + std::to_string(::getpid()) + "-" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// One launch of the game on `dataDir`, from its first scene; quitting saves what it kept.
+struct Launch {
+    skid::DesktopDevice device;
+    skid::Engine engine{1};
+    skid::PhysicsWorld physics{engine};
+
+    explicit Launch(const std::filesystem::path& dataDir) : device(dataDir.string()) {
+        QNScenes::RegisterBootScene(engine.GetResources(), {dataDir, SKIDLINE_ASSETS_DIR, &device});
+        engine.LoadScene(QNScenes::BOOT_SCENE);
+    }
+    ~Launch() {
+        engine.Quit();
+        QNCore::Events::CoreEvents::ClearAll();
+    }
+};
+
+double PeakMemoryMB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // Linux reports kilobytes
+}
+
+// `level` as the player counts it (the banner's number).
+void BM_HeadlessRace(benchmark::State& state) {
+    skid::Log::SetLevel("error");
+    const auto level = static_cast<int32_t>(state.range(0));
+    const std::filesystem::path saved = ScratchDirectory("saved");
+    {
+        Launch setUp(saved);
+        QNGameplay::TrackManager::SetIndex(level - 1);
+        QNCore::Tessam::Save();
+    }
+    double realSeconds = 0.0, gameSeconds = 0.0, wallSeconds = 0.0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::filesystem::path run = ScratchDirectory("run");
+        std::filesystem::copy(saved, run, std::filesystem::copy_options::recursive);
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        Launch game(run);
+        game.engine.GetScene().CreateGameObject("Autopilot")->AddComponent<QNGameplay::Autopilot>();
+        bool over = false;
+        skid::Connection onRaceOver =
+            QNGameplay::GameplayEvents::RaceOver.Subscribe([&](int) { over = true; });
+        int frame = 0;
+        for (; frame < MAX_FRAMES && !over; ++frame) game.engine.Tick(FRAME);
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!over) state.SkipWithError("the race did not finish");
+        const skid::TimeState& time = game.engine.GetTimeState();
+        realSeconds += time.unscaledTime;
+        gameSeconds += time.time;
+        frames += frame;
+    }
+    state.counters["real_s_per_wall_s"] = realSeconds / wallSeconds;
+    state.counters["game_s_per_wall_s"] = gameSeconds / wallSeconds;
+    state.counters["frames"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    state.counters["peak_rss_MB"] = PeakMemoryMB();
+    std::filesystem::remove_all(saved);
+    std::filesystem::remove_all(saved.parent_path() /
+                                ("skidline-race-bench-" + std::to_string(::getpid()) + "-run"));
+}
+BENCHMARK(BM_HeadlessRace)->Arg(6)->Arg(11)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
