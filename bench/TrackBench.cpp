@@ -4,6 +4,7 @@
 // same steps one by one.
 #include "platform/engine/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/scene/Transform.h"
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
 #include "platform/storage/Files.h"
@@ -63,7 +64,9 @@ void BM_LoadLongestTrack(benchmark::State& state) {
     for (auto _ : state) race.Build(*race.longest);
     race.Count(state);
 }
-BENCHMARK(BM_LoadLongestTrack)->Unit(benchmark::kMillisecond);
+// The same track again, as after a restart: the nodes stay where they are, so the surfaces and
+// their colliders are kept.
+BENCHMARK(BM_LoadLongestTrack)->Name("BM_ReloadLongestTrack")->Unit(benchmark::kMillisecond);
 
 // The longest track after the shortest: nodes are added, not only moved.
 void BM_LoadLongestTrackAfterTheShortest(benchmark::State& state) {
@@ -83,8 +86,13 @@ void BM_RefreshLongestSpline(benchmark::State& state) {
     RaceTrack race;
     if (!race.longest) return state.SkipWithError("no catalogue");
     race.Build(*race.longest);
+    // One node nudged to and fro, so every refresh has a new curve to measure.
+    skid::Transform* node = race.objects.spline->GetControlPoint(3);
+    const glm::vec3 home = node->GetLocalPosition();
+    bool nudged = false;
     for (auto _ : state) {
-        race.objects.spline->SetDirty();
+        nudged = !nudged;
+        node->SetLocalPosition(home + glm::vec3(nudged ? 0.01f : 0.0f, 0.0f, 0.0f));
         race.objects.spline->Refresh();
     }
     race.Count(state);
@@ -99,7 +107,10 @@ void BM_ExtrudeLongestTrack(benchmark::State& state) {
     std::vector<skid::SplineExtruder*> generators =
         race.engine.GetScene().FindObjectsOfType<skid::SplineExtruder>();
     for (auto _ : state)
-        for (skid::SplineExtruder* generator : generators) generator->Rebuild();
+        for (skid::SplineExtruder* generator : generators) {
+            generator->SetDirty();
+            generator->Rebuild();
+        }
     race.Count(state);
     state.counters["generators"] = static_cast<double>(generators.size());
 }
@@ -114,7 +125,10 @@ void BM_CollidersOfLongestTrack(benchmark::State& state) {
         race.engine.GetScene().FindObjectsOfType<skid::SplineExtruder>();
     for (auto _ : state) {
         state.PauseTiming();
-        for (skid::SplineExtruder* generator : generators) generator->Rebuild();
+        for (skid::SplineExtruder* generator : generators) {
+            generator->SetDirty();
+            generator->Rebuild();
+        }
         state.ResumeTiming();
         race.world.SyncTransforms();
     }

@@ -64,7 +64,9 @@ TEST(TrackSplineManager, TheLevelAloneDecidesTheLayout) {
     EXPECT_EQ(t.generator->Modules()[0].scale, glm::vec2(50.0f, 2.0f)) << "the current track's width";
     EXPECT_EQ(t.barrier->GetTransform().GetLocalScale().x, 70.0f);
 
-    for (int frame = 0; frame < 3 && !t.generator->IsInitialized(); ++frame) t.engine.RunFrames(1);
+    for (int frame = 0; frame < 3 && !(t.generatorObject->IsActiveSelf() && t.generator->IsInitialized());
+         ++frame)
+        t.engine.RunFrames(1);
     EXPECT_TRUE(t.generatorObject->IsActiveSelf());
     EXPECT_TRUE(t.generator->IsInitialized());
     EXPECT_EQ(t.spline->ControlPointCount(), 9u) << "the earlier layout's nodes are gone";

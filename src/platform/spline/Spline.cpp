@@ -49,9 +49,12 @@ void Spline::Refresh() {
         positions.push_back(point->GetLocalPosition());
         m_controlPoints.emplace_back(&point->GetGameObject());
     }
+    m_dirty = false;
+    // The same points again (a track rebuilt after a restart) keep the curve and its revision, so
+    // nothing built from the spline is built again.
+    if (m_refreshed && positions == m_curve.Points() && m_interpolation == m_curve.GetInterpolation()) return;
     m_curve = SplineCurve(std::move(positions), m_interpolation);
     m_refreshed = true;
-    m_dirty = false;
     ++m_revision;
 }
 

@@ -22,7 +22,7 @@ void SplineExtruder::SetModules(std::vector<ExtrusionModule> modules) {
 }
 
 void SplineExtruder::SetModuleScale(size_t index, const glm::vec2& scale) {
-    if (index >= m_modules.size()) return;
+    if (index >= m_modules.size() || m_modules[index].scale == scale) return;
     m_modules[index].scale = scale;
     m_dirty = true;
 }
@@ -34,6 +34,8 @@ void SplineExtruder::SetSettings(const ExtrusionSettings& settings) {
 
 void SplineExtruder::Rebuild() {
     Spline* spline = GetSpline();
+    // Up to date: the mesh (and any collider made from it) stays as it is.
+    if (m_mesh && !m_dirty && m_built && spline && spline->GetRevision() == m_builtRevision) return;
     auto mesh =
         std::make_shared<Mesh>(spline ? ExtrudeAlongSpline(spline->Curve(), m_modules, m_settings) : Mesh{});
     m_mesh = mesh;

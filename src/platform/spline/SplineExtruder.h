@@ -36,7 +36,7 @@ public:
     void SetSettings(const ExtrusionSettings& settings);
 
     void SetDirty() { m_dirty = true; }
-    // Builds the mesh now from the spline as last refreshed.
+    // Builds the mesh now from the spline as last refreshed, unless the mesh already is that.
     void Rebuild();
     // True once a mesh has been built from an initialised spline and no change is waiting.
     bool IsInitialized() const;

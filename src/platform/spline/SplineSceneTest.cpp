@@ -117,5 +117,32 @@ TEST(SplineExtruder, BuildsTheMeshIntoItsMeshFilterAndRebuildsWhenTheSplineOrAMo
     EXPECT_EQ(filter->GetSharedMesh()->VertexCount(), 21u * 2u);
 }
 
+TEST(SplineExtruder, TheSamePointsAndWidthAgainKeepTheBuiltMesh) {
+    SplineScene s;
+    s.spline->AddPoints(Line(3, 20.0f));
+    auto* extruder = s.root->AddComponent<SplineExtruder>();
+    ExtrusionModule road;
+    road.crossSection = {{-0.5f, 0.0f}, {0.5f, 0.0f}};
+    extruder->SetModules({road});
+    s.engine.Tick(FRAME);
+    const std::shared_ptr<const Mesh> built = extruder->GetMesh();
+    const uint64_t revision = s.spline->GetRevision();
+
+    // A track rebuilt after a restart: every node replaced by one at the same place.
+    for (Transform* point : s.spline->FindControlPoints()) s.spline->DeleteControlPoint(*point);
+    s.spline->AddPoints(Line(3, 20.0f));
+    s.spline->Refresh();
+    extruder->SetModuleScale(0, road.scale);
+    extruder->Rebuild();
+    EXPECT_EQ(s.spline->GetRevision(), revision);
+    EXPECT_EQ(extruder->GetMesh(), built);
+    EXPECT_TRUE(extruder->IsInitialized());
+
+    s.spline->GetControlPoint(1)->SetLocalPosition({1.0f, 0.0f, 20.0f});
+    s.spline->Refresh();
+    extruder->Rebuild();
+    EXPECT_NE(extruder->GetMesh(), built) << "a moved point builds anew";
+}
+
 }  // namespace
 }  // namespace skid
