@@ -103,6 +103,12 @@ public:
     int32_t Preference(const std::string& key) const {
         return QNCore::Bootstrap::Instance()->GetPreferenceStore()->GetInt(key, -1);
     }
+    // The gameplay screen's progress bar; -1 without one.
+    float BarFill() const {
+        const auto* bar = m_engine->GetScene().Find("LevelBar");
+        const auto* fill = bar ? bar->GetTransform().Find("Fill") : nullptr;
+        return fill ? fill->GetGameObject().GetComponent<skid::ui::Image>()->GetFillAmount() : -1.0f;
+    }
     uint64_t StateHash() { return QNScenes::GameStateHash(m_engine->GetScene()); }
     skid::Scene& Scene() { return m_engine->GetScene(); }
 
@@ -150,6 +156,12 @@ TEST(RaceFlow, AFreshInstallRacesAtOnceThenCollectsTheRewardShownAndRacesTheNext
     game.Frames(1);
     EXPECT_EQ(game.Screen(), ScreenID::GAMEPLAY_SCREEN) << "a new player goes straight into the first race";
     EXPECT_EQ(QNGameplay::TrackManager::GetIndex(), 0);
+    ASSERT_TRUE(game.RunUntil([&] { return game.Autopilot().GetFlickCount() == 1; }));
+    EXPECT_FLOAT_EQ(game.BarFill(), 0.0f) << "empty until the car moves";
+    ASSERT_TRUE(game.RunUntil([&] { return game.PlayerCar().GetPercentThroughRace() > 0.5f; }));
+    game.Frames(1);
+    EXPECT_GT(game.BarFill(), 0.5f);
+    EXPECT_LT(game.BarFill(), 1.0f);
 
     ASSERT_TRUE(game.FinishRace());
     const RaceResult first = game.Results().at(0);
@@ -230,6 +242,21 @@ TEST(RaceFlow, AFallStartsTheRaceAgainAndItCanStillBeFinished) {
     EXPECT_EQ(game.Results().at(0).position, 1);
     EXPECT_EQ(QNGameplay::TrackManager::GetIndex(), 1);
     EXPECT_EQ(restarts, 1);
+}
+
+TEST(RaceFlow, TheResultsWaitForThePlayerWhateverTheFinishedCarDoes) {
+    skid::testing::TempDir dir;
+    Install game(dir.Path());
+    ASSERT_TRUE(game.FinishRace());
+    game.Autopilot().SetPlaying(false);
+    int starts = 0;
+    skid::Connection onStart = GameplayEvents::GameStarted.Subscribe([&] { ++starts; });
+    game.Frames(60 * 30);
+    EXPECT_EQ(game.Screen(), ScreenID::LEVEL_COMPLETE) << "half a minute later";
+    EXPECT_EQ(starts, 0);
+    game.Autopilot().SetPlaying(true);
+    ASSERT_TRUE(game.BackToStart());
+    EXPECT_EQ(QNGameplay::TrackManager::GetIndex(), 1);
 }
 
 TEST(RaceFlow, TheSameSeedPlaysTheSameRacesToTheSameState) {
