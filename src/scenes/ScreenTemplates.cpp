@@ -93,8 +93,7 @@ void BuildStartScreen(skid::GameObject& root) {
     Label(root, "Title", Design::START_TITLE_POSITION, {480.0f, 110.0f}, 84, Design::TITLE_COLOUR)
         ->SetText("SKIDLINE");
     Place(root, BANK_DISPLAY_TEMPLATE, Design::BANK_POSITION);
-    // Both swap buttons cycle forwards through the owned cars.
-    Place(root, SWAP_CAR_BUTTON_TEMPLATE, {-Design::SWAP_BUTTON_X, Design::SWAP_BUTTON_Y});
+    // It cycles through the owned cars; hidden while there is only one.
     Place(root, SWAP_CAR_BUTTON_TEMPLATE, {Design::SWAP_BUTTON_X, Design::SWAP_BUTTON_Y});
     const char* upgrades[] = {UPGRADE_BUTTON_SPEED_TEMPLATE, UPGRADE_BUTTON_OFFLINE_TEMPLATE,
                               UPGRADE_BUTTON_BONUS_TEMPLATE};

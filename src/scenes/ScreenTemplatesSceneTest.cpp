@@ -19,6 +19,7 @@
 #include "scenes/EconomyTemplates.h"
 #include "screens/GameScreen.h"
 #include "screens/LevelCompleteScreen.h"
+#include "screens/RankingWidget.h"
 #include "screens/RealTimeRankingWidget.h"
 #include "services/localisation/TextManager.h"
 #include "track/TrackManager.h"
@@ -235,6 +236,28 @@ TEST_F(ScreenTemplatesSceneTest, TheLiveRankingShowsTheLeadersAndThePlayerBelowT
     Frames(1);
     EXPECT_TRUE(shown("Row1"));
     EXPECT_FALSE(shown("Row2")) << "no third car to show";
+}
+
+TEST_F(ScreenTemplatesSceneTest, ARankingTableHasOneRowPerCarInTheStandingsOrder) {
+    for (int i = 0; i < 3; ++i) {
+        auto* car = m_engine.GetScene().CreateGameObject("Car")->AddComponent<QNGameplay::RankedPlayer>();
+        car->Init("Car" + std::to_string(i), i == 1);
+        car->SetPoints(10 * i);
+    }
+    Frames(1);
+    skid::GameObject* table = m_engine.GetScene().CreateGameObject(
+        "Table", &UI::ScreenManager::Instance()->GetCanvas()->GetTransform());
+    auto* widget = table->AddComponent<QNGameplay::RankingWidget>();
+    widget->SetCellModel(RANKING_CELL_TEMPLATE);
+    Frames(1);
+    ASSERT_EQ(table->GetTransform().ChildCount(), 3u);
+    const char* names[] = {"Car2", "Car1", "Car0"};
+    for (size_t i = 0; i < 3; ++i) {
+        skid::Transform* row = table->GetTransform().GetChild(i);
+        EXPECT_EQ(row->Find("Name")->GetGameObject().GetComponent<skid::ui::Text>()->GetText(), names[i]);
+        EXPECT_EQ(row->Find("Icon/Position")->GetGameObject().GetComponent<skid::ui::Text>()->GetText(),
+                  std::to_string(i + 1));
+    }
 }
 
 }  // namespace
