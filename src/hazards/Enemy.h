@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cars/Car.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Object.h"
 
@@ -13,8 +14,6 @@ class Rigidbody;
 }
 
 namespace QNGameplay {
-
-class Car;
 
 // A small physics vehicle that keeps turning towards the player's car and drives at it; a car
 // hitting it hard enough throws it up, and a few seconds later it blows up.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cars/Car.h"
 #include "platform/math/AnimationCurve.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Object.h"
@@ -13,8 +14,6 @@ class Transform;
 }  // namespace skid
 
 namespace QNGameplay {
-
-class Car;
 
 // A jump ramp: a take-off point carrying the ramp and a landing point. A car that drives into its
 // trigger (a JumpStart) is flown along a scripted arc from the one to the other, the walls out of
