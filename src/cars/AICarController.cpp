@@ -98,7 +98,13 @@ void AICarController::FollowSpline() {
     const float distance = spline->TfToDistance(tf);
 
     if (ObstacleManager::HasInstance()) {
-        const float wanted = ObstacleManager::Instance()->AIAvoidObstacles(distance, m_trackSidewaysOffset);
+        ObstacleManager& obstacles = *ObstacleManager::Instance();
+        float wanted = obstacles.AIAvoidObstacles(distance, m_trackSidewaysOffset);
+        // While its lane is blocked the car looks for the clear offset nearest to where it is
+        // steering now, not to its lane: the best detour from the lane flips sides as obstacles
+        // come into the window, and swinging back across the road runs the car into the very
+        // obstacle it stepped round.
+        if (wanted != m_trackSidewaysOffset) wanted = obstacles.AIAvoidObstacles(distance, m_currentXOffset);
         m_currentXOffset = StepOffset(m_currentXOffset, wanted, skid::Time::deltaTime());
     }
 

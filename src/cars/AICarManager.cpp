@@ -3,6 +3,7 @@
 #include "cars/AICarController.h"
 #include "cars/Car.h"
 #include "core/Tessam.h"
+#include "hazards/Jump.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/scene/GameObject.h"
@@ -151,8 +152,24 @@ void AICarManager::FillTrack() {
     for (int i = 1; i <= count; ++i) {
         const float distance =
             start + (1.0f - ratio) * raceLength * static_cast<float>(i) / static_cast<float>(count);
-        SpawnCar(spline->DistanceToTf(distance), true, speed);
+        SpawnCar(spline->DistanceToTf(PastJumps(*spline, distance)), true, speed);
     }
+}
+
+float AICarManager::PastJumps(const skid::Spline& spline, float distance) const {
+    // A car put down inside a ramp is held fast by it. One that would start between a take-off and
+    // its landing starts as far beyond the landing instead, so the cars moved keep their spacing.
+    for (const Jump* jump : GetScene().FindObjectsOfType<Jump>()) {
+        if (!jump->GetStart() || !jump->GetEnd()) continue;
+        const auto along = [&](const skid::Transform& end) {
+            const glm::vec3 local = spline.GetTransform().InverseTransformPoint(end.GetPosition());
+            return spline.TfToDistance(spline.GetNearestTf(local));
+        };
+        const float from = along(*jump->GetStart()) - JUMP_CLEARANCE;
+        const float to = along(*jump->GetEnd()) + JUMP_CLEARANCE;
+        if (distance > from && distance < to) distance += to - from;
+    }
+    return distance;
 }
 
 Car* AICarManager::SpawnCar(float spawnTF, bool isOpponent, float speed) {

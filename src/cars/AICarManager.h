@@ -10,8 +10,9 @@
 #include <vector>
 
 namespace skid {
+class Spline;
 class Transform;
-}
+}  // namespace skid
 
 namespace QNGameplay {
 
@@ -29,6 +30,8 @@ public:
     static constexpr int FIRST_LOSING_PLACE = 4;
     static constexpr const char* FODDER_NAME_PREFIX = "FODDER ";
     static constexpr int FODDER_NUMBERS = 100;  // "FODDER 0" .. "FODDER 99"
+    // Metres kept between a spawned car and a jump's take-off or landing point.
+    static constexpr float JUMP_CLEARANCE = 6.0f;
 
     // The settings' steps and bounds of the difficulty; the settings' defaults until set.
     struct DifficultySteps {
@@ -77,6 +80,8 @@ public:
 private:
     void OnRaceOver(int place);
     void FillTrack();
+    // `distance` along the spline, moved beyond any jump whose ramp or flight it falls on.
+    float PastJumps(const skid::Spline& spline, float distance) const;
     std::vector<std::string> Pool(bool isOpponent) const;
     std::optional<std::string> OpponentModel();
     std::optional<std::string> AmbientModel();

@@ -74,7 +74,7 @@ bool Jump::TryLaunch(skid::Collider& collider) {
     std::erase_if(m_inFlight, IsGone);
     m_inFlight.emplace_back(car);
     IgnoreWalls(*car, true);
-    StartCoroutine(JumpSequence(car));
+    StartCoroutine(JumpSequence(car, Aside(car->GetTransform().GetPosition())));
     return true;
 }
 
@@ -86,19 +86,27 @@ void Jump::IgnoreWalls(Car& car, bool ignore) {
     for (skid::Collider* collider : colliders) track->IgnoreWallCollision(*collider, ignore);
 }
 
-glm::vec3 Jump::ArcPoint(float elapsedShare) const {
+glm::vec3 Jump::Aside(const glm::vec3& position) const {
+    glm::vec3 across = m_end->GetPosition() - m_start->GetPosition();
+    across = glm::vec3(across.z, 0.0f, -across.x);
+    if (!(glm::length(across) > 0.0f)) return glm::vec3(0.0f);
+    across = glm::normalize(across);
+    return across * glm::dot(position - m_start->GetPosition(), across);
+}
+
+glm::vec3 Jump::ArcPoint(float elapsedShare, const glm::vec3& aside) const {
     const float along = skid::Mathf::Clamp01(m_flight.speedAnim.Evaluate(elapsedShare));
-    glm::vec3 point = skid::Mathf::Lerp(m_start->GetPosition(), m_end->GetPosition(), along);
+    glm::vec3 point = skid::Mathf::Lerp(m_start->GetPosition(), m_end->GetPosition(), along) + aside;
     // A height above the world, not above the line between the ends.
     point.y = m_flight.heightAnim.Evaluate(elapsedShare) * m_flight.jumpHeight;
     return point;
 }
 
-skid::Coroutine Jump::JumpSequence(skid::ObjectRef<Car> car) {
+skid::Coroutine Jump::JumpSequence(skid::ObjectRef<Car> car, glm::vec3 aside) {
     float elapsed = 0.0f;
     const float duration = Duration();
     skid::Transform& transform = car->GetTransform();
-    transform.SetPosition(m_start->GetPosition());
+    transform.SetPosition(m_start->GetPosition() + aside);
     FaceLanding(transform);
     car->SetJumping(true);
     while (elapsed < duration) {
@@ -108,16 +116,21 @@ skid::Coroutine Jump::JumpSequence(skid::ObjectRef<Car> car) {
             if (car) IgnoreWalls(*car, false);
             co_return;
         }
-        elapsed += skid::Time::deltaTime();
-        car->GetTransform().SetPosition(ArcPoint(elapsed / duration));
-        // The arc moves the car, not physics: nothing carries over to the landing.
-        if (skid::Rigidbody* body = car->GetRigidbody()) body->SetVelocity(glm::vec3(0.0f));
+        const float step = skid::Time::deltaTime();
+        elapsed += step;
+        const glm::vec3 from = car->GetTransform().GetPosition();
+        const glm::vec3 to = ArcPoint(elapsed / duration, aside);
+        car->GetTransform().SetPosition(to);
+        // The arc moves the car, not physics; the body still carries the arc's speed, so that what
+        // it meets in the air meets it at the speed it flies.
+        if (skid::Rigidbody* body = car->GetRigidbody())
+            body->SetVelocity(step > 0.0f ? (to - from) / step : glm::vec3(0.0f));
     }
-    Land(*car);
+    Land(*car, aside);
 }
 
-void Jump::Land(Car& car) {
-    car.GetTransform().SetPosition(m_end->GetPosition());
+void Jump::Land(Car& car, const glm::vec3& aside) {
+    car.GetTransform().SetPosition(m_end->GetPosition() + aside);
     car.SetJumping(false);
     IgnoreWalls(car, false);
     if (skid::Rigidbody* body = car.GetRigidbody()) {

@@ -18,7 +18,8 @@ namespace QNGameplay {
 // A jump ramp: a take-off point carrying the ramp and a landing point. A car that drives into its
 // trigger (a JumpStart) is flown along a scripted arc from the one to the other, the walls out of
 // its way, and handed back to physics on landing at the jump's speed. Several cars may be in the
-// air at once.
+// air at once: each keeps the distance it had beside the jump's centre line when it took off, so
+// two cars that reach the ramp side by side do not fly through each other.
 class Jump : public skid::Component {
 public:
     // The designer's flight: progress between the ends and height (metres, before the height
@@ -56,10 +57,12 @@ public:
     void OnDestroy() override;
 
 private:
-    skid::Coroutine JumpSequence(skid::ObjectRef<Car> car);
+    skid::Coroutine JumpSequence(skid::ObjectRef<Car> car, glm::vec3 aside);
     void FaceLanding(skid::Transform& transform) const;
-    glm::vec3 ArcPoint(float elapsedShare) const;
-    void Land(Car& car);
+    glm::vec3 ArcPoint(float elapsedShare, const glm::vec3& aside) const;
+    // How far the car is beside the line from take-off to landing, level, as a world offset.
+    glm::vec3 Aside(const glm::vec3& position) const;
+    void Land(Car& car, const glm::vec3& aside);
     static void IgnoreWalls(Car& car, bool ignore);
 
     skid::Transform* m_start = nullptr;

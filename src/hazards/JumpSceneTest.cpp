@@ -61,7 +61,7 @@ TEST_F(JumpSceneTest, ThirtyMetresAtFifteenTakesTwoSecondsAlongTheArc) {
 
 TEST_F(JumpSceneTest, ALandingCarLeavesAlongItsHeadingAtTheJumpSpeedWhateverItsSpeedBefore) {
     Jump& jump = MakeJump({0, 0, 0}, {10, 0, 10}, 20.0f);
-    Car* car = MakeCar({0, 0, -20});
+    Car* car = MakeCar({-6, 0, -6});  // on the line of the jump, short of its trigger
     Frames(1);
     car->GetRigidbody()->SetVelocity({30.0f, 0.0f, -5.0f});
     ASSERT_TRUE(jump.TryLaunch(ColliderOf(*car)));
@@ -95,6 +95,9 @@ TEST_F(JumpSceneTest, SeveralCarsFlyAtOnceAndEachOnlyOnce) {
     EXPECT_TRUE(second->IsJumping()) << "it took off later";
     FramesInTheAir(*second);
     EXPECT_EQ(jump.CarsInFlight(), 0u);
+    EXPECT_NEAR(first->GetTransform().GetPosition().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(second->GetTransform().GetPosition().x, 5.0f, 1e-3f) << "side by side they fly apart";
+    EXPECT_NEAR(second->GetTransform().GetPosition().z, 30.0f, 1e-3f);
     EXPECT_EQ(first->State(), Car::CarState::DRIVING);
     EXPECT_EQ(second->State(), Car::CarState::DRIVING);
 }

@@ -51,12 +51,13 @@ constexpr float RAMP_HEIGHT = 3.0f;
 constexpr float RAMP_LENGTH = 12.0f;
 constexpr glm::vec4 RAMP_COLOUR{0.95f, 0.85f, 0.15f, 1.0f};
 constexpr float LANDING_MARK_SIZE = 1.0f;
-// The trigger at the ramp's foot, a little wider than the ramp so a car clipping its corner flies.
-constexpr glm::vec3 JUMP_TRIGGER_SIZE{12.0f, 4.0f, 3.0f};
+// The trigger at the ramp's foot, wider than the ramp by more than a car turned across its lane,
+// so a car that would clip the ramp's side flies instead.
+constexpr glm::vec3 JUMP_TRIGGER_SIZE{15.0f, 4.0f, 3.0f};
 constexpr glm::vec3 JUMP_TRIGGER_CENTRE{0.0f, 2.0f, -0.5f};
-// The flight: 30 m/s from take-off to landing (about 1.3 s over the catalogue's 40 m jumps), over
+// The flight: 40 m/s from take-off to landing (1 s over the catalogue's 40 m jumps), over
 // the ramp's top and down to the road. Heights are metres above the world's zero, the road's level.
-constexpr float JUMP_SPEED = 30.0f;
+constexpr float JUMP_SPEED = 40.0f;
 constexpr float JUMP_HEIGHT = 1.0f;
 inline skid::AnimationCurve JumpSpeedCurve() {
     return skid::AnimationCurve::Linear({{0.0f, 0.0f}, {1.0f, 1.0f}});
