@@ -92,6 +92,46 @@ TEST_F(AICarControllerSceneTest, AnOpponentStepsAroundAnObstacleInItsLaneAndBack
     EXPECT_LT(std::fabs(car.GetTransform().GetPosition().x), 0.5f) << "and came back to its lane";
 }
 
+TEST_F(AICarControllerSceneTest, AnOpponentAsideGoesOnOutwardsRatherThanBackAcrossTheObstacle) {
+    Car& car = Opponent(0.0f, 0.0f);
+    ObstacleManager* obstacles = ObstacleManager::Instance();
+    obstacles->SetTrackSpline(m_spline);
+    const glm::vec3 start = car.GetTransform().GetPosition();
+    // The first blocks the lane and sends the car right (+7, the shorter way round); the second,
+    // seen later, blocks +7. From the lane the best way round both is -9, back across the first;
+    // from where the car is, further right, as far as clears the second.
+    std::vector<skid::GameObject*> blocks;
+    for (const glm::vec3& at : {glm::vec3(-1.0f, 0.0f, 60.0f), glm::vec3(3.0f, 0.0f, 100.0f)}) {
+        skid::GameObject* block = m_engine.GetScene().CreateGameObject("Block");
+        block->GetTransform().SetPosition(start + at);
+        block->AddComponent<skid::BoxCollider>()->SetSize({3.0f, 3.0f, 3.0f});
+        obstacles->AddObstacle(*block);
+        blocks.push_back(block);
+    }
+    obstacles->SortObstacleList();
+    int touches = 0;
+    car.GetTransform()
+        .Find("CarCollider")
+        ->GetGameObject()
+        .GetComponent<CollisionDetector>()
+        ->Init([&](const skid::Collision& collision) {
+            touches += std::count(blocks.begin(), blocks.end(), collision.gameObject) > 0 ? 1 : 0;
+        });
+    Frames(2);
+    GameplayEvents::SendRaceStarted();
+    float leftmost = 0.0f;
+    float rightmost = 0.0f;
+    while (car.GetTransform().GetPosition().z < start.z + 110.0f) {
+        Frames(1);
+        leftmost = std::min(leftmost, car.GetComponent<AICarController>()->GetCurrentXOffset());
+        rightmost = std::max(rightmost, car.GetComponent<AICarController>()->GetCurrentXOffset());
+    }
+    EXPECT_EQ(touches, 0);
+    EXPECT_GE(leftmost, 0.0f) << "it never swung back to the left";
+    EXPECT_GT(rightmost, 3.0f + ObstacleManager::MIN_HITTING_DISTANCE) << "clear of the second";
+    EXPECT_LE(rightmost, 11.0f);
+}
+
 TEST_F(AICarControllerSceneTest, AHardRamCrashesTheOpponentAndItBlowsUpOnce) {
     Car& car = Opponent(0.0f, 50.0f);
     skid::ObjectRef<Car> ref(&car);
