@@ -73,7 +73,6 @@ TEST_F(AICarControllerSceneTest, AnOpponentStepsAroundAnObstacleInItsLaneAndBack
     block->AddComponent<skid::BoxCollider>()->SetSize({3.0f, 3.0f, 3.0f});
     obstacles->AddObstacle(*block);
     int touches = 0;
-    skid::Connection onTouch;
     car.GetTransform()
         .Find("CarCollider")
         ->GetGameObject()
