@@ -23,6 +23,7 @@
 #include "race/GameplayEvents.h"
 #include "race/RaceSounds.h"
 #include "race/RankedPlayer.h"
+#include "race/UnitHUD.h"
 #include "track/TrackManager.h"
 
 #include <cmath>
@@ -91,6 +92,12 @@ BoostArrow* Car::GetBoostArrow() const {
 RankedPlayer* Car::GetRankedPlayer() const {
     return m_rankedPlayer.Get();
 }
+UnitHUD* Car::GetUnitHUD() const {
+    return m_unitHUD.Get();
+}
+void Car::SetUnitHUD(UnitHUD* label) {
+    m_unitHUD = label;
+}
 std::string Car::GetRankedPlayerName() const {
     return m_rankedPlayer ? m_rankedPlayer->GetName() : std::string();
 }
@@ -124,7 +131,7 @@ void Car::OnDestroy() {
     m_onRaceStarted = {};
     m_onPlayerFlicked = {};
     m_onCosmeticEquipped = {};
-    if (skid::GameObject* label = m_unitHUD.Get()) GetScene().Destroy(label);
+    if (UnitHUD* label = m_unitHUD.Get()) GetScene().Destroy(&label->GetGameObject());
 }
 
 void Car::StartDriving() {
@@ -230,6 +237,8 @@ void Car::SetCarVisual(const std::string& templateName) {
 }
 
 void Car::ExplodeCar(bool destroyCar) {
+    // An opponent whose crash and fall both end blows up once.
+    if (GetGameObject().IsDestroyRequested()) return;
     if (m_isPlayer) QNCore::Tessam::TriggerHaptics(QNCore::HapticType::HEAVY);
     RaceSounds::Play(RaceSounds::EXPLOSION);
     skid::Transform& transform = GetTransform();

@@ -19,6 +19,7 @@ namespace QNGameplay {
 
 class BoostArrow;
 class RankedPlayer;
+class UnitHUD;
 
 // One car in the race, the player's or an opponent's: a rigid body pushed forward up to a top
 // speed, held on course by a sideways grip, turned by setting its heading, and boosted by replacing
@@ -123,8 +124,8 @@ public:
     float GetSidewaysSpeed() const { return m_sidewaysSpeed; }
     const glm::vec3& GetStartPosition() const { return m_startPosition; }
     // The name label floating over an opponent; destroyed with the car.
-    skid::GameObject* GetUnitHUD() const { return m_unitHUD.Get(); }
-    void SetUnitHUD(skid::GameObject* label) { m_unitHUD = label; }
+    UnitHUD* GetUnitHUD() const;
+    void SetUnitHUD(UnitHUD* label);
 
     void OnCreate() override;
     void OnUpdate() override;
@@ -160,7 +161,7 @@ private:
     std::vector<skid::ObjectRef<skid::GameObject>> m_skidMarkContainers;
     std::string m_skidMarkModel;
     skid::ObjectRef<skid::GameObject> m_carGeometryParent;
-    skid::ObjectRef<skid::GameObject> m_unitHUD;
+    skid::ObjectRef<UnitHUD> m_unitHUD;
     float m_forwardSpeed = 0.0f;
     float m_sidewaysSpeed = 0.0f;
     float m_slidingAmount = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "camera/CameraController.h"
 #include "camera/CameraShake.h"
+#include "cars/AICarManager.h"
 #include "cars/Car.h"
 #include "core/Tessam.h"
 #include "core/utils/NumberText.h"
@@ -123,7 +124,7 @@ void GameController::StartCountdown() {
     m_splineSetUp = StartCoroutine(SplineDependentSetUp());
     if (ObstacleManager::HasInstance()) ObstacleManager::Instance()->Generate();
     if (m_camera) m_camera->SetUpForStartLine();
-    // The opponents' manager fills the track here, unless the tutorial is active, once it exists.
+    if (!FTUEManager::TutorialIsActive() && AICarManager::HasInstance()) AICarManager::Instance()->Generate();
 }
 
 skid::Coroutine GameController::LevelNumberSequence() {

@@ -1,4 +1,5 @@
 #include "scenes/GameScene.h"
+#include "race/RandomAINameManager.h"
 
 #include "camera/CameraController.h"
 #include "cars/Car.h"
@@ -108,6 +109,8 @@ GameObjects BuildGameObjects(skid::Scene& scene, const GameSceneSetup& setup) {
     RegisterScreenTemplates(resources);
 
     GameObjects made;
+    // A launch hands out the opponents' names from the first one again.
+    QNGameplay::RandomAINameManager::Reset();
     skid::ui::EventSystem::Instance();
     made.rootCanvas = BuildRootCanvas(scene);
 

@@ -16,9 +16,12 @@
 #include "platform/scene/Scene.h"
 #include "platform/storage/Files.h"
 #include "progression/CarUnlockManager.h"
+#include "race/CollisionLayers.h"
 #include "race/GameController.h"
 #include "scenes/CarModels.h"
 #include "scenes/CarUnlockTemplates.h"
+#include "scenes/EnemyTemplates.h"
+#include "scenes/OpponentTemplates.h"
 #include "scenes/TrackMeshes.h"
 #include "track/TrackCatalogue.h"
 #include "track/TrackManager.h"
@@ -105,6 +108,8 @@ QNGameplay::Car* BuildPlayerCar(skid::Scene& scene) {
     skid::GameObject* object = scene.CreateGameObject("PlayerCar");
     object->SetActive(false);
     object->SetTag(QNGameplay::Car::PLAYER_TAG);
+    // Opponents and enemies know a car's body by its layer.
+    object->SetLayer(QNGameplay::CollisionLayers::CAR_COLLIDER);
     auto* collider = object->AddComponent<skid::BoxCollider>();
     collider->SetSize(Design::CAR_SIZE);
     collider->SetCenter(Design::CAR_COLLIDER_CENTRE);
@@ -173,6 +178,8 @@ QNGameplay::CameraController* BuildCamera(skid::Scene& scene, skid::GameObject& 
 
 void RegisterRaceTemplates(skid::Resources& resources) {
     RegisterCarModels(resources);
+    OpponentTemplates::Register(resources);
+    EnemyTemplates::Register(resources);
     resources.RegisterTemplate(SKID_MARK, [](skid::GameObject& root) {
         AddBox(root, "Mark", {0.3f, 0.02f, 1.0f}, glm::vec3(0.0f), Design::SKID_COLOUR);
     });
@@ -221,6 +228,7 @@ RaceObjects BuildRaceObjects(skid::Scene& scene) {
 
     made.camera = BuildCamera(scene, made.car->GetGameObject());
     made.controller->SetCameraController(made.camera);
+    made.opponents = OpponentTemplates::CreateAICarManager(scene);
     return made;
 }
 

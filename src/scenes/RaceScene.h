@@ -15,6 +15,7 @@ class SplineExtruder;
 }  // namespace skid
 
 namespace QNGameplay {
+class AICarManager;
 class CameraController;
 class Car;
 class FlickController;
@@ -38,6 +39,7 @@ struct RaceObjects {
     QNGameplay::Car* car = nullptr;
     QNGameplay::FlickController* flick = nullptr;
     QNGameplay::CameraController* camera = nullptr;
+    QNGameplay::AICarManager* opponents = nullptr;
     TrackObjects track;
     skid::Spline* spline = nullptr;
     skid::SplineExtruder* extruder = nullptr;
@@ -49,7 +51,8 @@ struct RaceObjects {
 
 void RegisterRaceTemplates(skid::Resources& resources);
 // The race's fixed objects: the race controller with the track part (BuildTrackObjects), the ground under it,
-// the barriers, the player's car with its controls, and the camera rig, linked to each other. No track is
+// the barriers, the player's car with its controls, the camera rig and the opponents' manager, linked to each
+// other. No track is
 // loaded: the track manager does that when it starts.
 RaceObjects BuildRaceObjects(skid::Scene& scene);
 void RegisterRaceScene(skid::Resources& resources, const RaceSceneSetup& setup);

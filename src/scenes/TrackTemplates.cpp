@@ -1,7 +1,9 @@
 #include "scenes/TrackTemplates.h"
 
+#include "cars/ExplosionEffect.h"
 #include "hazards/Crate.h"
 #include "hazards/Jump.h"
+#include "hazards/JumpStart.h"
 #include "hazards/Obstacle.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -38,6 +40,10 @@ constexpr glm::vec4 CRATE_COLOUR{0.62f, 0.42f, 0.20f, 1.0f};
 constexpr float CRATE_COINS_SIZE = 1.0f;
 constexpr float CRATE_COINS_HEIGHT = 4.5f;
 constexpr glm::vec4 COIN_COLOUR{1.00f, 0.84f, 0.10f, 1.0f};
+// The splinters a crate bursts into.
+constexpr glm::vec3 CRATE_BURST_SIZE{4.5f, 0.4f, 4.5f};
+constexpr glm::vec4 CRATE_BURST_COLOUR{0.75f, 0.55f, 0.28f, 1.0f};
+constexpr float CRATE_BURST_LIFETIME = 1.0f;
 
 // The ramp under the take-off point, rising towards the landing.
 constexpr float RAMP_WIDTH = 10.0f;
@@ -45,6 +51,21 @@ constexpr float RAMP_HEIGHT = 3.0f;
 constexpr float RAMP_LENGTH = 12.0f;
 constexpr glm::vec4 RAMP_COLOUR{0.95f, 0.85f, 0.15f, 1.0f};
 constexpr float LANDING_MARK_SIZE = 1.0f;
+// The trigger at the ramp's foot, wider than the ramp by more than a car turned across its lane,
+// so a car that would clip the ramp's side flies instead.
+constexpr glm::vec3 JUMP_TRIGGER_SIZE{15.0f, 4.0f, 3.0f};
+constexpr glm::vec3 JUMP_TRIGGER_CENTRE{0.0f, 2.0f, -0.5f};
+// The flight: 40 m/s from take-off to landing (1 s over the catalogue's 40 m jumps), over
+// the ramp's top and down to the road. Heights are metres above the world's zero, the road's level.
+constexpr float JUMP_SPEED = 40.0f;
+constexpr float JUMP_HEIGHT = 1.0f;
+inline skid::AnimationCurve JumpSpeedCurve() {
+    return skid::AnimationCurve::Linear({{0.0f, 0.0f}, {1.0f, 1.0f}});
+}
+inline skid::AnimationCurve JumpHeightCurve() {
+    return skid::AnimationCurve::Linear(
+        {{0.0f, 0.5f}, {0.15f, 3.0f}, {0.3f, 5.0f}, {0.5f, 6.0f}, {0.7f, 5.0f}, {0.85f, 3.0f}, {1.0f, 0.0f}});
+}
 
 // Drawn for a track 40 m wide (the finishing line is scaled by width x 0.025).
 constexpr float FINISH_HALF_SPAN = 20.0f;
@@ -102,7 +123,15 @@ void BuildCrate(skid::GameObject& root) {
     collider->SetCenter(centre);
     Body(root, CRATE_MASS);
     root.AddComponent<Obstacle>(Obstacle::Type::CRATE);
-    root.AddComponent<QNGameplay::Crate>()->SetCoins(coins);
+    auto* crate = root.AddComponent<QNGameplay::Crate>();
+    crate->SetCoins(coins);
+    crate->SetBurstEffect(TrackTemplates::CRATE_BURST);
+}
+
+void BuildCrateBurst(skid::GameObject& root) {
+    using namespace Design;
+    Part(root, "Splinters", TrackMeshes::Box(CRATE_BURST_SIZE, glm::vec3(0.0f)), CRATE_BURST_COLOUR);
+    root.AddComponent<QNGameplay::ExplosionEffect>()->SetLifetime(CRATE_BURST_LIFETIME);
 }
 
 void BuildJump(skid::GameObject& root) {
@@ -114,7 +143,16 @@ void BuildJump(skid::GameObject& root) {
     ramp->AddComponent<skid::MeshCollider>();
     skid::GameObject* end = scene.CreateGameObject("End", &root.GetTransform());
     Part(*end, "Mark", TrackMeshes::Box(glm::vec3(LANDING_MARK_SIZE), glm::vec3(0.0f)), RAMP_COLOUR);
-    root.AddComponent<QNGameplay::Jump>()->SetEnds(&start->GetTransform(), &end->GetTransform());
+    auto* jump = root.AddComponent<QNGameplay::Jump>();
+    jump->SetEnds(&start->GetTransform(), &end->GetTransform());
+    jump->SetFlight({JUMP_SPEED, JUMP_HEIGHT, JumpSpeedCurve(), JumpHeightCurve()});
+
+    skid::GameObject* trigger = scene.CreateGameObject("JumpStart", &start->GetTransform());
+    auto* box = trigger->AddComponent<skid::BoxCollider>();
+    box->SetSize(JUMP_TRIGGER_SIZE);
+    box->SetCenter(JUMP_TRIGGER_CENTRE);
+    box->SetTrigger(true);
+    trigger->AddComponent<QNGameplay::JumpStart>()->SetJump(jump);
 }
 
 void BuildFinishingLine(skid::GameObject& root) {
@@ -140,6 +178,7 @@ void TrackTemplates::Register(skid::Resources& resources) {
     resources.RegisterTemplate(BARREL, BuildBarrel);
     resources.RegisterTemplate(CONE, BuildCone);
     resources.RegisterTemplate(CRATE, BuildCrate);
+    resources.RegisterTemplate(CRATE_BURST, BuildCrateBurst);
     resources.RegisterTemplate(JUMP, BuildJump);
     resources.RegisterTemplate(FINISHING_LINE, BuildFinishingLine);
 }

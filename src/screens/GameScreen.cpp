@@ -1,5 +1,6 @@
 #include "screens/GameScreen.h"
 
+#include "cars/AICarManager.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/ui/Text.h"
@@ -46,7 +47,7 @@ void GameScreen::OnCreate() {
 }
 
 void GameScreen::OnStart() {
-    // The opponents' name tags go under GetAIHUDTransform() here, once the opponents' manager exists.
+    if (AICarManager::HasInstance()) AICarManager::Instance()->PopulateGameScreenHUD(GetAIHUDTransform());
     if (FTUEManager::TutorialIsActive()) ShowMainFTUE();
 }
 

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/scene/Component.h"
+#include "platform/scene/Object.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include <limits>
+#include <string>
+
+namespace skid {
+class Camera;
+class Transform;
+}  // namespace skid
+
+namespace QNGameplay {
+
+// The name label floating over an opponent. After every frame's updates it moves to where its car
+// is seen through the race camera; a car behind the camera puts it far off every screen. It goes
+// when its car goes.
+class UnitHUD final : public skid::Component {
+public:
+    static constexpr const char* DISAPPEAR_STATE = "Disappear";
+    static constexpr float OFFSCREEN = std::numeric_limits<float>::max();
+
+    // The label's text; set by the template.
+    void SetNameText(skid::ui::Text* text) { m_nameText = text; }
+
+    // Follows `target` showing `name`; the label is active only when `isEnabled`.
+    void Init(skid::Transform* target, const std::string& name, bool isEnabled);
+    const std::string& GetName() const { return m_name; }
+    // Plays the label's "Disappear" state when it has an animator.
+    void FadeOut();
+
+    // Where a world point seen through `camera` sits on a canvas of `canvasSize`, from the canvas's
+    // centre; the off-screen position for a point behind the camera.
+    static glm::vec2 CanvasPosition(const skid::Camera& camera, const glm::vec3& world, glm::vec2 canvasSize);
+    glm::vec2 GetOffscreenPos() const { return m_offscreenPos; }
+
+    void OnCreate() override;
+    void OnLateUpdate() override;
+
+private:
+    skid::ObjectRef<skid::GameObject> m_target;
+    skid::ObjectRef<skid::ui::Text> m_nameText;
+    skid::ObjectRef<skid::ui::Canvas> m_canvas;
+    std::string m_name;
+    glm::vec2 m_offscreenPos{OFFSCREEN, OFFSCREEN};
+};
+
+}  // namespace QNGameplay
