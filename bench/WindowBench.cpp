@@ -3,6 +3,13 @@
 // frame rate. Needs a display; under Xvfb (tests/run-under-xvfb) it measures Mesa's software
 // renderer, the floor a player's machine will beat:
 //   tests/run-under-xvfb build/release/bench/window_bench
+#include "platform/device/Device.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "race/Autopilot.h"
+#include "race/GameController.h"
+#include "race/GameplayEvents.h"
+#include "scenes/BootScene.h"
+#include "support/TempDir.h"
 #include "support/WindowTestScene.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +36,38 @@ void BM_WindowFrame(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The game itself from a fresh install, the autopilot driving: frames of the first race (track,
+// walls, the car, the game screen's texts and bars), measured from the start lights on.
+void BM_WindowRace(benchmark::State& state) {
+    if (!skid::Window::HasDisplay()) {
+        state.SkipWithError("no display (run it under tests/run-under-xvfb)");
+        return;
+    }
+    skid::testing::TempDir dir;
+    skid::DesktopDevice device(dir.Path().string());
+    WindowScene s;
+    if (!s.Ready()) {
+        state.SkipWithError("no window with an OpenGL 3.3 context");
+        return;
+    }
+    skid::PhysicsWorld physics(s.engine);
+    QNScenes::RegisterBootScene(s.engine.GetResources(), {dir.Path(), SKIDLINE_ASSETS_DIR, &device});
+    if (!s.engine.LoadScene(QNScenes::BOOT_SCENE)) {
+        state.SkipWithError("the game did not boot");
+        return;
+    }
+    s.engine.GetScene().CreateGameObject("Autopilot")->AddComponent<QNGameplay::Autopilot>();
+    bool racing = false;
+    skid::Connection onStart =
+        QNGameplay::GameplayEvents::RaceStarted.Subscribe([&racing] { racing = true; });
+    for (int frame = 0; frame < 600 && !racing; ++frame) s.RunFrames(1);
+    for (auto _ : state) s.RunFrames(1);
+    state.counters["frames_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    s.engine.Quit();
+}
+BENCHMARK(BM_WindowRace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 
 }  // namespace
 

@@ -13,6 +13,7 @@ struct RunOptions {
     std::string dataDir;
     std::string assetsDir;
     std::string screenshot;
+    bool autopilot = false;  // window: the autopilot plays instead of the mouse
     double frameSeconds = 1.0 / 60.0;
 };
 

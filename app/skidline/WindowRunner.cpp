@@ -8,6 +8,7 @@
 #include "platform/window/Window.h"
 #include "platform/window/WindowFrameLoop.h"
 #include "platform/window/WindowRenderer.h"
+#include "race/Autopilot.h"
 #include "scenes/BootScene.h"
 
 #include <chrono>
@@ -31,6 +32,11 @@ std::optional<int> RunInWindow(const RunOptions& options) {
     skid::WindowFrameLoop loop(*window, engine, renderer);
     QNScenes::RegisterBootScene(engine.GetResources(), {dataDir, options.assetsDir, &device});
     if (!engine.LoadScene(QNScenes::BOOT_SCENE)) return 1;
+    if (options.autopilot) {
+        // The autopilot plays through the engine's scripted pointer; the mouse is not read.
+        engine.SetPointerSource(nullptr);
+        engine.GetScene().CreateGameObject("Autopilot")->AddComponent<QNGameplay::Autopilot>();
+    }
 
     const auto start = std::chrono::steady_clock::now();
     int exitCode = 0;

@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     app.add_option("--data-dir", options.dataDir,
                    "where saved data lives (default: the user's data directory)");
     app.add_option("--screenshot", options.screenshot, "window: write a PNG of the last frame to this file");
+    app.add_flag("--autopilot", options.autopilot,
+                 "window: the autopilot plays (demos, screenshots of a race, frame-rate figures)");
     options.assetsDir = SKIDLINE_ASSETS_DIR;
     app.add_option("--assets-dir", options.assetsDir, "the game's read-only data (tracks, settings, texts)");
     CLI11_PARSE(app, argc, argv);
