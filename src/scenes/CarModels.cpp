@@ -106,8 +106,6 @@ std::shared_ptr<const skid::Mesh> UnitCubeMesh() {
     return s_cube;
 }
 
-namespace {
-
 void AddBox(skid::GameObject& parent, const char* name, const glm::vec3& centre, const glm::vec3& size,
             const glm::vec4& colour) {
     skid::GameObject* part = parent.GetScene().CreateGameObject(name, &parent.GetTransform());
@@ -116,6 +114,8 @@ void AddBox(skid::GameObject& parent, const char* name, const glm::vec3& centre,
     part->AddComponent<skid::MeshFilter>()->SetSharedMesh(UnitCubeMesh());
     part->AddComponent<skid::MeshRenderer>()->SetColor(colour);
 }
+
+namespace {
 
 void BuildParts(skid::GameObject& root, const CarLook& look) {
     const glm::vec3 body = look.bodySize;

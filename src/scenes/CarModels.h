@@ -3,6 +3,8 @@
 #include "platform/scene/Resources.h"
 #include "progression/CarData.h"
 
+#include <glm/glm.hpp>
+
 #include <array>
 #include <memory>
 #include <string>
@@ -43,6 +45,9 @@ bool BuildCarModelInto(skid::GameObject& root, std::string_view carId);
 // A cube of side 1 about its centre with a hard edge at every face, shared by every part that
 // scales it into shape.
 std::shared_ptr<const skid::Mesh> UnitCubeMesh();
+// A coloured box of the unit cube under `parent`: a model part `size` across at `centre` (metres).
+void AddBox(skid::GameObject& parent, const char* name, const glm::vec3& centre, const glm::vec3& size,
+            const glm::vec4& colour);
 
 // Registers every car's model as a template under CarTemplateName.
 void RegisterCarModels(skid::Resources& resources);

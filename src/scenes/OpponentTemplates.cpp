@@ -70,15 +70,6 @@ std::string KartModelName(size_t i) {
     return fmt::format("Opponents/Kart_{:02}", i + 1);
 }
 
-void Box(skid::GameObject& parent, const char* name, const glm::vec3& centre, const glm::vec3& size,
-         const glm::vec4& colour) {
-    skid::GameObject* part = parent.GetScene().CreateGameObject(name, &parent.GetTransform());
-    part->GetTransform().SetLocalPosition(centre);
-    part->GetTransform().SetLocalScale(size);
-    part->AddComponent<skid::MeshFilter>()->SetSharedMesh(UnitCubeMesh());
-    part->AddComponent<skid::MeshRenderer>()->SetColor(colour);
-}
-
 // The build's car model with its body repainted.
 void BuildPaintedCar(skid::GameObject& root, size_t i) {
     BuildCarModelInto(root, CAR_IDS[i]);
@@ -91,12 +82,13 @@ void BuildPaintedCar(skid::GameObject& root, size_t i) {
 void BuildKart(skid::GameObject& root, size_t i) {
     using namespace Design;
     const float trayY = KART_WHEEL.y * 0.5f;
-    Box(root, "Body", {0.0f, trayY, 0.0f}, KART_TRAY, KART_PAINT[i]);
-    Box(root, "Seat", {0.0f, trayY + (KART_TRAY.y + KART_SEAT.y) * 0.5f, -0.2f}, KART_SEAT, KART_SEAT_COLOUR);
+    AddBox(root, "Body", {0.0f, trayY, 0.0f}, KART_TRAY, KART_PAINT[i]);
+    AddBox(root, "Seat", {0.0f, trayY + (KART_TRAY.y + KART_SEAT.y) * 0.5f, -0.2f}, KART_SEAT,
+           KART_SEAT_COLOUR);
     const float x = (KART_TRAY.x + KART_WHEEL.x) * 0.5f;
     const float z = KART_TRAY.z * 0.5f - KART_WHEEL.z * 0.5f;
     for (const glm::vec2 corner : {glm::vec2(-x, z), glm::vec2(x, z), glm::vec2(-x, -z), glm::vec2(x, -z)})
-        Box(root, "Wheel", {corner.x, KART_WHEEL.y * 0.5f, corner.y}, KART_WHEEL, KART_SEAT_COLOUR);
+        AddBox(root, "Wheel", {corner.x, KART_WHEEL.y * 0.5f, corner.y}, KART_WHEEL, KART_SEAT_COLOUR);
 }
 
 void BuildAICar(skid::GameObject& root) {

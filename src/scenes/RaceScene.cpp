@@ -86,8 +86,9 @@ constexpr float SHAKE_INTENSITY = 0.4f;
 constexpr float SHAKE_TIME = 0.4f;
 }  // namespace Design
 
-void AddBox(skid::GameObject& parent, const char* name, const glm::vec3& size, const glm::vec3& centre,
-            const glm::vec4& colour) {
+// A box mesh of its own size, so effects may scale the part's transform freely.
+void AddSizedBox(skid::GameObject& parent, const char* name, const glm::vec3& size, const glm::vec3& centre,
+                 const glm::vec4& colour) {
     skid::GameObject* part = parent.GetScene().CreateGameObject(name, &parent.GetTransform());
     part->AddComponent<skid::MeshFilter>()->SetSharedMesh(TrackMeshes::Box(size, centre));
     part->AddComponent<skid::MeshRenderer>()->SetColor(colour);
@@ -126,7 +127,7 @@ QNGameplay::Car* BuildPlayerCar(skid::Scene& scene) {
     geometry->GetTransform().SetLocalScale(Design::MODEL_SCALE);
     skid::GameObject* arrowObject = scene.CreateGameObject("BoostArrow", &object->GetTransform());
     arrowObject->GetTransform().SetLocalPosition(Design::BOOST_ARROW_POSITION);
-    AddBox(*arrowObject, "Arrow", {0.8f, 0.05f, 6.0f}, {0.0f, 0.0f, 3.0f}, Design::ARROW_COLOUR);
+    AddSizedBox(*arrowObject, "Arrow", {0.8f, 0.05f, 6.0f}, {0.0f, 0.0f, 3.0f}, Design::ARROW_COLOUR);
     std::vector<skid::GameObject*> skidContainers;
     for (const glm::vec3& wheel : Design::REAR_WHEELS) {
         skid::GameObject* container = scene.CreateGameObject("SkidMarks", &object->GetTransform());
@@ -181,10 +182,10 @@ void RegisterRaceTemplates(skid::Resources& resources) {
     OpponentTemplates::Register(resources);
     EnemyTemplates::Register(resources);
     resources.RegisterTemplate(SKID_MARK, [](skid::GameObject& root) {
-        AddBox(root, "Mark", {0.3f, 0.02f, 1.0f}, glm::vec3(0.0f), Design::SKID_COLOUR);
+        AddSizedBox(root, "Mark", {0.3f, 0.02f, 1.0f}, glm::vec3(0.0f), Design::SKID_COLOUR);
     });
     resources.RegisterTemplate(EXPLOSION, [](skid::GameObject& root) {
-        AddBox(root, "Flash", glm::vec3(4.0f), glm::vec3(0.0f), Design::EXPLOSION_COLOUR);
+        AddSizedBox(root, "Flash", glm::vec3(4.0f), glm::vec3(0.0f), Design::EXPLOSION_COLOUR);
         root.AddComponent<QNGameplay::ExplosionEffect>()->SetLifetime(Design::EXPLOSION_LIFETIME);
     });
 }
