@@ -1,5 +1,6 @@
 #include "hazards/Obstacle.h"
 
+#include "cars/Car.h"
 #include "core/Tessam.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/Rigidbody.h"
@@ -21,9 +22,13 @@ skid::Coroutine Obstacle::ReleaseBodyNextFrame() {
     if (skid::Rigidbody* body = GetComponent<skid::Rigidbody>()) body->SetKinematic(false);
 }
 
+bool Obstacle::IsPlayersCar(const skid::Collision& collision) {
+    const Car* car = collision.gameObject ? collision.gameObject->GetComponentInParent<Car>() : nullptr;
+    return car && car->IsPlayer();
+}
+
 void Obstacle::OnCollisionEnter(const skid::Collision& collision) {
-    // The car component will add its own check that the car is the player's; the tag marks it now.
-    if (collision.tag != PLAYER_TAG) return;
+    if (!IsPlayersCar(collision)) return;
     QNCore::Tessam::TriggerHaptics(m_type == Type::BARREL ? QNCore::HapticType::MEDIUM
                                                           : QNCore::HapticType::LIGHT);
 }

@@ -16,14 +16,14 @@ class Obstacle : public skid::Component {
 public:
     using Type = ObstacleType;
 
-    // Objects of the player's car carry this tag.
-    static constexpr const char* PLAYER_TAG = "Player";
-
     explicit Obstacle(Type type = Type::BARREL) : m_type(type) {}
 
     Type GetType() const { return m_type; }
     skid::Rigidbody* GetBody() const { return m_body; }
     void SetBody(skid::Rigidbody* body) { m_body = body; }
+
+    // Whether the other side of a contact is (a part of) the player's car.
+    static bool IsPlayersCar(const skid::Collision& collision);
 
     void OnCreate() override;
     void OnCollisionEnter(const skid::Collision& collision) override;

@@ -1,3 +1,5 @@
+#include "cars/AICarController.h"
+#include "cars/Car.h"
 #include "hazards/ObstacleManager.h"
 
 #include "core/services/RecordingServices.h"
@@ -163,15 +165,23 @@ TEST(ObstacleManager, PlayersCarHittingAnObstacleOrWallGivesAPulse) {
     Obstacle* barrel = scene.CreateGameObject("Barrel")->AddComponent<Obstacle>(Obstacle::Type::BARREL);
     Obstacle* cone = scene.CreateGameObject("Cone")->AddComponent<Obstacle>(Obstacle::Type::CONE);
     Wall* wall = scene.CreateGameObject("Wall")->AddComponent<Wall>();
+    // Contacts reach the obstacle from a part of each car's object.
+    skid::GameObject* playersCar = scene.CreateGameObject("PlayerCar");
+    playersCar->AddComponent<Car>();
+    skid::GameObject* opponentsCar = scene.CreateGameObject("OpponentCar");
+    opponentsCar->AddComponent<AICarController>();
+    opponentsCar->AddComponent<Car>();
     skid::Collision player;
-    player.tag = Obstacle::PLAYER_TAG;
+    player.gameObject = scene.CreateGameObject("Collider", &playersCar->GetTransform());
     skid::Collision opponent;
-    opponent.tag = "AI";
+    opponent.gameObject = scene.CreateGameObject("Collider", &opponentsCar->GetTransform());
+    skid::Collision scenery;
     barrel->OnCollisionEnter(player);
     cone->OnCollisionEnter(player);
     wall->OnCollisionEnter(player);
     barrel->OnCollisionEnter(opponent);
     wall->OnCollisionEnter(opponent);
+    cone->OnCollisionEnter(scenery);
     std::vector<QNCore::HapticType> pulses;
     for (const auto& pulse : haptics.Pulses()) pulses.push_back(pulse.type);
     EXPECT_EQ(pulses, (std::vector{QNCore::HapticType::MEDIUM, QNCore::HapticType::LIGHT,

@@ -7,7 +7,7 @@
 namespace QNGameplay {
 
 void Wall::OnCollisionEnter(const skid::Collision& collision) {
-    if (collision.tag == Obstacle::PLAYER_TAG) QNCore::Tessam::TriggerHaptics(QNCore::HapticType::MEDIUM);
+    if (Obstacle::IsPlayersCar(collision)) QNCore::Tessam::TriggerHaptics(QNCore::HapticType::MEDIUM);
 }
 
 }  // namespace QNGameplay
