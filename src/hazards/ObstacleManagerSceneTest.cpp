@@ -1,7 +1,7 @@
-#include "cars/AICarController.h"
-#include "cars/Car.h"
 #include "hazards/ObstacleManager.h"
 
+#include "cars/AICarController.h"
+#include "cars/Car.h"
 #include "core/services/RecordingServices.h"
 #include "core/umbrella/Umbrella.h"
 #include "hazards/Obstacle.h"
