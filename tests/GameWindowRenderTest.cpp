@@ -21,6 +21,7 @@
 #include "scenes/BootScene.h"
 #include "screens/LevelCompleteScreen.h"
 #include "screens/StartScreen.h"
+#include "support/GameWindowFixture.h"
 #include "support/PixelChecks.h"
 #include "support/TempDir.h"
 #include "support/WindowTestScene.h"
@@ -39,72 +40,7 @@ using QNGameplay::Car;
 using QNGameplay::GameplayEvents;
 using UI::ScreenID;
 
-class GameWindow : public ::testing::Test {
-protected:
-    GameWindow() {
-        if (!m_scene.Ready()) return;
-        QNScenes::RegisterBootScene(m_scene.engine.GetResources(),
-                                    {m_dir.Path(), SKIDLINE_ASSETS_DIR, &m_device});
-        m_booted = m_scene.engine.LoadScene(QNScenes::BOOT_SCENE);
-    }
-    ~GameWindow() override {
-        m_scene.engine.Quit();
-        QNCore::Events::CoreEvents::ClearAll();
-    }
-
-    // A press, a move or a release of the left button at a point in pixels from the bottom left.
-    void Mouse(Uint32 type, glm::vec2 pixels) {
-        SDL_Event event{};
-        event.type = type;
-        const int x = static_cast<int>(pixels.x);
-        const int y = m_scene.window->GetDrawableSize().y - 1 - static_cast<int>(pixels.y);
-        event.button.windowID = SDL_GetWindowID(m_scene.window->GetSdlWindow());
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.x = x;
-        event.button.y = y;
-        if (type == SDL_MOUSEMOTION) {
-            event.motion.x = x;
-            event.motion.y = y;
-        }
-        SDL_PushEvent(&event);
-        m_scene.RunFrames(1);
-    }
-    void Click(const char* control) {
-        UI::Screen* screen = UI::ScreenManager::Instance()->GetCurrentScreen();
-        ASSERT_NE(screen, nullptr);
-        skid::Transform* found = nullptr;
-        for (const char* path : {"", "Panel/"})
-            if (!found) found = screen->GetTransform().Find(std::string(path) + control);
-        ASSERT_NE(found, nullptr) << control;
-        const auto rect = skid::ui::UILayout::ScreenRect(found->GetGameObject());
-        ASSERT_TRUE(rect.has_value());
-        Mouse(SDL_MOUSEBUTTONDOWN, rect->Center());
-        Mouse(SDL_MOUSEBUTTONUP, rect->Center());
-    }
-    ScreenID Screen() const {
-        const UI::Screen* screen = UI::ScreenManager::Instance()->GetCurrentScreen();
-        return screen ? screen->GetScreenID() : ScreenID::NONE;
-    }
-    // A full drag from the middle of the window that sends the car towards the track ahead.
-    void FlickAlongTheTrack(const Car& car) {
-        const skid::Spline* spline = QNGameplay::GameController::Instance()->GetTrackSpline();
-        const glm::vec3 aim = car.SplinePointOffsetFromCar(25.0f / spline->GetLength());
-        const float heading = skid::Rotation::Yaw(aim - car.GetTransform().GetPosition());
-        const float cameraYaw = QNGameplay::CameraController::Instance()->GetTransform().GetEulerAngles().y;
-        const glm::vec2 drag = QNGameplay::Autopilot::DragForHeading(heading, cameraYaw, 200.0f);
-        const glm::vec2 centre = glm::vec2(m_scene.window->GetDrawableSize()) * 0.5f;
-        Mouse(SDL_MOUSEBUTTONDOWN, centre);
-        Mouse(SDL_MOUSEMOTION, centre + drag * 0.5f);
-        Mouse(SDL_MOUSEMOTION, centre + drag);
-        Mouse(SDL_MOUSEBUTTONUP, centre + drag);
-    }
-
-    skid::testing::TempDir m_dir;
-    skid::DesktopDevice m_device{m_dir.Path().string()};
-    skid::testing::WindowScene m_scene;
-    skid::PhysicsWorld m_physics{m_scene.engine};
-    bool m_booted = false;
-};
+using GameWindow = skid::testing::GameWindowTest;
 
 TEST_F(GameWindow, ARaceByMouseThenCollectAndPlayLeadIntoTheNextRace) {
     if (!m_scene.Ready()) GTEST_SKIP() << "no window here";
@@ -155,7 +91,7 @@ TEST_F(GameWindow, ARaceDrivenByTheAutopilotShowsTheTrackTheCarAndTheInterface) 
     const QNGameplay::Theme* theme = QNGameplay::ThemeManager::Instance()->GetCurrent();
     ASSERT_NE(theme, nullptr);
     const skid::Screenshot shot = m_scene.Capture();
-    const std::filesystem::path file = m_dir.Path() / "race.png";
+    const std::filesystem::path file = skid::testing::ScreenshotPath("race_autopilot");
     ASSERT_TRUE(shot.WritePng(file));
     EXPECT_GT(std::filesystem::file_size(file), 1000u);
     const glm::ivec2 size = shot.size;

@@ -66,13 +66,13 @@ inline GameObject* UIElement(GameObject& parent, const std::string& name, glm::v
 
 // The window, its renderer and an engine on a manual clock, one frame of 1/60 s per RunFrames step.
 struct WindowScene {
-    std::unique_ptr<Window> window = Window::Open();
+    std::unique_ptr<Window> window;
     std::unique_ptr<WindowRenderer> renderer;
     Engine engine;
     ManualClock clock;
     std::unique_ptr<WindowFrameLoop> loop;
 
-    WindowScene() {
+    explicit WindowScene(const WindowOptions& options = {}) : window(Window::Open(options)) {
         if (!window) return;
         renderer = std::make_unique<WindowRenderer>(*window);
         if (!renderer->Initialise()) return;

@@ -1,0 +1,138 @@
+#pragma once
+
+// The whole game booted in its window, for render tests that play it as a person would: the mouse
+// presses, drags and releases through SDL's own event queue, and the picture is read back by its
+// pixels. Screenshots a test keeps for people to look at go to the build tree's screenshots folder.
+
+#include "camera/CameraController.h"
+#include "cars/Car.h"
+#include "core/events/CoreEvents.h"
+#include "platform/device/Device.h"
+#include "platform/math/Rotation.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/spline/Spline.h"
+#include "platform/ui/RectTransform.h"
+#include "race/Autopilot.h"
+#include "race/GameController.h"
+#include "scenes/BootScene.h"
+#include "support/TempDir.h"
+#include "support/WindowTestScene.h"
+#include "ui/screens/ScreenManager.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace skid::testing {
+
+// Where render tests leave the screenshots they keep: the build tree's "screenshots" folder.
+inline std::filesystem::path ScreenshotPath(const std::string& name) {
+    const std::filesystem::path folder = SKIDLINE_SCREENSHOT_DIR;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return folder / (name + ".png");
+}
+
+inline WindowOptions WindowOfSize(glm::ivec2 size) {
+    WindowOptions options;
+    options.size = size;
+    return options;
+}
+
+class GameWindowTest : public ::testing::Test {
+protected:
+    explicit GameWindowTest(const WindowOptions& options = {}) : m_scene(options) {
+        if (!m_scene.Ready()) return;
+        QNScenes::RegisterBootScene(m_scene.engine.GetResources(),
+                                    {m_dir.Path(), SKIDLINE_ASSETS_DIR, &m_device});
+        m_booted = m_scene.engine.LoadScene(QNScenes::BOOT_SCENE);
+    }
+    ~GameWindowTest() override {
+        m_scene.engine.Quit();
+        QNCore::Events::CoreEvents::ClearAll();
+    }
+
+    // A press, a move or a release of the left button at a point in pixels from the bottom left.
+    void Mouse(Uint32 type, glm::vec2 pixels) {
+        SDL_Event event{};
+        event.type = type;
+        const int x = static_cast<int>(pixels.x);
+        const int y = m_scene.window->GetDrawableSize().y - 1 - static_cast<int>(pixels.y);
+        event.button.windowID = SDL_GetWindowID(m_scene.window->GetSdlWindow());
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = x;
+        event.button.y = y;
+        if (type == SDL_MOUSEMOTION) {
+            event.motion.x = x;
+            event.motion.y = y;
+        }
+        SDL_PushEvent(&event);
+        m_scene.RunFrames(1);
+    }
+    // A key press and release (Escape is the interface's back action).
+    void Key(SDL_Keycode key) {
+        for (Uint32 type : {Uint32{SDL_KEYDOWN}, Uint32{SDL_KEYUP}}) {
+            SDL_Event event{};
+            event.type = type;
+            event.key.windowID = SDL_GetWindowID(m_scene.window->GetSdlWindow());
+            event.key.keysym.sym = key;
+            event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+            SDL_PushEvent(&event);
+            m_scene.RunFrames(1);
+        }
+    }
+    // The screen rectangle of a control of the current screen, by its path under the screen or
+    // under its "Panel".
+    std::optional<ui::Rect> ControlRect(const std::string& control) const {
+        UI::Screen* screen = UI::ScreenManager::Instance()->GetCurrentScreen();
+        if (!screen) return std::nullopt;
+        Transform* found = nullptr;
+        for (const char* path : {"", "Panel/"})
+            if (!found) found = screen->GetTransform().Find(std::string(path) + control);
+        if (!found) return std::nullopt;
+        return ui::UILayout::ScreenRect(found->GetGameObject());
+    }
+    void Click(const std::string& control) {
+        const auto rect = ControlRect(control);
+        ASSERT_TRUE(rect.has_value()) << control;
+        ClickAt(rect->Center());
+    }
+    void ClickAt(glm::vec2 pixels) {
+        Mouse(SDL_MOUSEBUTTONDOWN, pixels);
+        Mouse(SDL_MOUSEBUTTONUP, pixels);
+    }
+    UI::ScreenID Screen() const {
+        const UI::Screen* screen = UI::ScreenManager::Instance()->GetCurrentScreen();
+        return screen ? screen->GetScreenID() : UI::ScreenID::NONE;
+    }
+    // A full drag from the middle of the window that sends the car towards the track ahead.
+    void FlickAlongTheTrack(const QNGameplay::Car& car) {
+        const Spline* spline = QNGameplay::GameController::Instance()->GetTrackSpline();
+        const glm::vec3 aim = car.SplinePointOffsetFromCar(25.0f / spline->GetLength());
+        const float heading = Rotation::Yaw(aim - car.GetTransform().GetPosition());
+        const float cameraYaw = QNGameplay::CameraController::Instance()->GetTransform().GetEulerAngles().y;
+        const glm::vec2 drag = QNGameplay::Autopilot::DragForHeading(heading, cameraYaw, 200.0f);
+        const glm::vec2 centre = glm::vec2(m_scene.window->GetDrawableSize()) * 0.5f;
+        Mouse(SDL_MOUSEBUTTONDOWN, centre);
+        Mouse(SDL_MOUSEMOTION, centre + drag * 0.5f);
+        Mouse(SDL_MOUSEMOTION, centre + drag);
+        Mouse(SDL_MOUSEBUTTONUP, centre + drag);
+    }
+    // Takes a picture of the next frame and keeps it as build/<preset>/screenshots/<name>.png.
+    Screenshot Keep(const std::string& name) {
+        Screenshot shot = m_scene.Capture();
+        EXPECT_TRUE(shot.WritePng(ScreenshotPath(name))) << name;
+        return shot;
+    }
+
+    TempDir m_dir;
+    DesktopDevice m_device{m_dir.Path().string()};
+    WindowScene m_scene;
+    PhysicsWorld m_physics{m_scene.engine};
+    bool m_booted = false;
+};
+
+}  // namespace skid::testing
