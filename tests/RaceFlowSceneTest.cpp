@@ -12,6 +12,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/time/Clock.h"
+#include "platform/time/Time.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "progression/CarUnlockManager.h"
@@ -242,6 +243,34 @@ TEST(RaceFlow, AFallStartsTheRaceAgainAndItCanStillBeFinished) {
     EXPECT_EQ(game.Results().at(0).position, 1);
     EXPECT_EQ(QNGameplay::TrackManager::GetIndex(), 1);
     EXPECT_EQ(restarts, 1);
+}
+
+TEST(RaceFlow, AFallDuringADragStartsTheRaceAgainAtNormalSpeed) {
+    skid::testing::TempDir dir;
+    Install game(dir.Path());
+    ASSERT_TRUE(game.RunUntil([&] { return game.Autopilot().GetFlickCount() >= 2; }));
+    game.Autopilot().SetPlaying(false);
+    ASSERT_TRUE(game.RunUntil([] { return !skid::Input::Pointer().held; }, 60));
+    skid::ScriptedPointer& thumb = game.Scene().GetEngine().GetScriptedPointer();
+    thumb.Press({270.0f, 400.0f});
+    thumb.NextFrame();
+    thumb.MoveTo({270.0f, 300.0f});
+    game.Frames(3);
+    ASSERT_FLOAT_EQ(skid::Time::timeScale(), 0.25f) << "the drag slows the game";
+
+    float scaleAtRestart = -1.0f;
+    double startedAt = -1.0, readyAt = -1.0;
+    skid::Connection onRestart = GameplayEvents::RestartedGame.Subscribe([&] { thumb.Release(); });
+    skid::Connection onStart = GameplayEvents::GameStarted.Subscribe([&] {
+        scaleAtRestart = skid::Time::timeScale();
+        startedAt = skid::Time::unscaledTime();
+    });
+    skid::Connection onReady =
+        GameplayEvents::CameraReady.Subscribe([&] { readyAt = skid::Time::unscaledTime(); });
+    game.PlayerCar().GetTransform().SetPosition({300.0f, 5.0f, 100.0f});  // off the track, still dragging
+    ASSERT_TRUE(game.RunUntil([&] { return readyAt >= 0.0; }, 60 * 20));
+    EXPECT_FLOAT_EQ(scaleAtRestart, 1.0f) << "no slow motion left over from the fall";
+    EXPECT_LT(readyAt - startedAt, 2.0) << "the camera's start move at its normal pace";
 }
 
 TEST(RaceFlow, TheResultsWaitForThePlayerWhateverTheFinishedCarDoes) {
