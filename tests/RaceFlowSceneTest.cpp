@@ -2,6 +2,7 @@
 // screens, race code, physics and saved data.
 
 #include "boot/Bootstrap.h"
+#include "cars/AICarManager.h"
 #include "cars/Car.h"
 #include "core/Tessam.h"
 #include "core/events/CoreEvents.h"
@@ -286,6 +287,25 @@ TEST(RaceFlow, TheResultsWaitForThePlayerWhateverTheFinishedCarDoes) {
     game.Autopilot().SetPlaying(true);
     ASSERT_TRUE(game.BackToStart());
     EXPECT_EQ(QNGameplay::TrackManager::GetIndex(), 1);
+}
+
+TEST(RaceFlow, AfterCollectTheOldFieldIsGoneFromTheStartScreen) {
+    skid::testing::TempDir dir;
+    Install game(dir.Path());
+    ASSERT_TRUE(game.FinishRace());
+    ASSERT_TRUE(game.BackToStart());
+    ASSERT_TRUE(game.FinishRace());
+    auto* opponents = QNGameplay::AICarManager::Instance();
+    ASSERT_FALSE(opponents->GetAICars().empty()) << "the second level has a field";
+
+    bool collected = false;
+    skid::Connection onRestart = GameplayEvents::RestartedGame.Subscribe([&] { collected = true; });
+    ASSERT_TRUE(game.RunUntil([&] { return collected; }));
+    game.Frames(1);
+    EXPECT_TRUE(opponents->GetAICars().empty());
+    EXPECT_EQ(game.Scene().FindObjectsOfType<QNGameplay::Car>().size(), 1u) << "the player's car alone";
+    ASSERT_TRUE(game.BackToStart());
+    EXPECT_EQ(game.Scene().FindObjectsOfType<QNGameplay::Car>().size(), 1u);
 }
 
 TEST(RaceFlow, TheSameSeedPlaysTheSameRacesToTheSameState) {
