@@ -55,6 +55,8 @@ public:
 
     // Replaces the field with a new one for the current level; none at level 0.
     void Generate();
+    // Removes every spawned car (done at every race reset, so no field outlives its race).
+    void ClearField();
     // Puts one car on the race spline at `spawnTF`, in a random lane. An opponent wears a model
     // from the opponents' pool, takes the next name and joins the standings; ambient traffic takes
     // the ambient pool, a "FODDER" name and stays out. `speed` below 0 keeps the template's top
@@ -95,6 +97,7 @@ private:
     // puts in an entry for the player's car, which no pool holds.
     std::vector<std::string> m_startOfRaceCars;
     skid::Connection m_onRaceOver;
+    skid::Connection m_onRestartedGame;
 };
 
 }  // namespace QNGameplay
