@@ -17,6 +17,7 @@
 #include "progression/CarUnlockManager.h"
 #include "progression/CoinUtils.h"
 #include "progression/GameManager.h"
+#include "progression/SimpleBank.h"
 #include "progression/ThemeManager.h"
 #include "progression/UpgradeManager.h"
 #include "race/FTUEManager.h"
@@ -292,13 +293,20 @@ skid::Coroutine GameController::FinishSequence(int position) {
     }
     GameManager::SetLevelResult(level, position);
     GameplayEvents::SendRaceOver(position);
+    // Worked out with the results' own figure, before the track index moves.
+    int32_t reward = CoinUtils::GetCoinsForFinishingInPos(position);
     if (auto* screen = dynamic_cast<LevelCompleteScreen*>(
-            UI::GameScreenManager::ReplaceScreen(UI::ScreenID::LEVEL_COMPLETE)))
+            UI::GameScreenManager::ReplaceScreen(UI::ScreenID::LEVEL_COMPLETE))) {
         screen->Config(position);
+        reward = screen->GetMoneyToGive();
+    }
     if (state != RaceHelpers::FinishedState::LOST) {
         QNCore::Tessam::RecordNewPlay();
         TrackManager::IncAndSetIndex(1);
     }
+    // The level has moved on: the reward waits for Collect in the saved data, written in the same
+    // save, so a quit or a kill on the results screen keeps both.
+    if (SimpleBank* bank = SimpleBank::Instance()) bank->HoldReward(reward);
     co_await skid::WaitSeconds{INTERSTITIAL_DELAY};
     RaceSounds::PlayMusic();
     QNCore::Tessam::ShowInterstitialAd(BEFORE_RESULTS_LOCATION);
