@@ -293,13 +293,11 @@ skid::Coroutine GameController::FinishSequence(int position) {
     }
     GameManager::SetLevelResult(level, position);
     GameplayEvents::SendRaceOver(position);
-    // Worked out with the results' own figure, before the track index moves.
-    int32_t reward = CoinUtils::GetCoinsForFinishingInPos(position);
     if (auto* screen = dynamic_cast<LevelCompleteScreen*>(
-            UI::GameScreenManager::ReplaceScreen(UI::ScreenID::LEVEL_COMPLETE))) {
+            UI::GameScreenManager::ReplaceScreen(UI::ScreenID::LEVEL_COMPLETE)))
         screen->Config(position);
-        reward = screen->GetMoneyToGive();
-    }
+    // What the results pay, worked out as they do it, before the track index moves.
+    const int32_t reward = CoinUtils::GetCoinsForFinishingInPos(position);
     if (state != RaceHelpers::FinishedState::LOST) {
         QNCore::Tessam::RecordNewPlay();
         TrackManager::IncAndSetIndex(1);
