@@ -1,5 +1,6 @@
 // The game in its window: a race driven by the autopilot and read back by its pixels, and a race
-// played with the mouse alone (drags and releases, Collect on the results, Play on the start screen).
+// played with the mouse alone (the logo's button, drags and releases, Collect on the results, Play on
+// the start screen).
 
 #include "camera/CameraController.h"
 #include "cars/Car.h"
@@ -20,6 +21,7 @@
 #include "race/GameplayEvents.h"
 #include "scenes/BootScene.h"
 #include "screens/LevelCompleteScreen.h"
+#include "screens/LogoScreenController.h"
 #include "screens/StartScreen.h"
 #include "support/GameWindowFixture.h"
 #include "support/PixelChecks.h"
@@ -49,7 +51,15 @@ TEST_F(GameWindow, ARaceByMouseThenCollectAndPlayLeadIntoTheNextRace) {
     skid::Connection onRaceOver = GameplayEvents::RaceOver.Subscribe([&](int) { ++finishes; });
     skid::Connection onStart = GameplayEvents::GameStarted.Subscribe([&] { ++starts; });
     m_scene.RunFrames(2);
-    ASSERT_EQ(Screen(), ScreenID::GAMEPLAY_SCREEN);
+    ASSERT_NE(
+        dynamic_cast<QNGameplay::LogoScreenController*>(UI::ScreenManager::Instance()->GetCurrentScreen()),
+        nullptr)
+        << "a launch opens on the logo";
+    m_scene.RunFrames(45);  // its button comes after a moment
+    Click(QNGameplay::LogoScreenController::START_BUTTON);
+    m_scene.RunFrames(2);
+    ASSERT_EQ(Screen(), ScreenID::GAMEPLAY_SCREEN)
+        << "the logo's button leads a new player into the first race";
 
     const Car& car = *QNGameplay::GameController::Instance()->GetCar();
     const auto* flick = m_scene.engine.GetScene().FindObjectOfType<QNGameplay::FlickController>();
@@ -72,7 +82,7 @@ TEST_F(GameWindow, ARaceByMouseThenCollectAndPlayLeadIntoTheNextRace) {
     Click(QNGameplay::StartScreen::PLAY_BUTTON);
     m_scene.RunFrames(2);
     EXPECT_EQ(Screen(), ScreenID::GAMEPLAY_SCREEN);
-    EXPECT_EQ(starts, 2) << "the first race began at launch, the second with play";
+    EXPECT_EQ(starts, 2) << "the first race began with the logo's button, the second with play";
 }
 
 TEST_F(GameWindow, ARaceDrivenByTheAutopilotShowsTheTrackTheCarAndTheInterface) {
