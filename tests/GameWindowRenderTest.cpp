@@ -21,7 +21,6 @@
 #include "race/GameplayEvents.h"
 #include "scenes/BootScene.h"
 #include "screens/LevelCompleteScreen.h"
-#include "screens/LogoScreenController.h"
 #include "screens/StartScreen.h"
 #include "support/GameWindowFixture.h"
 #include "support/PixelChecks.h"
@@ -50,14 +49,7 @@ TEST_F(GameWindow, ARaceByMouseThenCollectAndPlayLeadIntoTheNextRace) {
     int finishes = 0, starts = 0;
     skid::Connection onRaceOver = GameplayEvents::RaceOver.Subscribe([&](int) { ++finishes; });
     skid::Connection onStart = GameplayEvents::GameStarted.Subscribe([&] { ++starts; });
-    m_scene.RunFrames(2);
-    ASSERT_NE(
-        dynamic_cast<QNGameplay::LogoScreenController*>(UI::ScreenManager::Instance()->GetCurrentScreen()),
-        nullptr)
-        << "a launch opens on the logo";
-    m_scene.RunFrames(45);  // its button comes after a moment
-    Click(QNGameplay::LogoScreenController::START_BUTTON);
-    m_scene.RunFrames(2);
+    PassTheLogo();
     ASSERT_EQ(Screen(), ScreenID::GAMEPLAY_SCREEN)
         << "the logo's button leads a new player into the first race";
 
