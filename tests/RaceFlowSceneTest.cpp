@@ -28,6 +28,7 @@
 #include "scenes/BootScene.h"
 #include "scenes/GameScene.h"
 #include "screens/LevelCompleteScreen.h"
+#include "screens/LogoScreenController.h"
 #include "support/TempDir.h"
 #include "track/TrackManager.h"
 #include "ui/screens/ScreenManager.h"
@@ -171,11 +172,13 @@ void CarsAhead(skid::Scene& scene, int count) {
     }
 }
 
-TEST(RaceFlow, AFreshInstallRacesAtOnceThenCollectsTheRewardShownAndRacesTheNextTrack) {
+TEST(RaceFlow, AFreshInstallRacesFromTheLogoThenCollectsTheRewardShownAndRacesTheNextTrack) {
     skid::testing::TempDir dir;
     Install game(dir.Path());
     game.Frames(1);
-    EXPECT_EQ(game.Screen(), ScreenID::GAMEPLAY_SCREEN) << "a new player goes straight into the first race";
+    EXPECT_NE(game.Current<QNGameplay::LogoScreenController>(), nullptr) << "a launch opens on the logo";
+    ASSERT_TRUE(game.RunUntil([&] { return game.Screen() == ScreenID::GAMEPLAY_SCREEN; }, 60 * 3))
+        << "the logo's button takes a new player straight into the first race";
     EXPECT_EQ(QNGameplay::TrackManager::GetIndex(), 0);
     ASSERT_TRUE(game.RunUntil([&] { return game.Autopilot().GetFlickCount() == 1; }));
     EXPECT_FLOAT_EQ(game.BarFill(), 0.0f) << "empty until the car moves";
@@ -210,9 +213,9 @@ TEST(RaceFlow, AFreshInstallRacesAtOnceThenCollectsTheRewardShownAndRacesTheNext
     const RaceResult second = game.Results().at(1);
     EXPECT_EQ(second.level, 1);
     EXPECT_EQ(second.trackID, "track_02");
-    const std::vector<ScreenID> road{ScreenID::GAMEPLAY_SCREEN, ScreenID::LEVEL_COMPLETE,
-                                     ScreenID::START_SCREEN, ScreenID::GAMEPLAY_SCREEN,
-                                     ScreenID::LEVEL_COMPLETE};
+    const std::vector<ScreenID> road{ScreenID::NONE /* the logo */, ScreenID::GAMEPLAY_SCREEN,
+                                     ScreenID::LEVEL_COMPLETE,      ScreenID::START_SCREEN,
+                                     ScreenID::GAMEPLAY_SCREEN,     ScreenID::LEVEL_COMPLETE};
     EXPECT_EQ(game.ScreensSeen(), road);
 }
 
