@@ -97,6 +97,11 @@ public:
     bool BackToStart() {
         return RunUntil([&] { return Screen() == ScreenID::START_SCREEN; });
     }
+    // The autopilot presses the logo's button as a player would; false when the logo stays.
+    bool PassTheLogo() {
+        Frames(1);
+        return RunUntil([&] { return Current<QNGameplay::LogoScreenController>() == nullptr; }, 60 * 3);
+    }
 
     ScreenID Screen() const {
         const UI::Screen* screen =
@@ -372,7 +377,7 @@ TEST(RaceFlow, TheRewardOnTheResultsIsPaidExactlyOnceWhetherCollectedQuitOrKille
             if (end != End::QUIT_ON_RESULTS) game.KillInsteadOfQuitting();
         }
         Install again(dir.Path());
-        again.Frames(1);
+        ASSERT_TRUE(again.PassTheLogo());
         EXPECT_EQ(again.Screen(), ScreenID::START_SCREEN) << "the level moved on: no replay";
         EXPECT_EQ(QNGameplay::TrackManager::GetIndex(), 1);
         EXPECT_EQ(again.Money(), reward);
