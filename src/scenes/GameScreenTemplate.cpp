@@ -5,6 +5,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "race/AnimEvents.h"
+#include "scenes/RacePrompts.h"
 #include "scenes/UILayout.h"
 #include "screens/GameScreen.h"
 #include "screens/LevelBar.h"
@@ -263,6 +264,8 @@ void BuildGameScreen(skid::GameObject& root) {
     fields.handTutorial = Hidden(root, "HandTutorial", {0.0f, -250.0f}, {90.0f, 90.0f}, glm::vec4(1.0f));
     fields.popupTutorial =
         Hidden(root, "PopupTutorial", {0.0f, -100.0f}, {420.0f, 200.0f}, Design::BANNER_COLOUR);
+
+    AddGameScreenPrompts(root, fields);
 
     auto* screen = root.AddComponent<QNGameplay::GameScreen>();
     screen->SetScreenID(UI::ScreenID::GAMEPLAY_SCREEN);
