@@ -338,17 +338,17 @@ TEST(RaceFlow, TheFinishIsOnShowForAMomentBeforeTheResults) {
               QNGameplay::PositionNumber::ANIM_OUTRO);
     const CameraController* rig = QNGameplay::GameController::Instance()->GetCameraController();
     EXPECT_EQ(rig->GetComponent<skid::ui::Animator>()->GetCurrentStateName(), CameraController::STATE_FINISH);
-    EXPECT_EQ(rig->GetState(), CameraController::CameraState::SLOWING_TO_HALT)
-        << "it coasts to rest at the line";
 
-    int frames = 0;
+    int frames = 0, outOfView = 0;
     while (game.Screen() == ScreenID::GAMEPLAY_SCREEN && frames < 60 * 5) {
+        outOfView += game.CameraSeesTheCar() ? 0 : 1;
         game.Frames(1);
         ++frames;
     }
+    EXPECT_EQ(outOfView, 0) << "the car is seen crossing the line";
     EXPECT_NEAR(frames / 60.0f, QNGameplay::GameController::FINISH_MOMENT, 0.05f) << frames << " frames";
     ASSERT_EQ(game.Screen(), ScreenID::LEVEL_COMPLETE);
-    EXPECT_GT(game.ViewOffsetInRig().z, 10.0f) << "the camera swooped in towards the car";
+    EXPECT_GT(game.ViewOffsetInRig().z, 5.0f) << "the camera swooped in towards the car";
     const skid::Transform* retry = game.Current<QNGameplay::LevelCompleteScreen>()->GetTransform().Find(
         QNGameplay::LevelCompleteScreen::RETRY_BUTTON);
     ASSERT_NE(retry, nullptr);

@@ -54,8 +54,8 @@ constexpr glm::vec3 END_STATE_STEER_POS{0.0f, 0.0f, 100000.0f};
 constexpr glm::vec3 MODEL_SCALE{2.0f, 2.0f, 2.0f};
 constexpr glm::vec3 MODEL_POSITION{0.0f, -0.1f, 0.0f};
 constexpr glm::vec4 ARROW_COLOUR{1.0f, 0.95f, 0.30f, 1.0f};
-// While the drag is too short for the release to boost: pale, the boost colour still to come.
-constexpr glm::vec4 ARROW_TOO_SHORT_COLOUR{0.80f, 0.82f, 0.88f, 1.0f};
+// While the drag is too short for the release to boost: near white, the boost colour still to come.
+constexpr glm::vec4 ARROW_TOO_SHORT_COLOUR{0.92f, 0.94f, 1.0f, 1.0f};
 constexpr glm::vec4 SKID_COLOUR{0.05f, 0.05f, 0.05f, 1.0f};
 constexpr glm::vec4 EXPLOSION_COLOUR{1.0f, 0.55f, 0.10f, 1.0f};
 constexpr float EXPLOSION_LIFETIME = 1.5f;
@@ -87,12 +87,12 @@ constexpr float START_ROTATION_SPEED = 0.8f;  // the start move takes 1.25 s
 constexpr float CAR_TO_CENTRE_OF_ROAD = 0.6f;
 constexpr float SHAKE_INTENSITY = 0.4f;
 constexpr float SHAKE_TIME = 0.4f;
-// The finish: the rig coasts to rest at the line while the viewing camera swoops along its line of
-// sight towards the car (metres forward and down in the rig's frame, over seconds); the pull-out
-// takes it back to the rig's own place.
+// The finish: the rig keeps following while the viewing camera swoops along its line of sight
+// towards the car (metres forward and up in the rig's frame, over seconds), so the car crossing
+// the line fills more of the picture; the pull-out takes it back to the rig's own place.
 constexpr float SWOOP_LENGTH = 1.2f;
-constexpr float SWOOP_FORWARD = 14.0f;
-constexpr float SWOOP_DOWN = -3.0f;
+constexpr float SWOOP_FORWARD = 10.0f;
+constexpr float SWOOP_RISE = 1.0f;
 constexpr float PULL_OUT_LENGTH = 0.8f;
 }  // namespace Design
 
@@ -174,7 +174,6 @@ void AddCameraRigStates(skid::GameObject& rig) {
                                              {length, to}});
     };
     auto* animator = rig.AddComponent<skid::ui::Animator>();
-    skid::ObjectRef<Camera> controller(rig.GetComponent<Camera>());
     const auto rest = skid::AnimationCurve::Linear({{0.0f, 0.0f}, {1.0f, 0.0f}});
     animator->AddState({.name = Camera::STATE_START_LINE,
                         .length = 0.0f,
@@ -183,16 +182,13 @@ void AddCameraRigStates(skid::GameObject& rig) {
     animator->AddState({.name = Camera::STATE_FINISH,
                         .length = Design::SWOOP_LENGTH,
                         .tracks = {{"Camera", AnimatedProperty::POSITION_Y,
-                                    ease(0.0f, Design::SWOOP_DOWN, Design::SWOOP_LENGTH)},
+                                    ease(0.0f, Design::SWOOP_RISE, Design::SWOOP_LENGTH)},
                                    {"Camera", AnimatedProperty::POSITION_Z,
-                                    ease(0.0f, Design::SWOOP_FORWARD, Design::SWOOP_LENGTH)}},
-                        .events = {{0.0f, [controller] {
-                                        if (Camera* live = controller.Get()) live->StartSlowToHalt();
-                                    }}}});
+                                    ease(0.0f, Design::SWOOP_FORWARD, Design::SWOOP_LENGTH)}}});
     animator->AddState({.name = Camera::STATE_PULL_OUT,
                         .length = Design::PULL_OUT_LENGTH,
                         .tracks = {{"Camera", AnimatedProperty::POSITION_Y,
-                                    ease(Design::SWOOP_DOWN, 0.0f, Design::PULL_OUT_LENGTH)},
+                                    ease(Design::SWOOP_RISE, 0.0f, Design::PULL_OUT_LENGTH)},
                                    {"Camera", AnimatedProperty::POSITION_Z,
                                     ease(Design::SWOOP_FORWARD, 0.0f, Design::PULL_OUT_LENGTH)}}});
 }
