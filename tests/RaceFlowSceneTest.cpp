@@ -404,7 +404,12 @@ TEST(RaceFlow, BeforeTheFirstFlickTheScreenSaysDragToAimAndAShortDragShowsItsArr
     skid::Connection onRace = GameplayEvents::RaceStarted.Subscribe([&] { racing = true; });
     game.Frames(2);
     EXPECT_FALSE(game.Current<GameScreen>()->IsDragHintShown()) << "not over the countdown";
-    ASSERT_TRUE(game.RunUntil([&] { return racing; }));
+    int outOfView = 0;
+    ASSERT_TRUE(game.RunUntil([&] {
+        outOfView += game.CameraSeesTheCar() ? 0 : 1;
+        return racing;
+    }));
+    EXPECT_EQ(outOfView, 0) << "the first countdown shows the car too";
     game.Frames(1);
     const auto* screen = game.Current<GameScreen>();
     EXPECT_TRUE(screen->IsDragHintShown());
