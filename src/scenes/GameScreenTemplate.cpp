@@ -5,6 +5,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "race/AnimEvents.h"
+#include "scenes/RacePrompts.h"
 #include "scenes/UILayout.h"
 #include "screens/GameScreen.h"
 #include "screens/LevelBar.h"
@@ -74,6 +75,7 @@ constexpr glm::vec4 ROW_OTHER_TEXT{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr glm::vec4 ROW_PLAYER_TEXT{0.05f, 0.05f, 0.05f, 1.0f};
 
 constexpr glm::vec2 FINISHED_SIZE{460.0f, 220.0f};
+constexpr glm::vec2 FINISHED_POSITION{0.0f, 200.0f};  // above the car crossing the line
 constexpr glm::vec4 FINISHED_COLOUR{0.10f, 0.12f, 0.18f, 0.9f};
 }  // namespace Design
 
@@ -253,8 +255,8 @@ void BuildGameScreen(skid::GameObject& root) {
     fields.levelNumberSequenceText = Label(*fields.levelNumberSequence, "Number", {0.0f, 0.0f},
                                            {400.0f, 120.0f}, Design::BANNER_FONT_SIZE);
 
-    fields.finishedSequence =
-        Hidden(root, "FinishedSequence", {0.0f, 0.0f}, Design::FINISHED_SIZE, Design::FINISHED_COLOUR);
+    fields.finishedSequence = Hidden(root, "FinishedSequence", Design::FINISHED_POSITION,
+                                     Design::FINISHED_SIZE, Design::FINISHED_COLOUR);
     Label(*fields.finishedSequence, "Title", {0.0f, 50.0f}, {420.0f, 70.0f}, 56)
         ->SetText(Localised("GameScreen.Finished"));
     fields.finishedPositionText =
@@ -263,6 +265,8 @@ void BuildGameScreen(skid::GameObject& root) {
     fields.handTutorial = Hidden(root, "HandTutorial", {0.0f, -250.0f}, {90.0f, 90.0f}, glm::vec4(1.0f));
     fields.popupTutorial =
         Hidden(root, "PopupTutorial", {0.0f, -100.0f}, {420.0f, 200.0f}, Design::BANNER_COLOUR);
+
+    AddGameScreenPrompts(root, fields);
 
     auto* screen = root.AddComponent<QNGameplay::GameScreen>();
     screen->SetScreenID(UI::ScreenID::GAMEPLAY_SCREEN);

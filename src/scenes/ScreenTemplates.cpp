@@ -11,6 +11,7 @@
 #include "scenes/CarModels.h"
 #include "scenes/CarUnlockTemplates.h"
 #include "scenes/EconomyTemplates.h"
+#include "scenes/RacePrompts.h"
 #include "scenes/UILayout.h"
 #include "screens/GameOverScreen.h"
 #include "screens/LevelCompleteScreen.h"
@@ -47,6 +48,10 @@ constexpr float SWAP_BUTTON_Y = 120.0f;
 constexpr float UPGRADE_ROW_Y = -120.0f;
 constexpr float UPGRADE_SPACING = 175.0f;
 constexpr glm::vec2 PLAY_POSITION{0.0f, -340.0f};
+
+// A failed level's second way on, under the panel.
+constexpr glm::vec2 RETRY_POSITION{0.0f, -400.0f};
+constexpr glm::vec4 RETRY_COLOUR{0.95f, 0.55f, 0.15f, 1.0f};
 
 constexpr glm::vec2 RESULT_PANEL_SIZE{480.0f, 640.0f};
 constexpr float RESULT_INTRO = 0.35f;
@@ -171,6 +176,11 @@ void BuildLevelCompleteScreen(skid::GameObject& root) {
     screen->SetPositionTexts({position});
     screen->SetPositionExtTexts({extension});
     screen->SetFinishTopXText(topX);
+    skid::GameObject* retry = ActionButton(root, QNGameplay::LevelCompleteScreen::RETRY_BUTTON,
+                                           Design::RETRY_POSITION, "LevelCompleteScreen.Retry",
+                                           Call(screen, &QNGameplay::LevelCompleteScreen::OnRetryPressed));
+    retry->GetComponent<skid::ui::Image>()->SetColor(Design::RETRY_COLOUR);
+    screen->SetRetryButton(retry);
     auto* uiAnimator = root.AddComponent<QNCore::UI::UIAnimator>();
     AddResultStates(root, *uiAnimator);
     screen->SetUIAnimator(uiAnimator);
@@ -239,6 +249,7 @@ void RegisterScreenTemplates(skid::Resources& resources) {
     resources.RegisterTemplate(ScreenName(UI::ScreenID::GAME_OVER), BuildGameOverScreen);
     resources.RegisterTemplate(ScreenName(UI::ScreenID::LEVEL_SELECT), BuildLevelSelectScreen);
     resources.RegisterTemplate(LOGO_SCREEN_TEMPLATE, BuildLogoScreen);
+    RegisterPausePopUpTemplate(resources);
 }
 
 }  // namespace QNScenes

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace skid {
+class GameObject;
+}
 namespace skid::ui {
 class Text;
 }
@@ -24,17 +27,23 @@ public:
     static constexpr const char* AFTER_RESULTS_LOCATION = "after_results";
     static constexpr const char* TOP_X_FINISH_KEY = "LevelCompleteScreen.TopXFinish";
     static constexpr const char* COLLECT_BUTTON = "CollectButton";
+    static constexpr const char* RETRY_BUTTON = "RetryButton";
 
     // Scene references: every text of a list shows the same value.
     void SetMoneyEarnedTexts(std::vector<skid::ui::Text*> texts);
     void SetPositionTexts(std::vector<skid::ui::Text*> texts);
     void SetPositionExtTexts(std::vector<skid::ui::Text*> texts);
     void SetFinishTopXText(skid::ui::Text* text);
+    // Shown only when the level was failed.
+    void SetRetryButton(skid::GameObject* button);
 
     // The result for `position` (1 for first), the reward computed now, before the track index moves.
     void Config(int position);
     // Bound to the collect button; only the first press pays.
     void OnCollectPressed();
+    // Bound to the retry button of a failed level: collects, then races the same track again
+    // straight away instead of going back to the start screen. Only the first press of either acts.
+    void OnRetryPressed();
 
     RaceHelpers::FinishedState GetFinishedState() const { return m_finishedState; }
     int32_t GetMoneyToGive() const { return m_moneyToGive; }
@@ -50,6 +59,7 @@ private:
     std::vector<skid::ObjectRef<skid::ui::Text>> m_position;
     std::vector<skid::ObjectRef<skid::ui::Text>> m_positionExt;
     skid::ObjectRef<skid::ui::Text> m_finishTopX;
+    skid::ObjectRef<skid::GameObject> m_retryButton;
     int m_finishedPos = 0;
     int32_t m_moneyToGive = 0;
     RaceHelpers::FinishedState m_finishedState = RaceHelpers::FinishedState::LOST;
