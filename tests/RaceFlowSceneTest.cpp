@@ -23,6 +23,7 @@
 #include "race/RankedPlayer.h"
 #include "scenes/BootScene.h"
 #include "scenes/GameScene.h"
+#include "screens/BankDisplay.h"
 #include "screens/LevelCompleteScreen.h"
 #include "support/TempDir.h"
 #include "track/TrackManager.h"
@@ -179,8 +180,10 @@ TEST(RaceFlow, AFreshInstallRacesAtOnceThenCollectsTheRewardShownAndRacesTheNext
     EXPECT_EQ(shown, first.coins);
     const skid::Transform* earned = results->GetTransform().Find("Panel/MoneyEarned");
     ASSERT_NE(earned, nullptr);
-    EXPECT_EQ(earned->GetGameObject().GetComponent<skid::ui::Text>()->GetText(),
-              QNGameplay::CoinUtils::Format(shown, false));
+    // The reward counts up to its amount.
+    const auto* display = earned->GetGameObject().GetComponent<QNGameplay::BankDisplay>();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->GetTargetValue(), shown);
     const int64_t before = game.Money();
     ASSERT_TRUE(game.BackToStart());
     EXPECT_EQ(game.Money() - before, shown) << "collect pays what the screen showed";

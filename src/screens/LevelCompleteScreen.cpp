@@ -7,6 +7,7 @@
 #include "progression/CoinUtils.h"
 #include "progression/SimpleBank.h"
 #include "race/GameController.h"
+#include "screens/BankDisplay.h"
 #include "ui/screens/GameScreenManager.h"
 
 #include <string>
@@ -37,6 +38,9 @@ void LevelCompleteScreen::SetPositionExtTexts(std::vector<skid::ui::Text*> texts
 void LevelCompleteScreen::SetFinishTopXText(skid::ui::Text* text) {
     m_finishTopX = text;
 }
+void LevelCompleteScreen::SetEarnedDisplay(BankDisplay* display) {
+    m_earnedDisplay = display;
+}
 
 void LevelCompleteScreen::Config(int position) {
     m_finishedPos = position;
@@ -45,9 +49,13 @@ void LevelCompleteScreen::Config(int position) {
     SetAll(m_moneyEarned, CoinUtils::Format(m_moneyToGive, false));
     SetAll(m_position, std::to_string(position));
     SetAll(m_positionExt, QNCore::Utils::OrdinalSuffix(position));
-    if (m_finishTopX)
+    if (m_finishTopX) {
         m_finishTopX->SetText(QNCore::Tessam::GetLocalisedText(
             TOP_X_FINISH_KEY, {std::to_string(RaceHelpers::WinRequirement())}));
+        // What it takes to pass is news only to a player who did not.
+        m_finishTopX->GetGameObject().SetActive(m_finishedState == RaceHelpers::FinishedState::LOST);
+    }
+    if (BankDisplay* earned = m_earnedDisplay.Get()) earned->ShowAmount(m_moneyToGive);
 }
 
 void LevelCompleteScreen::OnStart() {
