@@ -3,9 +3,13 @@
 // the new-car popup with its car, closed by the back key.
 
 #include "core/Tessam.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "progression/CarUnlockManager.h"
+#include "progression/GameManager.h"
 #include "progression/SimpleBank.h"
+#include "progression/UpgradeManager.h"
 #include "race/GameController.h"
 #include "screens/LevelCompleteScreen.h"
 #include "screens/PopUpNewCar.h"
@@ -13,9 +17,11 @@
 #include "support/PixelChecks.h"
 #include "track/TrackManager.h"
 #include "ui/screens/GameScreenManager.h"
+#include "ui/screens/ScreenManager.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <string>
 
@@ -26,9 +32,11 @@ using UI::ScreenID;
 
 class Menus : public skid::testing::GameWindowTest {
 protected:
-    // The start screen as a returning player with `coins` meets it.
-    void ToStartScreen(int64_t coins) {
+    // The start screen as a returning player with `coins` and levels of top speed bought meets it.
+    void ToStartScreen(int64_t coins, int speedLevels = 0) {
         m_scene.RunFrames(2);
+        for (int level = 0; level < speedLevels; ++level)
+            QNGameplay::UpgradeManager::Instance()->Upgrade(QNGameplay::GameManager::UPGRADE_SPEED, false);
         QNGameplay::TrackManager::IncAndSetIndex(1);
         QNGameplay::GameController::Instance()->ResetRace();
         QNGameplay::SimpleBank::Instance()->OverrideMoney(coins);
@@ -56,7 +64,7 @@ TEST_F(Menus, TheStartScreenShowsTheUpgradesTheSwapButtonAndTheCarThenShakesARef
     ASSERT_TRUE(m_booted);
     auto* cars = CarUnlockManager::Instance();
     cars->UnlockCarWithClientID(cars->GetAllCosmeticsInGame(false).at(1)->clientID);
-    ToStartScreen(25);
+    ToStartScreen(25, 1);
     ASSERT_EQ(Screen(), ScreenID::START_SCREEN);
     const skid::Screenshot shot = Keep("menus_start_screen");
     // The car at the start line shows lit through the window between the bands.
@@ -64,6 +72,31 @@ TEST_F(Menus, TheStartScreenShowsTheUpgradesTheSwapButtonAndTheCarThenShakesARef
     EXPECT_GT(skid::testing::ShareOf(shot, {size.x / 3, size.y * 2 / 5}, {size.x * 2 / 3, size.y / 2},
                                      IsNotBackdrop),
               0.6f);
+
+    // Every upgrade's value and price fit on one line of their box.
+    const skid::ui::Canvas* canvas = UI::ScreenManager::Instance()->GetCanvas();
+    ImFont* font = m_scene.renderer->GetPainter().GetFonts().GetFont();
+    ASSERT_NE(font, nullptr);
+    for (const char* upgrade :
+         {"UpgradeButtonSpeed", "UpgradeButtonOfflineEarnings", "UpgradeButtonBonusCoins"})
+        for (const char* part : {"Value", "Cost"}) {
+            const std::string path = std::string(upgrade) + "/" + part;
+            const auto rect = ControlRect(path);
+            ASSERT_TRUE(rect.has_value()) << path;
+            const auto* text = UI::ScreenManager::Instance()
+                                   ->GetCurrentScreen()
+                                   ->GetTransform()
+                                   .Find(path)
+                                   ->GetGameObject()
+                                   .GetComponent<skid::ui::Text>();
+            const float pixels = static_cast<float>(text->GetFontSize()) * canvas->GetScaleFactor();
+            const std::string& shown = text->GetText();
+            // Laid out as the painter lays it out: one line when the wrap comes at the end.
+            const char* end = shown.c_str() + shown.size();
+            EXPECT_EQ(font->CalcWordWrapPositionA(pixels / font->FontSize, shown.c_str(), end, rect->size.x),
+                      end)
+                << path << " \"" << shown << "\" wraps";
+        }
 
     // The crate bonus costs more than the player has: a tap shakes it.
     const auto bonus = ControlRect("UpgradeButtonBonusCoins");
