@@ -33,6 +33,7 @@
 #include "race/RankedPlayer.h"
 #include "scenes/BootScene.h"
 #include "scenes/GameScene.h"
+#include "screens/BankDisplay.h"
 #include "screens/GameScreen.h"
 #include "screens/LevelCompleteScreen.h"
 #include "screens/LogoScreenController.h"
@@ -235,8 +236,10 @@ TEST(RaceFlow, AFreshInstallRacesFromTheLogoThenCollectsTheRewardShownAndRacesTh
     EXPECT_EQ(shown, first.coins);
     const skid::Transform* earned = results->GetTransform().Find("Panel/MoneyEarned");
     ASSERT_NE(earned, nullptr);
-    EXPECT_EQ(earned->GetGameObject().GetComponent<skid::ui::Text>()->GetText(),
-              QNGameplay::CoinUtils::Format(shown, false));
+    // The reward counts up to its amount.
+    const auto* display = earned->GetGameObject().GetComponent<QNGameplay::BankDisplay>();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->GetTargetValue(), shown);
     const int64_t before = game.Money();
     ASSERT_TRUE(game.BackToStart());
     EXPECT_EQ(game.Money() - before, shown) << "collect pays what the screen showed";
@@ -683,6 +686,8 @@ TEST(RaceFlow, AFailedLevelOffersRetryWhichPaysAndRacesTheSameTrackAtOnce) {
     ASSERT_TRUE(game.Press(QNGameplay::LevelCompleteScreen::RETRY_BUTTON));
     ASSERT_TRUE(game.RunUntil([&] { return starts == 1; }, 60 * 3));
     EXPECT_EQ(game.Money() - before, QNGameplay::CoinUtils::GetCoinsForFinishingInPos(5)) << "collected";
+    EXPECT_EQ(QNGameplay::SimpleBank::Instance()->HeldReward(), 0)
+        << "paid once: nothing is left for the next start";
     EXPECT_EQ(game.Screen(), ScreenID::GAMEPLAY_SCREEN);
     const std::vector<ScreenID> road{ScreenID::NONE /* the logo */, ScreenID::GAMEPLAY_SCREEN,
                                      ScreenID::LEVEL_COMPLETE, ScreenID::GAMEPLAY_SCREEN};

@@ -163,18 +163,23 @@ TEST_F(ScreenTemplatesSceneTest, TheResultsShowTheStateThePlaceAndTheRewardForEa
         EXPECT_EQ(screen->GetMoneyToGive(), QNGameplay::CoinUtils::GetCoinsForFinishingInPos(c.position));
         EXPECT_EQ(TextAt("Panel/Position")->GetText(), std::to_string(c.position));
         EXPECT_EQ(TextAt("Panel/PositionExt")->GetText(), c.ext) << c.position;
-        EXPECT_EQ(TextAt("Panel/MoneyEarned")->GetText(),
-                  QNGameplay::CoinUtils::Format(screen->GetMoneyToGive(), false));
         EXPECT_EQ(TextAt("Panel/FinishTopX")->GetText(), "Finish in the top 3 to pass");
+        EXPECT_EQ(Shown("Panel/FinishTopX"), c.state == QNGameplay::RaceHelpers::FinishedState::LOST)
+            << "what it takes to pass shows only to a player who did not: " << c.position;
         Frames(1);
         EXPECT_EQ(screen->GetUIAnimator()->GetCurrentAnim(),
                   QNGameplay::LevelCompleteScreen::ANIMS[static_cast<size_t>(c.state)]);
+        Frames(50);
+        EXPECT_EQ(TextAt("Panel/MoneyEarned")->GetText(),
+                  QNGameplay::CoinUtils::Format(screen->GetMoneyToGive(), true))
+            << "counted up to the reward";
         UI::GameScreenManager::PopScreen();
     }
     EXPECT_EQ(QNGameplay::CoinUtils::GetCoinsForFinishingInPos(1), 3020) << "thousands show grouped";
     UI::GameScreenManager::PushScreen(UI::ScreenID::LEVEL_COMPLETE);
     Current<QNGameplay::LevelCompleteScreen>()->Config(1);
-    EXPECT_EQ(TextAt("Panel/MoneyEarned")->GetText(), "3,020");
+    Frames(50);
+    EXPECT_EQ(TextAt("Panel/MoneyEarned")->GetText(), "$3,020");
 }
 
 TEST_F(ScreenTemplatesSceneTest, CollectPaysOnceAndGoesBackToTheStartScreenWithTheGiftStepUnlessLost) {

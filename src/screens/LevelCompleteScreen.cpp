@@ -8,6 +8,7 @@
 #include "progression/CoinUtils.h"
 #include "progression/SimpleBank.h"
 #include "race/GameController.h"
+#include "screens/BankDisplay.h"
 #include "ui/screens/GameScreenManager.h"
 
 #include <string>
@@ -42,6 +43,9 @@ void LevelCompleteScreen::SetRetryButton(skid::GameObject* button) {
     m_retryButton = button;
     if (button) button->SetActive(false);
 }
+void LevelCompleteScreen::SetEarnedDisplay(BankDisplay* display) {
+    m_earnedDisplay = display;
+}
 
 void LevelCompleteScreen::Config(int position) {
     m_finishedPos = position;
@@ -50,9 +54,13 @@ void LevelCompleteScreen::Config(int position) {
     SetAll(m_moneyEarned, CoinUtils::Format(m_moneyToGive, false));
     SetAll(m_position, std::to_string(position));
     SetAll(m_positionExt, QNCore::Utils::OrdinalSuffix(position));
-    if (m_finishTopX)
+    if (m_finishTopX) {
         m_finishTopX->SetText(QNCore::Tessam::GetLocalisedText(
             TOP_X_FINISH_KEY, {std::to_string(RaceHelpers::WinRequirement())}));
+        // What it takes to pass is news only to a player who did not.
+        m_finishTopX->GetGameObject().SetActive(m_finishedState == RaceHelpers::FinishedState::LOST);
+    }
+    if (BankDisplay* earned = m_earnedDisplay.Get()) earned->ShowAmount(m_moneyToGive);
     if (skid::GameObject* retry = m_retryButton.Get())
         retry->SetActive(m_finishedState == RaceHelpers::FinishedState::LOST);
 }
@@ -79,7 +87,7 @@ void LevelCompleteScreen::OnCollectPressed() {
 void LevelCompleteScreen::OnRetryPressed() {
     if (m_collected || m_finishedState != RaceHelpers::FinishedState::LOST) return;
     m_collected = true;
-    if (SimpleBank* bank = SimpleBank::Instance()) bank->AddMoney(m_moneyToGive);
+    if (SimpleBank* bank = SimpleBank::Instance()) bank->PayReward(m_moneyToGive);
     // The lost race left the track index where it was: the race that starts is the same track's,
     // from the start line once the rebuilt track has the car on it.
     if (GameController::HasInstance()) GameController::Instance()->RestartRaceAfterFall();

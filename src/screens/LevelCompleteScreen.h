@@ -17,6 +17,8 @@ class Text;
 
 namespace QNGameplay {
 
+class BankDisplay;
+
 // The results: whether the level was won, passed or lost, the place, the reward, and the collect
 // action that pays it, hands over to the car gift and goes back to the start screen.
 class LevelCompleteScreen final : public UI::Screen {
@@ -36,6 +38,8 @@ public:
     void SetFinishTopXText(skid::ui::Text* text);
     // Shown only when the level was failed.
     void SetRetryButton(skid::GameObject* button);
+    // Optional: the reward with the coin sign, counting up from 0 as the results come in.
+    void SetEarnedDisplay(BankDisplay* display);
 
     // The result for `position` (1 for first), the reward computed now, before the track index moves.
     void Config(int position);
@@ -60,6 +64,7 @@ private:
     std::vector<skid::ObjectRef<skid::ui::Text>> m_positionExt;
     skid::ObjectRef<skid::ui::Text> m_finishTopX;
     skid::ObjectRef<skid::GameObject> m_retryButton;
+    skid::ObjectRef<BankDisplay> m_earnedDisplay;
     int m_finishedPos = 0;
     int32_t m_moneyToGive = 0;
     RaceHelpers::FinishedState m_finishedState = RaceHelpers::FinishedState::LOST;

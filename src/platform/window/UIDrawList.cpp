@@ -8,6 +8,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/SceneView.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 
@@ -108,6 +109,14 @@ std::vector<UIDrawCommand> UIDrawList::Collect(const Scene& scene) {
                 command.fontPixels = static_cast<float>(text->GetFontSize()) * pixelsPerUnit *
                                      ElementScale(object, *rect, pixelsPerUnit);
                 command.alignment = text->GetAlignment();
+                command.color = graphic->GetColor();
+            } else if (const auto* view = dynamic_cast<const ui::SceneView*>(graphic)) {
+                Camera* camera = view->GetCamera();
+                if (!camera || !camera->IsActiveAndEnabled()) continue;
+                command.kind = UIDrawCommand::Kind::SCENE_VIEW;
+                command.min = min;
+                command.max = max;
+                command.camera = camera;
                 command.color = graphic->GetColor();
             } else {
                 continue;

@@ -101,6 +101,12 @@ void UIPainter::Paint(const std::vector<UIDrawCommand>& commands) {
     const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
     const glm::vec2 toPoints{scale.x > 0.0f ? 1.0f / scale.x : 1.0f, scale.y > 0.0f ? 1.0f / scale.y : 1.0f};
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    m_pendingViews.clear();
+    // The callbacks keep pointers into it: no growth once drawing has begun.
+    m_pendingViews.reserve(
+        static_cast<size_t>(std::count_if(commands.begin(), commands.end(), [](const UIDrawCommand& command) {
+            return command.kind == UIDrawCommand::Kind::SCENE_VIEW;
+        })));
     for (const UIDrawCommand& command : commands) {
         const glm::vec2 min = command.min * toPoints;
         const glm::vec2 max = command.max * toPoints;
@@ -123,10 +129,22 @@ void UIPainter::Paint(const std::vector<UIDrawCommand>& commands) {
             case UIDrawCommand::Kind::TEXT:
                 PaintText(list, command, toPoints);
                 break;
+            case UIDrawCommand::Kind::SCENE_VIEW:
+                if (!m_viewDrawer) break;
+                m_pendingViews.push_back({this, &command});
+                list.AddCallback(&UIPainter::DrawViewCallback, &m_pendingViews.back());
+                list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+                break;
         }
     }
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    m_pendingViews.clear();
+}
+
+void UIPainter::DrawViewCallback(const ImDrawList*, const ImDrawCmd* command) {
+    const auto* view = static_cast<const PendingView*>(command->UserCallbackData);
+    if (view && view->painter->m_viewDrawer) view->painter->m_viewDrawer(*view->command);
 }
 
 void UIPainter::PaintText(ImDrawList& list, const UIDrawCommand& command, glm::vec2 toPoints) {
