@@ -21,6 +21,10 @@ namespace QNGameplay {
 // The name label floating over an opponent. After every frame's updates it moves to where its car
 // is seen through the race camera; a car behind the camera puts it far off every screen. It goes
 // when its car goes.
+//
+// Its parent's rectangle is the area labels may use (the game screen keeps it clear of the HUD at
+// the top): a label fades out as it nears the area's top edge and is gone before it crosses it. Among
+// the labels under one parent the nearer ones draw over the farther ones.
 class UnitHUD final : public skid::Component {
 public:
     static constexpr const char* DISAPPEAR_STATE = "Disappear";
@@ -39,16 +43,24 @@ public:
     // centre; the off-screen position for a point behind the camera.
     static glm::vec2 CanvasPosition(const skid::Camera& camera, const glm::vec3& world, glm::vec2 canvasSize);
     glm::vec2 GetOffscreenPos() const { return m_offscreenPos; }
+    // The label's distance in front of the camera this frame (negative: behind it).
+    float GetDepth() const { return m_depth; }
+    // How visible the label is, from 1 (inside its area) down to 0 (at the area's top edge).
+    static float AlphaBelowEdge(float labelTop, float areaTop, float fadeDistance);
 
     void OnCreate() override;
     void OnLateUpdate() override;
 
 private:
+    void PlaceInParentArea(glm::vec2 fromCanvasCentre, glm::vec2 canvasSize);
+    void DrawOverFartherLabels();
+
     skid::ObjectRef<skid::GameObject> m_target;
     skid::ObjectRef<skid::ui::Text> m_nameText;
     skid::ObjectRef<skid::ui::Canvas> m_canvas;
     std::string m_name;
     glm::vec2 m_offscreenPos{OFFSCREEN, OFFSCREEN};
+    float m_depth = -std::numeric_limits<float>::max();
 };
 
 }  // namespace QNGameplay
