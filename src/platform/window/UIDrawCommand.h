@@ -23,7 +23,9 @@ struct UIDrawCommand {
     glm::vec4 color{1.0f};
     float fill = 1.0f;
     std::string text;  // UTF-8, markup removed
-    float fontPixels = 0.0f;
+    float fontPixels = 0.0f;     // the size, or the largest one for a text fitted to its rectangle
+    float minFontPixels = 0.0f;  // more than 0: the text shrinks down to this size to fit
+    bool wrap = true;
     ui::TextAlignment alignment = ui::TextAlignment::CENTER;
 };
 
