@@ -33,7 +33,8 @@ struct Shape {
 };
 
 // Sizes that fit the test display (1280 x 1024) whole.
-const Shape SHAPES[] = {{"9x16", {540, 960}}, {"9x19_5", {440, 953}}, {"3x4", {720, 960}}, {"16x9", {960, 540}}};
+const Shape SHAPES[] = {
+    {"9x16", {540, 960}}, {"9x19_5", {440, 953}}, {"3x4", {720, 960}}, {"16x9", {960, 540}}};
 
 // Linear RGBA of the designers' colours the checks look for.
 constexpr glm::vec4 PLAY_GREEN{0.20f, 0.75f, 0.30f, 1.0f};
@@ -125,12 +126,14 @@ TEST_P(WindowShapes, TheStartScreenAndTheRaceHUDFitTheWindow) {
     // The start screen: the title, the bank and Play, all drawn inside the window.
     {
         const skid::Screenshot shot = Keep(ShotName("start"));
-        EXPECT_GT(Ink(shot, InsideTheWindow("Title"), [](const glm::vec4& p) { return IsNear(p, COIN_YELLOW); }),
-                  0.05f);
+        EXPECT_GT(
+            Ink(shot, InsideTheWindow("Title"), [](const glm::vec4& p) { return IsNear(p, COIN_YELLOW); }),
+            0.05f);
         EXPECT_GT(Ink(shot, InsideTheWindow(QNGameplay::StartScreen::PLAY_BUTTON),
                       [](const glm::vec4& p) { return IsNear(p, PLAY_GREEN); }),
                   0.4f);
-        EXPECT_GT(Ink(shot, InsideTheWindow("BankDisplay"), [](const glm::vec4& p) { return IsNear(p, COIN_YELLOW); }),
+        EXPECT_GT(Ink(shot, InsideTheWindow("BankDisplay"),
+                      [](const glm::vec4& p) { return IsNear(p, COIN_YELLOW); }),
                   0.02f);
     }
     Click(QNGameplay::StartScreen::PLAY_BUTTON);
@@ -155,6 +158,8 @@ TEST_P(WindowShapes, TheStartScreenAndTheRaceHUDFitTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Aspects, WindowShapes, ::testing::ValuesIn(SHAPES),
-                         [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -75,7 +75,8 @@ void UnitHUD::PlaceInParentArea(glm::vec2 fromCanvasCentre, glm::vec2 canvasSize
         return;
     }
     // The label's anchor in its parent's area, in canvas units from the canvas's bottom left.
-    const glm::vec2 anchor = area->min + area->size * glm::mix(rect->GetAnchorMin(), rect->GetAnchorMax(), rect->GetPivot());
+    const glm::vec2 anchor =
+        area->min + area->size * glm::mix(rect->GetAnchorMin(), rect->GetAnchorMax(), rect->GetPivot());
     const glm::vec2 onCanvas = fromCanvasCentre + canvasSize * 0.5f;
     rect->SetAnchoredPosition(onCanvas - anchor);
     if (auto* group = GetComponent<skid::ui::CanvasGroup>()) {

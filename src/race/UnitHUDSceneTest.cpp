@@ -117,10 +117,10 @@ TEST_F(UnitHUDSceneTest, LabelsStayOutOfTheHUDBandFadingAsTheyNearIt) {
         float alpha;
     } cases[] = {
         {"Middle", 0.5f, 1.0f},
-        {"UnderTheBand", (edge - 60.0f) / size.y, 1.0f},       // top 40 under the edge: whole
-        {"NearTheBand", (edge - 30.0f) / size.y, 0.25f},       // top 10 under the edge: fading
-        {"AtTheEdge", (edge - 20.0f) / size.y, 0.0f},          // its top on the edge: gone
-        {"InTheBand", (edge + band / 2.0f) / size.y, 0.0f},    // over the HUD: gone
+        {"UnderTheBand", (edge - 60.0f) / size.y, 1.0f},     // top 40 under the edge: whole
+        {"NearTheBand", (edge - 30.0f) / size.y, 0.25f},     // top 10 under the edge: fading
+        {"AtTheEdge", (edge - 20.0f) / size.y, 0.0f},        // its top on the edge: gone
+        {"InTheBand", (edge + band / 2.0f) / size.y, 0.0f},  // over the HUD: gone
     };
     std::vector<UnitHUD*> labels;
     for (const auto& c : cases) labels.push_back(LabelFor(*area, c.name, {0.3f, c.viewportY, 20.0f}));

@@ -117,12 +117,24 @@ TEST(CanvasScaler, ExpandKeepsTheReferenceLayoutWholeOnSurfacesOfEveryShape) {
     } cases[] = {
         {"9:16", {540.0f, 960.0f}, Mode::EXPAND, 1.0f, {540.0f, 960.0f}},
         {"9:16 at twice the size", {1080.0f, 1920.0f}, Mode::EXPAND, 2.0f, {540.0f, 960.0f}},
-        {"9:19.5, a tall phone", {440.0f, 953.0f}, Mode::EXPAND, 440.0f / 540.0f, {540.0f, 953.0f * 540.0f / 440.0f}},
+        {"9:19.5, a tall phone",
+         {440.0f, 953.0f},
+         Mode::EXPAND,
+         440.0f / 540.0f,
+         {540.0f, 953.0f * 540.0f / 440.0f}},
         {"3:4, a tablet", {720.0f, 960.0f}, Mode::EXPAND, 1.0f, {720.0f, 960.0f}},
-        {"16:9, a desktop", {960.0f, 540.0f}, Mode::EXPAND, 540.0f / 960.0f, {960.0f * 960.0f / 540.0f, 960.0f}},
+        {"16:9, a desktop",
+         {960.0f, 540.0f},
+         Mode::EXPAND,
+         540.0f / 960.0f,
+         {960.0f * 960.0f / 540.0f, 960.0f}},
         {"16:9 shrunk", {960.0f, 540.0f}, Mode::SHRINK, 960.0f / 540.0f, {540.0f, 540.0f * 540.0f / 960.0f}},
         // Matching the width alone, a landscape surface is a sliver of the reference height.
-        {"16:9 by the width", {960.0f, 540.0f}, Mode::MATCH_WIDTH_OR_HEIGHT, 960.0f / 540.0f, {540.0f, 303.75f}},
+        {"16:9 by the width",
+         {960.0f, 540.0f},
+         Mode::MATCH_WIDTH_OR_HEIGHT,
+         960.0f / 540.0f,
+         {540.0f, 303.75f}},
     };
     for (const auto& c : cases) {
         canvas->SetPixelSize(c.pixels);

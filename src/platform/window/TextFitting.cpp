@@ -23,8 +23,8 @@ std::vector<std::string_view> Words(std::string_view text) {
 }
 }  // namespace
 
-std::vector<std::string_view> TextFitting::Lines(const ImFont& font, float size, std::string_view text, float width,
-                                                 bool wrap) {
+std::vector<std::string_view> TextFitting::Lines(const ImFont& font, float size, std::string_view text,
+                                                 float width, bool wrap) {
     std::vector<std::string_view> lines;
     size_t start = 0;
     while (start <= text.size()) {
@@ -34,9 +34,9 @@ std::vector<std::string_view> TextFitting::Lines(const ImFont& font, float size,
         const char* paragraphEnd = text.data() + end;
         if (at == paragraphEnd) lines.emplace_back();
         while (at < paragraphEnd) {
-            const char* cut =
-                wrap && width > 0.0f ? font.CalcWordWrapPositionA(size / font.FontSize, at, paragraphEnd, width)
-                                     : paragraphEnd;
+            const char* cut = wrap && width > 0.0f
+                                  ? font.CalcWordWrapPositionA(size / font.FontSize, at, paragraphEnd, width)
+                                  : paragraphEnd;
             if (cut <= at) cut = at + 1;  // a single character wider than the box still goes on a line
             std::string_view line(at, static_cast<size_t>(cut - at));
             while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
@@ -57,8 +57,8 @@ float TextFitting::Width(const ImFont& font, float size, const std::vector<std::
     return widest;
 }
 
-float TextFitting::FitSize(const ImFont& font, std::string_view text, glm::vec2 box, float largest, float smallest,
-                           bool wrap) {
+float TextFitting::FitSize(const ImFont& font, std::string_view text, glm::vec2 box, float largest,
+                           float smallest, bool wrap) {
     smallest = std::min(smallest, largest);
     for (float size = largest; size > smallest; size -= FIT_STEP) {
         const std::vector<std::string_view> lines = Lines(font, size, text, box.x, wrap);

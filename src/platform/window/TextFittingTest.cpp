@@ -30,7 +30,8 @@ protected:
 TEST_F(TextFittingTest, ANumberWiderThanItsBoxStaysOnOneLineUnlessItWraps) {
     const float size = 110.0f;
     const float narrow = WidthOf("10", size) * 0.8f;
-    EXPECT_EQ(TextFitting::Lines(*m_font, size, "10", narrow, true).size(), 2u) << "wrapping breaks the digits";
+    EXPECT_EQ(TextFitting::Lines(*m_font, size, "10", narrow, true).size(), 2u)
+        << "wrapping breaks the digits";
     EXPECT_EQ(TextFitting::Lines(*m_font, size, "10", narrow, false), std::vector<std::string_view>{"10"});
     EXPECT_EQ(TextFitting::Lines(*m_font, size, "Level\n12", narrow, false),
               (std::vector<std::string_view>{"Level", "12"}))
@@ -63,8 +64,9 @@ TEST_F(TextFittingTest, BestFitTakesTheLargestSizeThatFitsDownToTheSmallest) {
     }
     // Two words in a box one word wide and two lines tall wrap and keep the size.
     const float twoLines = WidthOf("Top", largest) * 1.05f;
-    EXPECT_FLOAT_EQ(TextFitting::FitSize(*m_font, "Top Top", {twoLines, largest * 2.0f}, largest, smallest, true),
-                    largest);
+    EXPECT_FLOAT_EQ(
+        TextFitting::FitSize(*m_font, "Top Top", {twoLines, largest * 2.0f}, largest, smallest, true),
+        largest);
 }
 
 }  // namespace

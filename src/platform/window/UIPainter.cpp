@@ -115,7 +115,8 @@ void UIPainter::PaintText(ImDrawList& list, const UIDrawCommand& command, glm::v
     if (command.minFontPixels > 0.0f)
         size = TextFitting::FitSize(*font, command.text, max - min, size, command.minFontPixels * toPoints.y,
                                     command.wrap);
-    const std::vector<std::string_view> lines = TextFitting::Lines(*font, size, command.text, width, command.wrap);
+    const std::vector<std::string_view> lines =
+        TextFitting::Lines(*font, size, command.text, width, command.wrap);
     // The block sits in the middle of its rectangle, spilling evenly when it is taller.
     const float lineHeight = size;
     float y = (min.y + max.y) * 0.5f - lineHeight * static_cast<float>(lines.size()) * 0.5f;
