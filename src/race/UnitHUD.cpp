@@ -67,7 +67,9 @@ void UnitHUD::PlaceInParentArea(glm::vec2 fromCanvasCentre, glm::vec2 canvasSize
     const skid::Transform* parent = GetTransform().GetParent();
     const std::optional<skid::ui::Rect> area =
         parent ? skid::ui::UILayout::CanvasRect(parent->GetGameObject()) : std::nullopt;
+    auto* group = GetComponent<skid::ui::CanvasGroup>();
     if (!rect || !area || fromCanvasCentre.x == OFFSCREEN) {
+        if (group && fromCanvasCentre.x == OFFSCREEN) group->SetAlpha(0.0f);
         if (rect)
             rect->SetAnchoredPosition(fromCanvasCentre);
         else
@@ -79,7 +81,7 @@ void UnitHUD::PlaceInParentArea(glm::vec2 fromCanvasCentre, glm::vec2 canvasSize
         area->min + area->size * glm::mix(rect->GetAnchorMin(), rect->GetAnchorMax(), rect->GetPivot());
     const glm::vec2 onCanvas = fromCanvasCentre + canvasSize * 0.5f;
     rect->SetAnchoredPosition(onCanvas - anchor);
-    if (auto* group = GetComponent<skid::ui::CanvasGroup>()) {
+    if (group) {
         const float height = rect->GetSizeDelta().y;
         const float top = onCanvas.y + height * (1.0f - rect->GetPivot().y);
         group->SetAlpha(AlphaBelowEdge(top, area->Max().y, height));

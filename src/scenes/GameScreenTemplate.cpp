@@ -59,10 +59,11 @@ constexpr glm::vec2 BAR_TITLE_SIZE{300.0f, 36.0f};
 constexpr glm::vec4 BAR_BACK_COLOUR{0.0f, 0.0f, 0.0f, 0.45f};
 constexpr glm::vec4 BAR_FILL_COLOUR{0.30f, 0.85f, 0.35f, 1.0f};
 
-// The position number slides in from the left edge. The number is right-aligned against its
-// ordinal suffix, with room for two digits.
-constexpr float POSITION_ON_X = -130.0f;
-constexpr float POSITION_OFF_X = -420.0f;
+// The position number slides in from the left edge and pulses from there, so it never leaves the
+// screen. The number is right-aligned against its ordinal suffix, with room for two digits.
+constexpr float POSITION_ON_X = -260.0f;  // its left edge
+constexpr float POSITION_OFF_X = -550.0f;
+constexpr glm::vec2 POSITION_PIVOT{0.0f, 0.5f};
 constexpr float POSITION_Y = -150.0f;
 constexpr glm::vec2 POSITION_SIZE{260.0f, 130.0f};
 constexpr glm::vec2 POSITION_NUMBER_POSITION{-40.0f, 0.0f};
@@ -72,7 +73,7 @@ constexpr glm::vec2 POSITION_EXTENSION_SIZE{80.0f, 50.0f};
 constexpr int POSITION_EXTENSION_FONT_SIZE = 40;
 constexpr float POSITION_SLIDE = 0.3f;
 constexpr float PULSE_LENGTH = 0.35f;
-constexpr float PULSE_SCALE = 1.3f;
+constexpr float PULSE_SCALE = 1.2f;
 constexpr int POSITION_FONT_SIZE = 110;
 
 constexpr int RANKING_ROWS = 3;
@@ -164,6 +165,7 @@ skid::GameObject* StartLights(skid::GameObject& root) {
 QNGameplay::PositionNumber* PositionDisplay(skid::GameObject& root) {
     skid::GameObject* object = FromTop(
         Element(root, "PositionNumber", {Design::POSITION_OFF_X, Design::POSITION_Y}, Design::POSITION_SIZE));
+    object->GetComponent<skid::ui::RectTransform>()->SetPivot(Design::POSITION_PIVOT);
     auto* number = Label(*object, "Number", Design::POSITION_NUMBER_POSITION, Design::POSITION_NUMBER_SIZE,
                          Design::POSITION_FONT_SIZE);
     number->SetAlignment(skid::ui::TextAlignment::RIGHT);

@@ -10,6 +10,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "race/CollisionLayers.h"
@@ -128,6 +129,7 @@ void BuildUnitHUD(skid::GameObject& root) {
     using namespace Design;
     auto* rect = root.AddComponent<skid::ui::RectTransform>();
     rect->SetSizeDelta(LABEL_SIZE);
+    root.AddComponent<skid::ui::CanvasGroup>();  // the label fades by it near the HUD
     skid::GameObject* name = root.GetScene().CreateGameObject("Name", &root.GetTransform());
     name->AddComponent<skid::ui::RectTransform>()->StretchToParent();
     auto* text = name->AddComponent<skid::ui::Text>();

@@ -276,7 +276,7 @@ TEST_F(ScreenTemplatesSceneTest, TheHUDFitsEveryWindowShapeAndTheNameLabelsKeepO
     Current<QNGameplay::GameScreen>()
         ->GetTransform()
         .Find("PositionNumber")
-        ->SetLocalPosition({-130.0f, -150.0f, 0.0f});
+        ->SetLocalPosition({-260.0f, -150.0f, 0.0f});
     const char* hud[] = {"LevelBar",
                          "LevelBar/Level",
                          "PositionNumber/Number",
