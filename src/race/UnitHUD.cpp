@@ -58,51 +58,60 @@ void UnitHUD::OnLateUpdate() {
     if (!canvas || !camera) return;
     const glm::vec3 world = target->GetTransform().GetPosition();
     m_depth = camera->WorldToViewportPoint(world).z;
-    PlaceInParentArea(CanvasPosition(*camera, world, canvas->GetSize()), canvas->GetSize());
-    DrawOverFartherLabels();
+    m_areaAlpha = PlaceInParentArea(CanvasPosition(*camera, world, canvas->GetSize()), canvas->GetSize());
+    const bool covered = DrawOverFartherLabels();
+    if (auto* group = GetComponent<skid::ui::CanvasGroup>())
+        group->SetAlpha(m_areaAlpha * (covered ? m_overlappedAlpha : 1.0f));
 }
 
-void UnitHUD::PlaceInParentArea(glm::vec2 fromCanvasCentre, glm::vec2 canvasSize) {
+float UnitHUD::PlaceInParentArea(glm::vec2 fromCanvasCentre, glm::vec2 canvasSize) {
     auto* rect = GetComponent<skid::ui::RectTransform>();
     const skid::Transform* parent = GetTransform().GetParent();
     const std::optional<skid::ui::Rect> area =
         parent ? skid::ui::UILayout::CanvasRect(parent->GetGameObject()) : std::nullopt;
-    auto* group = GetComponent<skid::ui::CanvasGroup>();
     if (!rect || !area || fromCanvasCentre.x == OFFSCREEN) {
-        if (group && fromCanvasCentre.x == OFFSCREEN) group->SetAlpha(0.0f);
         if (rect)
             rect->SetAnchoredPosition(fromCanvasCentre);
         else
             GetTransform().SetLocalPosition({fromCanvasCentre.x, fromCanvasCentre.y, 0.0f});
-        return;
+        return fromCanvasCentre.x == OFFSCREEN ? 0.0f : 1.0f;
     }
     // The label's anchor in its parent's area, in canvas units from the canvas's bottom left.
     const glm::vec2 anchor =
         area->min + area->size * glm::mix(rect->GetAnchorMin(), rect->GetAnchorMax(), rect->GetPivot());
     const glm::vec2 onCanvas = fromCanvasCentre + canvasSize * 0.5f;
     rect->SetAnchoredPosition(onCanvas - anchor);
-    if (group) {
-        const float height = rect->GetSizeDelta().y;
-        const float top = onCanvas.y + height * (1.0f - rect->GetPivot().y);
-        group->SetAlpha(AlphaBelowEdge(top, area->Max().y, height));
-    }
+    const float height = rect->GetSizeDelta().y;
+    const float top = onCanvas.y + height * (1.0f - rect->GetPivot().y);
+    return AlphaBelowEdge(top, area->Max().y, height);
 }
 
-void UnitHUD::DrawOverFartherLabels() {
+bool UnitHUD::DrawOverFartherLabels() {
     const skid::Transform* parent = GetTransform().GetParent();
-    if (!parent) return;
+    if (!parent) return false;
+    const std::optional<skid::ui::Rect> mine = skid::ui::UILayout::CanvasRect(GetGameObject());
+    const auto overlaps = [](const skid::ui::Rect& a, const skid::ui::Rect& b) {
+        return a.min.x < b.Max().x && b.min.x < a.Max().x && a.min.y < b.Max().y && b.min.y < a.Max().y;
+    };
     // Later siblings draw on top: this label goes after every label farther away. Labels at the
     // same depth keep their order, so none changes places from frame to frame.
     const int index = GetTransform().GetSiblingIndex();
     int farther = 0;
+    bool covered = false;
     for (const skid::Transform* child : parent->Children()) {
         if (child == &GetTransform()) continue;
         const UnitHUD* other = child->GetGameObject().GetComponent<UnitHUD>();
         if (!other) continue;
-        if (other->m_depth > m_depth || (other->m_depth == m_depth && child->GetSiblingIndex() < index))
+        if (other->m_depth > m_depth || (other->m_depth == m_depth && child->GetSiblingIndex() < index)) {
             ++farther;
+        } else if (mine && other->m_areaAlpha > 0.0f && child->GetGameObject().IsActiveInHierarchy()) {
+            const std::optional<skid::ui::Rect> theirs =
+                skid::ui::UILayout::CanvasRect(child->GetGameObject());
+            covered = covered || (theirs && overlaps(*mine, *theirs));
+        }
     }
     if (farther != index) GetTransform().SetSiblingIndex(farther);
+    return covered;
 }
 
 }  // namespace QNGameplay

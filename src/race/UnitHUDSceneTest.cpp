@@ -143,12 +143,19 @@ TEST_F(UnitHUDSceneTest, LabelsStayOutOfTheHUDBandFadingAsTheyNearIt) {
 TEST_F(UnitHUDSceneTest, NearerLabelsDrawOverFartherOnesAsTheCarsChangePlaces) {
     skid::GameObject* area = LabelArea(0.0f);
     UnitHUD* near = LabelFor(*area, "Near", {0.5f, 0.5f, 10.0f});
-    LabelFor(*area, "Far", {0.5f, 0.5f, 40.0f});
-    LabelFor(*area, "Middle", {0.5f, 0.5f, 20.0f});
+    UnitHUD* far = LabelFor(*area, "Far", {0.5f, 0.5f, 40.0f});
+    UnitHUD* middle = LabelFor(*area, "Middle", {0.5f, 0.6f, 20.0f});  // clear of the other two
+    for (UnitHUD* label : {near, far, middle}) label->SetOverlappedAlpha(0.3f);
     m_engine.Tick(1.0 / 60.0);
     m_engine.Tick(1.0 / 60.0);
     // Later siblings draw on top.
     EXPECT_EQ(Order(*area), (std::vector<std::string>{"Far", "Middle", "Near"}));
+    const auto alpha = [](const UnitHUD* label) {
+        return skid::ui::CanvasGroup::EffectiveAlpha(label->GetGameObject());
+    };
+    EXPECT_FLOAT_EQ(alpha(near), 1.0f);
+    EXPECT_FLOAT_EQ(alpha(far), 0.3f) << "the nearer name over it reads";
+    EXPECT_FLOAT_EQ(alpha(middle), 1.0f) << "no label over it";
 
     // The near car falls behind the others: its label goes under theirs.
     skid::GameObject* car = GetScene().Find("NearCar");
