@@ -176,16 +176,20 @@ QNGameplay::PositionNumber* PositionDisplay(skid::GameObject& root) {
     extension->SetWrap(false);
     auto* animator = object->AddComponent<skid::ui::Animator>();
     using Position = QNGameplay::PositionNumber;
+    // Off its place it is also unseen: a window wider than the phone shows what lies past its edge.
+    object->AddComponent<skid::ui::CanvasGroup>()->SetAlpha(0.0f);
     animator->AddState(
         {.name = Position::ANIM_INTRO,
          .length = Design::POSITION_SLIDE,
          .tracks = {{"", AnimatedProperty::POSITION_X,
-                     Linear(Design::POSITION_OFF_X, Design::POSITION_ON_X, Design::POSITION_SLIDE)}}});
+                     Linear(Design::POSITION_OFF_X, Design::POSITION_ON_X, Design::POSITION_SLIDE)},
+                    {"", AnimatedProperty::GROUP_ALPHA, Linear(0.0f, 1.0f, Design::POSITION_SLIDE)}}});
     animator->AddState(
         {.name = Position::ANIM_OUTRO,
          .length = Design::POSITION_SLIDE,
          .tracks = {{"", AnimatedProperty::POSITION_X,
-                     Linear(Design::POSITION_ON_X, Design::POSITION_OFF_X, Design::POSITION_SLIDE)}}});
+                     Linear(Design::POSITION_ON_X, Design::POSITION_OFF_X, Design::POSITION_SLIDE)},
+                    {"", AnimatedProperty::GROUP_ALPHA, Linear(1.0f, 0.0f, Design::POSITION_SLIDE)}}});
     const auto pulse = skid::AnimationCurve::Linear(
         {{0.0f, 1.0f}, {Design::PULSE_LENGTH / 2.0f, Design::PULSE_SCALE}, {Design::PULSE_LENGTH, 1.0f}});
     animator->AddState(

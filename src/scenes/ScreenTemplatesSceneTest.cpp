@@ -272,11 +272,13 @@ TEST_F(ScreenTemplatesSceneTest, TheHUDFitsEveryWindowShapeAndTheNameLabelsKeepO
         skid::ui::CanvasScaler::ScreenMatchMode::EXPAND);
     UI::GameScreenManager::PushScreen(UI::ScreenID::GAMEPLAY_SCREEN);
     GameplayEvents::SendLevelNumberSequence(true);
+    canvas->SetPixelSize({960.0f, 540.0f});
     Frames(1);
-    Current<QNGameplay::GameScreen>()
-        ->GetTransform()
-        .Find("PositionNumber")
-        ->SetLocalPosition({-260.0f, -150.0f, 0.0f});
+    EXPECT_FLOAT_EQ(skid::ui::CanvasGroup::EffectiveAlpha(*OnScreen("PositionNumber")), 0.0f)
+        << "waiting off its place, unseen in a wide window";
+    GameplayEvents::SendFirstInputOfThisRace();
+    Frames(30);
+    EXPECT_FLOAT_EQ(skid::ui::CanvasGroup::EffectiveAlpha(*OnScreen("PositionNumber")), 1.0f);
     const char* hud[] = {"LevelBar",
                          "LevelBar/Level",
                          "PositionNumber/Number",
