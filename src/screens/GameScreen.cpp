@@ -2,14 +2,17 @@
 
 #include "cars/AICarManager.h"
 #include "cars/Car.h"
+#include "core/Tessam.h"
 #include "core/events/CoreEvents.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "progression/GameManager.h"
 #include "race/FTUEManager.h"
 #include "race/GameController.h"
 #include "race/GameplayEvents.h"
+#include "screens/LevelBar.h"
 #include "screens/PausePopUp.h"
 #include "screens/PositionNumber.h"
 #include "ui/popups/PopUpBase.h"
@@ -101,8 +104,12 @@ void GameScreen::OnDestroy() {
 }
 
 void GameScreen::OnLevelNumberSequence(bool show) {
-    if (m_levelNumberSequenceText)
-        m_levelNumberSequenceText->SetText(std::to_string(GameManager::GetCurrentlevel() + 1));
+    if (m_levelNumberSequenceText) {
+        // "Level 3" rather than a bare number; the number alone where the texts lack the key.
+        const std::string number = std::to_string(GameManager::GetCurrentlevel() + 1);
+        const std::string banner = QNCore::Tessam::GetLocalisedText(LevelBar::LEVEL_KEY, {number});
+        m_levelNumberSequenceText->SetText(banner.empty() ? number : banner);
+    }
     SetShown(m_levelNumberSequence, show);
 }
 

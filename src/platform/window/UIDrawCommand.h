@@ -25,8 +25,10 @@ struct UIDrawCommand {
     glm::vec2 max{0.0f};
     glm::vec4 color{1.0f};
     float fill = 1.0f;
-    std::string text;  // UTF-8, markup removed
-    float fontPixels = 0.0f;
+    std::string text;            // UTF-8, markup removed
+    float fontPixels = 0.0f;     // the size, or the largest one for a text fitted to its rectangle
+    float minFontPixels = 0.0f;  // more than 0: the text shrinks down to this size to fit
+    bool wrap = true;
     ui::TextAlignment alignment = ui::TextAlignment::CENTER;
     Camera* camera = nullptr;  // SCENE_VIEW: valid for the frame it was collected in
 };

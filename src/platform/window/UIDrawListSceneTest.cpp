@@ -131,8 +131,23 @@ TEST(UIDrawList, TextsKeepTheirSizeOnEveryScreenAndGrowWithTheirElement) {
     EXPECT_EQ(commands[0].alignment, ui::TextAlignment::LEFT);
     EXPECT_EQ(commands[0].min, glm::vec2(20.0f, 1920.0f - 140.0f));
 
+    EXPECT_EQ(commands[0].minFontPixels, 0.0f) << "a fixed size";
+    EXPECT_TRUE(commands[0].wrap);
+
     label->GetTransform().SetLocalScale({1.5f, 1.5f, 1.0f});  // a banner's pop
     EXPECT_FLOAT_EQ(UIDrawList::Collect(engine.GetScene()).at(0).fontPixels, 90.0f);
+
+    // Fitted to its box: drawn from its largest automatic size down to its smallest.
+    text->SetResizeTextForBestFit(true);
+    text->SetResizeTextMinSize(12);
+    text->SetResizeTextMaxSize(36);
+    text->SetWrap(false);
+    const UIDrawCommand fitted = UIDrawList::Collect(engine.GetScene()).at(0);
+    EXPECT_FLOAT_EQ(fitted.fontPixels, 36.0f * 3.0f);
+    EXPECT_FLOAT_EQ(fitted.minFontPixels, 12.0f * 3.0f);
+    EXPECT_FALSE(fitted.wrap);
+    text->SetResizeTextForBestFit(false);
+    label->GetTransform().SetLocalScale({1.0f, 1.0f, 1.0f});
 
     text->SetRichText(false);
     EXPECT_EQ(UIDrawList::Collect(engine.GetScene()).at(0).text, "<b>1st</b> <color=#ff0000>Ana</color>");
