@@ -49,7 +49,10 @@ constexpr float CRATE_BURST_LIFETIME = 1.0f;
 constexpr float RAMP_WIDTH = 10.0f;
 constexpr float RAMP_HEIGHT = 3.0f;
 constexpr float RAMP_LENGTH = 12.0f;
+constexpr int RAMP_SEGMENTS = 8;
 constexpr glm::vec4 RAMP_COLOUR{0.95f, 0.85f, 0.15f, 1.0f};
+constexpr glm::vec4 RAMP_STRIPE_COLOUR{0.90f, 0.22f, 0.12f, 1.0f};
+constexpr glm::vec4 RAMP_FRAME_COLOUR{0.30f, 0.32f, 0.38f, 1.0f};
 constexpr float LANDING_MARK_SIZE = 1.0f;
 // The trigger at the ramp's foot, wider than the ramp by more than a car turned across its lane,
 // so a car that would clip the ramp's side flies instead.
@@ -138,9 +141,15 @@ void BuildJump(skid::GameObject& root) {
     using namespace Design;
     skid::Scene& scene = root.GetScene();
     skid::GameObject* start = scene.CreateGameObject("Start", &root.GetTransform());
-    skid::GameObject* ramp =
-        Part(*start, "Ramp", TrackMeshes::Wedge(RAMP_WIDTH, RAMP_HEIGHT, RAMP_LENGTH), RAMP_COLOUR);
-    ramp->AddComponent<skid::MeshCollider>();
+    // The ramp collides as a plain wedge; what is drawn is the striped kicker over it.
+    skid::GameObject* ramp = scene.CreateGameObject("Ramp", &start->GetTransform());
+    ramp->AddComponent<skid::MeshCollider>()->SetSharedMesh(
+        TrackMeshes::Wedge(RAMP_WIDTH, RAMP_HEIGHT, RAMP_LENGTH));
+    const TrackMeshes::RampShape shape =
+        TrackMeshes::Ramp(RAMP_WIDTH, RAMP_HEIGHT, RAMP_LENGTH, RAMP_SEGMENTS);
+    Part(*ramp, "Surface", shape.evenBands, RAMP_COLOUR);
+    Part(*ramp, "Stripes", shape.oddBands, RAMP_STRIPE_COLOUR);
+    Part(*ramp, "Frame", shape.frame, RAMP_FRAME_COLOUR);
     skid::GameObject* end = scene.CreateGameObject("End", &root.GetTransform());
     Part(*end, "Mark", TrackMeshes::Box(glm::vec3(LANDING_MARK_SIZE), glm::vec3(0.0f)), RAMP_COLOUR);
     auto* jump = root.AddComponent<QNGameplay::Jump>();

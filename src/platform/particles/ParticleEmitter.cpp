@@ -69,9 +69,9 @@ void ParticleEmitter::Spawn() {
     particle.velocity = rotation * (s.velocity + Spread(m_random, s.velocitySpread));
     particle.age = 0.0f;
     particle.lifetime = std::max(s.lifetime + m_random.Range(-s.lifetimeSpread, s.lifetimeSpread), 1e-3f);
-    particle.tint = s.tints.empty() ? glm::vec4(1.0f)
-                                    : s.tints[static_cast<size_t>(
-                                          m_random.Range(0, static_cast<int>(s.tints.size())))];
+    particle.tint = s.tints.empty()
+                        ? glm::vec4(1.0f)
+                        : s.tints[static_cast<size_t>(m_random.Range(0, static_cast<int>(s.tints.size())))];
     Refresh(particle);
 }
 

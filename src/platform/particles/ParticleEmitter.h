@@ -35,11 +35,11 @@ struct Particle {
 class ParticleEmitter final : public Component {
 public:
     struct Settings {
-        float rate = 0.0f;       // particles per second while playing
-        int burst = 0;           // particles at once when it starts playing
-        float duration = 0.0f;   // seconds of rate emission per Play; 0 plays until Stop
-        int maxParticles = 64;   // pool size; emission beyond it is dropped
-        float lifetime = 1.0f;   // seconds
+        float rate = 0.0f;      // particles per second while playing
+        int burst = 0;          // particles at once when it starts playing
+        float duration = 0.0f;  // seconds of rate emission per Play; 0 plays until Stop
+        int maxParticles = 64;  // pool size; emission beyond it is dropped
+        float lifetime = 1.0f;  // seconds
         float lifetimeSpread = 0.0f;
         glm::vec3 velocity{0.0f};        // at birth, along the emitter's own axes
         glm::vec3 velocitySpread{0.0f};  // +- per axis, random

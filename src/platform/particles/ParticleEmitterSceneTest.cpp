@@ -113,7 +113,8 @@ TEST_F(ParticleEmitterTest, TheSameSeedGivesTheSameEffectAndAnotherSeedAnother) 
         ParticleEmitter* emitter = Make(settings);
         Run(40);
         std::vector<glm::vec4> seen;
-        for (const Particle& p : emitter->Particles()) seen.push_back(glm::vec4(p.position, p.tint.r + 2 * p.tint.g));
+        for (const Particle& p : emitter->Particles())
+            seen.push_back(glm::vec4(p.position, p.tint.r + 2 * p.tint.g));
         m_engine.GetScene().Destroy(&emitter->GetGameObject());
         return seen;
     };
