@@ -22,6 +22,7 @@
 #include "scenes/CarUnlockTemplates.h"
 #include "scenes/EnemyTemplates.h"
 #include "scenes/OpponentTemplates.h"
+#include "scenes/RaceEffects.h"
 #include "scenes/TrackMeshes.h"
 #include "track/TrackCatalogue.h"
 #include "track/TrackManager.h"
@@ -53,7 +54,6 @@ constexpr glm::vec3 END_STATE_STEER_POS{0.0f, 0.0f, 100000.0f};
 constexpr glm::vec3 MODEL_SCALE{2.0f, 2.0f, 2.0f};
 constexpr glm::vec3 MODEL_POSITION{0.0f, -0.1f, 0.0f};
 constexpr glm::vec4 ARROW_COLOUR{1.0f, 0.95f, 0.30f, 1.0f};
-constexpr glm::vec4 SKID_COLOUR{0.05f, 0.05f, 0.05f, 1.0f};
 constexpr glm::vec4 EXPLOSION_COLOUR{1.0f, 0.55f, 0.10f, 1.0f};
 constexpr float EXPLOSION_LIFETIME = 1.5f;
 constexpr glm::vec3 REAR_WHEELS[]{{-0.8f, -0.08f, -1.3f}, {0.8f, -0.08f, -1.3f}};
@@ -143,6 +143,7 @@ QNGameplay::Car* BuildPlayerCar(skid::Scene& scene) {
     car->SetCarGeometryParent(geometry);
     car->SetBoostArrow(arrowObject->AddComponent<QNGameplay::BoostArrow>());
     object->SetActive(true);
+    RaceEffects::AddBoostTrail(*object);
     // The first car until the car unlocks say which one the player drives.
     car->SetCarVisual(CarTemplateName(CAR_01));
     return car;
@@ -181,9 +182,7 @@ void RegisterRaceTemplates(skid::Resources& resources) {
     RegisterCarModels(resources);
     OpponentTemplates::Register(resources);
     EnemyTemplates::Register(resources);
-    resources.RegisterTemplate(SKID_MARK, [](skid::GameObject& root) {
-        AddSizedBox(root, "Mark", {0.3f, 0.02f, 1.0f}, glm::vec3(0.0f), Design::SKID_COLOUR);
-    });
+    resources.RegisterTemplate(SKID_MARK, RaceEffects::BuildSkidMark);
     resources.RegisterTemplate(EXPLOSION, [](skid::GameObject& root) {
         AddSizedBox(root, "Flash", glm::vec3(4.0f), glm::vec3(0.0f), Design::EXPLOSION_COLOUR);
         root.AddComponent<QNGameplay::ExplosionEffect>()->SetLifetime(Design::EXPLOSION_LIFETIME);
@@ -230,6 +229,7 @@ RaceObjects BuildRaceObjects(skid::Scene& scene) {
     made.camera = BuildCamera(scene, made.car->GetGameObject());
     made.controller->SetCameraController(made.camera);
     made.opponents = OpponentTemplates::CreateAICarManager(scene);
+    RaceEffects::BuildFinishConfetti(scene);
     return made;
 }
 

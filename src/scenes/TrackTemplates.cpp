@@ -13,6 +13,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
+#include "scenes/RaceEffects.h"
 #include "scenes/TrackMeshes.h"
 
 namespace QNScenes {
@@ -40,9 +41,7 @@ constexpr glm::vec4 CRATE_COLOUR{0.62f, 0.42f, 0.20f, 1.0f};
 constexpr float CRATE_COINS_SIZE = 1.0f;
 constexpr float CRATE_COINS_HEIGHT = 4.5f;
 constexpr glm::vec4 COIN_COLOUR{1.00f, 0.84f, 0.10f, 1.0f};
-// The splinters a crate bursts into.
-constexpr glm::vec3 CRATE_BURST_SIZE{4.5f, 0.4f, 4.5f};
-constexpr glm::vec4 CRATE_BURST_COLOUR{0.75f, 0.55f, 0.28f, 1.0f};
+// How long a crate's burst effect (its splinters and flying coins) lasts.
 constexpr float CRATE_BURST_LIFETIME = 1.0f;
 
 // The ramp under the take-off point, rising towards the landing.
@@ -133,7 +132,7 @@ void BuildCrate(skid::GameObject& root) {
 
 void BuildCrateBurst(skid::GameObject& root) {
     using namespace Design;
-    Part(root, "Splinters", TrackMeshes::Box(CRATE_BURST_SIZE, glm::vec3(0.0f)), CRATE_BURST_COLOUR);
+    RaceEffects::AddCrateBurstParticles(root);
     root.AddComponent<QNGameplay::ExplosionEffect>()->SetLifetime(CRATE_BURST_LIFETIME);
 }
 
