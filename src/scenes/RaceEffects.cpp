@@ -19,18 +19,18 @@ namespace Design {
 constexpr glm::vec3 BOOST_TRAIL_POSITION{0.0f, 0.35f, -2.0f};  // behind the car's tail
 Settings BoostTrail() {
     Settings s;
-    s.rate = 90.0f;
+    s.rate = 200.0f;
     s.duration = 0.45f;
-    s.maxParticles = 64;
-    s.lifetime = 0.45f;
-    s.lifetimeSpread = 0.1f;
-    s.positionSpread = {0.7f, 0.15f, 0.3f};
-    s.velocity = {0.0f, 1.0f, -3.0f};
-    s.velocitySpread = {0.6f, 0.5f, 0.5f};
-    s.startSize = 1.1f;
-    s.endSize = 0.2f;
-    s.startColor = {1.0f, 0.96f, 0.65f, 0.9f};
-    s.endColor = {1.0f, 0.55f, 0.15f, 0.0f};
+    s.maxParticles = 96;
+    s.lifetime = 0.35f;
+    s.lifetimeSpread = 0.08f;
+    s.positionSpread = {0.55f, 0.1f, 0.3f};
+    s.velocity = {0.0f, 0.8f, -2.0f};
+    s.velocitySpread = {0.4f, 0.3f, 0.4f};
+    s.startSize = 0.75f;
+    s.endSize = 0.05f;
+    s.startColor = {1.0f, 0.97f, 0.75f, 0.9f};
+    s.endColor = {1.0f, 0.65f, 0.25f, 0.0f};
     s.playOnStart = false;
     s.seed = 11;
     return s;
@@ -71,18 +71,18 @@ Settings CrateCoins() {
     s.burst = 10;
     s.maxParticles = 10;
     s.lifetime = 0.95f;
-    s.velocity = {0.0f, 10.0f, 0.0f};
-    s.velocitySpread = {5.0f, 3.0f, 5.0f};
+    s.velocity = {0.0f, 12.0f, 0.0f};
+    s.velocitySpread = {9.0f, 4.0f, 9.0f};
     s.gravity = {0.0f, -15.0f, 0.0f};
     s.startSize = 0.9f;
-    s.endSize = 0.45f;
+    s.endSize = 0.3f;
     s.startColor = {1.0f, 0.84f, 0.10f, 1.0f};
     s.endColor = {1.0f, 0.95f, 0.55f, 1.0f};
     s.seed = 22;
     return s;
 }
 // The top middle of the view, a few metres in front of the camera.
-constexpr glm::vec3 COINS_FLY_TO{0.5f, 0.96f, 6.0f};
+constexpr glm::vec3 COINS_FLY_TO{0.5f, 0.96f, 12.0f};
 
 constexpr glm::vec3 CONFETTI_OFFSET{0.0f, 3.0f, 0.0f};  // over the car
 Settings Confetti() {

@@ -89,20 +89,25 @@ TrackMeshes::RampShape TrackMeshes::Ramp(float width, float height, float length
     const float x = width * 0.5f;
     auto z = [&](int i) { return length * static_cast<float>(i) / static_cast<float>(segments); };
     auto y = [&](int i) { return RampHeight(height, length, z(i)); };
+    // The sides lean in as the ramp rises, so the camera behind it sees them and their shading.
+    auto top = [&](int i) { return x - y(i) * RAMP_SIDE_LEAN; };
     skid::Mesh bands[2];
     skid::Mesh frame;
     for (int i = 0; i < segments; ++i) {
+        const int j = i + 1;
         Face(bands[i % 2],
-             {{-x, y(i), z(i)}, {-x, y(i + 1), z(i + 1)}, {x, y(i + 1), z(i + 1)}, {x, y(i), z(i)}});
+             {{-top(i), y(i), z(i)}, {-top(j), y(j), z(j)}, {top(j), y(j), z(j)}, {top(i), y(i), z(i)}});
         if (y(i) > 0.0f) {
-            Face(frame, {{x, 0, z(i)}, {x, y(i), z(i)}, {x, y(i + 1), z(i + 1)}, {x, 0, z(i + 1)}});
-            Face(frame, {{-x, 0, z(i)}, {-x, 0, z(i + 1)}, {-x, y(i + 1), z(i + 1)}, {-x, y(i), z(i)}});
+            Face(frame, {{x, 0, z(i)}, {top(i), y(i), z(i)}, {top(j), y(j), z(j)}, {x, 0, z(j)}});
+            Face(frame, {{-x, 0, z(i)}, {-x, 0, z(j)}, {-top(j), y(j), z(j)}, {-top(i), y(i), z(i)}});
         } else {  // the foot, level with the road: a triangle, with no corner twice
-            Face(frame, {{x, 0, z(i)}, {x, y(i + 1), z(i + 1)}, {x, 0, z(i + 1)}});
-            Face(frame, {{-x, 0, z(i)}, {-x, 0, z(i + 1)}, {-x, y(i + 1), z(i + 1)}});
+            Face(frame, {{x, 0, z(i)}, {top(j), y(j), z(j)}, {x, 0, z(j)}});
+            Face(frame, {{-x, 0, z(i)}, {-x, 0, z(j)}, {-top(j), y(j), z(j)}});
         }
     }
-    Face(frame, {{-x, 0, length}, {x, 0, length}, {x, height, length}, {-x, height, length}});
+    Face(
+        frame,
+        {{-x, 0, length}, {x, 0, length}, {top(segments), height, length}, {-top(segments), height, length}});
     return {Finished(std::move(bands[0])), Finished(std::move(bands[1])), Finished(std::move(frame))};
 }
 

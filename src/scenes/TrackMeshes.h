@@ -20,8 +20,10 @@ public:
     static std::shared_ptr<const skid::Mesh> Wedge(float width, float height, float length);
 
     // A kicker ramp of the same footprint, drawn in `segments` flat bands along +z whose slope
-    // grows from level at z = 0 to twice the mean at the lip, so the light shades each band apart.
-    // The top comes in two meshes, the even bands and the odd ones, for a two-colour stripe.
+    // grows from level at z = 0 to twice the mean at the lip, so the light shades each band apart,
+    // with sides that lean in by RAMP_SIDE_LEAN metres per metre of height. The top comes in two
+    // meshes, the even bands and the odd ones, for a two-colour stripe.
+    static constexpr float RAMP_SIDE_LEAN = 0.6f;
     struct RampShape {
         std::shared_ptr<const skid::Mesh> evenBands;
         std::shared_ptr<const skid::Mesh> oddBands;

@@ -58,16 +58,29 @@ TEST(TrackMeshes, TheRampsBandsFaceTheOncomingCarsAndTiltMoreTowardsTheLip) {
     EXPECT_GT(previousTilt, 0.3f);
 }
 
-TEST(TrackMeshes, TheRampsFrameIsUprightSidesAndTheLipsFace) {
+TEST(TrackMeshes, TheRampsSidesLeanInAndFaceOutAndUpAndItsLipFacesAhead) {
     const auto ramp = TrackMeshes::Ramp(WIDTH, HEIGHT, LENGTH, SEGMENTS);
-    int sides = 0, lip = 0;
+    int right = 0, left = 0, lip = 0;
     for (const glm::vec3& n : ramp.frame->normals) {
-        EXPECT_NEAR(n.y, 0.0f, 1e-5f);
-        if (std::abs(std::abs(n.x) - 1.0f) < 1e-4f) ++sides;
-        if (std::abs(n.z - 1.0f) < 1e-4f) ++lip;
+        EXPECT_NEAR(glm::length(n), 1.0f, 1e-4f);
+        if (std::abs(n.z - 1.0f) < 1e-4f) {
+            ++lip;
+            continue;
+        }
+        // Seen from behind and above, both sides show, one in the light and one in its shade.
+        EXPECT_GT(n.y, 0.3f);
+        EXPECT_NEAR(n.z, 0.0f, 1e-4f);
+        (n.x > 0.5f ? right : n.x < -0.5f ? left : lip) += 1;
     }
-    EXPECT_EQ(sides + lip, static_cast<int>(ramp.frame->normals.size()));
     EXPECT_EQ(lip, 4);
+    EXPECT_EQ(right, left);
+    EXPECT_EQ(right + left + lip, static_cast<int>(ramp.frame->normals.size()));
+    // The top is the full width at the foot and narrower at the lip.
+    EXPECT_FLOAT_EQ(ramp.evenBands->BoundsMax().x, WIDTH / 2);
+    for (const glm::vec3& p : ramp.oddBands->positions) {
+        if (p.z != LENGTH) continue;
+        EXPECT_NEAR(std::abs(p.x), WIDTH / 2 - HEIGHT * TrackMeshes::RAMP_SIDE_LEAN, 1e-4f);
+    }
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ void ParticleEmitter::Refresh(Particle& particle) const {
     particle.size = m_settings.startSize + (m_settings.endSize - m_settings.startSize) * t;
     particle.color = glm::mix(m_settings.startColor, m_settings.endColor, t) * particle.tint;
     if (m_target) {
-        const float pull = t * t;
+        const float pull = t * t * (3.0f - 2.0f * t);  // slow to leave its burst, quick to arrive
         particle.position = glm::mix(particle.freePosition, *m_target, pull);
     } else {
         particle.position = particle.freePosition;

@@ -70,7 +70,7 @@ public:
     void Clear();
 
     // With a target every particle travels from its free path to the target by the end of its
-    // life, easing in, so it leaves like a burst and arrives like a pickup (world metres).
+    // life, easing in and out, so it leaves like a burst and arrives like a pickup (world metres).
     void SetTarget(const glm::vec3& world) { m_target = world; }
     void ClearTarget() { m_target.reset(); }
 
