@@ -16,6 +16,7 @@
 #include "race/GameController.h"
 #include "race/GameplayEvents.h"
 #include "scenes/OpponentTemplates.h"
+#include "scenes/RaceScene.h"
 #include "scenes/TrackTemplates.h"
 #include "support/GameWindowFixture.h"
 #include "support/PixelChecks.h"
@@ -200,6 +201,26 @@ TEST_F(World, ACrateBurstsIntoSplintersAndCoinsThatFlyUpTheScreen) {
     ASSERT_EQ(coins->AliveCount(), 10u);
     EXPECT_LT(meanDistance(), 80.0f);
     EXPECT_LT(meanDistance(), atBurst * 0.5f);
+}
+
+TEST_F(World, AnExplosionThrowsFireAndSmoke) {
+    if (!m_scene.Ready()) GTEST_SKIP() << "no window here";
+    ASSERT_TRUE(IntoTheRace());
+    FlickAlongTheTrack(PlayerCar());
+    skid::GameObject* explosion = Scene().Instantiate(QNScenes::EXPLOSION);
+    ASSERT_NE(explosion, nullptr);
+    explosion->GetTransform().SetPosition(AheadOfTheCar(30.0f, 5.0f));
+    m_scene.RunFrames(10);
+    const skid::Screenshot shot = Keep("world_explosion");
+    const auto* fire =
+        explosion->GetTransform().Find("Fire")->GetGameObject().GetComponent<skid::ParticleEmitter>();
+    ASSERT_GT(fire->AliveCount(), 20u);
+    int hot = 0;
+    for (const skid::Particle& p : fire->Particles())
+        if (ShareAround(shot, p.position, 1,
+                        [](const glm::vec4& c) { return c.r > 0.7f && c.r > c.b + 0.3f; }) > 0.5f)
+            ++hot;
+    EXPECT_GT(hot, 10) << "fire shows around the blast";
 }
 
 TEST_F(World, APassingFinishBurstsIntoConfettiOverTheCar) {

@@ -84,6 +84,41 @@ Settings CrateCoins() {
 // The top middle of the view, a few metres in front of the camera.
 constexpr glm::vec3 COINS_FLY_TO{0.5f, 0.96f, 12.0f};
 
+Settings ExplosionFire() {
+    Settings s;
+    s.burst = 50;
+    s.maxParticles = 50;
+    s.lifetime = 0.8f;
+    s.lifetimeSpread = 0.2f;
+    s.positionSpread = {1.2f, 0.6f, 1.2f};
+    s.velocity = {0.0f, 8.0f, 0.0f};
+    s.velocitySpread = {9.0f, 5.0f, 9.0f};
+    s.drag = 2.5f;
+    s.startSize = 2.0f;
+    s.endSize = 0.4f;
+    s.startColor = {1.0f, 0.85f, 0.30f, 1.0f};
+    s.endColor = {0.85f, 0.15f, 0.05f, 0.0f};
+    s.seed = 41;
+    return s;
+}
+Settings ExplosionSmoke() {
+    Settings s;
+    s.burst = 16;
+    s.maxParticles = 16;
+    s.lifetime = 1.4f;
+    s.lifetimeSpread = 0.3f;
+    s.positionSpread = glm::vec3(1.2f);
+    s.velocity = {0.0f, 4.0f, 0.0f};
+    s.velocitySpread = {2.0f, 1.0f, 2.0f};
+    s.drag = 1.0f;
+    s.startSize = 1.2f;
+    s.endSize = 2.6f;
+    s.startColor = {0.25f, 0.23f, 0.22f, 0.8f};
+    s.endColor = {0.45f, 0.44f, 0.43f, 0.0f};
+    s.seed = 42;
+    return s;
+}
+
 constexpr glm::vec3 CONFETTI_OFFSET{0.0f, 3.0f, 0.0f};  // over the car
 Settings Confetti() {
     Settings s;
@@ -135,6 +170,12 @@ void RaceEffects::AddCrateBurstParticles(skid::GameObject& burst) {
         Emitter(burst, "FlyingCoins", Design::CRATE_BURST_CENTRE, Design::CrateCoins());
     coins->GetGameObject().AddComponent<skid::ParticleViewportTarget>()->SetViewportPoint(
         Design::COINS_FLY_TO);
+}
+
+void RaceEffects::AddExplosionParticles(skid::GameObject& explosion) {
+    // Drawn in this order: the fire over its smoke.
+    Emitter(explosion, "Smoke", glm::vec3(0.0f), Design::ExplosionSmoke());
+    Emitter(explosion, "Fire", glm::vec3(0.0f), Design::ExplosionFire());
 }
 
 skid::GameObject* RaceEffects::BuildFinishConfetti(skid::Scene& scene) {

@@ -8,7 +8,8 @@ class Scene;
 namespace QNScenes {
 
 // The race's feedback effects and their designer values: the boost trail behind the player's car,
-// the wheels' skid marks, a crate's burst with its flying coins, and the finish confetti.
+// the wheels' skid marks, a crate's burst with its flying coins, a car's explosion and the finish
+// confetti.
 class RaceEffects {
 public:
     // A "BoostTrail" child behind the car, played by every flick.
@@ -18,6 +19,8 @@ public:
     // Splinters and coins bursting from a crate's burst effect; the coins fly up to the top of the
     // screen, where the player reads the race's coins on the results.
     static void AddCrateBurstParticles(skid::GameObject& burst);
+    // Fire and smoke bursting from a car's explosion effect.
+    static void AddExplosionParticles(skid::GameObject& explosion);
     // The confetti that bursts over the player's car when it finishes in a passing place.
     static skid::GameObject* BuildFinishConfetti(skid::Scene& scene);
 };

@@ -54,7 +54,6 @@ constexpr glm::vec3 END_STATE_STEER_POS{0.0f, 0.0f, 100000.0f};
 constexpr glm::vec3 MODEL_SCALE{2.0f, 2.0f, 2.0f};
 constexpr glm::vec3 MODEL_POSITION{0.0f, -0.1f, 0.0f};
 constexpr glm::vec4 ARROW_COLOUR{1.0f, 0.95f, 0.30f, 1.0f};
-constexpr glm::vec4 EXPLOSION_COLOUR{1.0f, 0.55f, 0.10f, 1.0f};
 constexpr float EXPLOSION_LIFETIME = 1.5f;
 constexpr glm::vec3 REAR_WHEELS[]{{-0.8f, -0.08f, -1.3f}, {0.8f, -0.08f, -1.3f}};
 constexpr glm::vec3 BOOST_ARROW_POSITION{0.0f, -0.05f, 2.0f};
@@ -184,7 +183,7 @@ void RegisterRaceTemplates(skid::Resources& resources) {
     EnemyTemplates::Register(resources);
     resources.RegisterTemplate(SKID_MARK, RaceEffects::BuildSkidMark);
     resources.RegisterTemplate(EXPLOSION, [](skid::GameObject& root) {
-        AddSizedBox(root, "Flash", glm::vec3(4.0f), glm::vec3(0.0f), Design::EXPLOSION_COLOUR);
+        RaceEffects::AddExplosionParticles(root);
         root.AddComponent<QNGameplay::ExplosionEffect>()->SetLifetime(Design::EXPLOSION_LIFETIME);
     });
 }
