@@ -196,8 +196,10 @@ TEST_F(World, ACrateBurstsIntoSplintersAndCoinsThatFlyUpTheScreen) {
         return sum / static_cast<float>(coins->AliveCount());
     };
     const float atBurst = meanDistance();
-    m_scene.RunFrames(44);
-    Keep("world_crate_burst_coins_rising");
+    m_scene.RunFrames(22);
+    Keep("world_crate_coins_flying");
+    m_scene.RunFrames(21);
+    Keep("world_crate_coins_arriving");
     ASSERT_EQ(coins->AliveCount(), 10u);
     EXPECT_LT(meanDistance(), 80.0f);
     EXPECT_LT(meanDistance(), atBurst * 0.5f);
