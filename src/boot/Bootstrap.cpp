@@ -12,6 +12,7 @@
 #include "platform/log/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
+#include "platform/storage/DirectoryLock.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/PreferenceStore.h"
 #include "progression/GameManager.h"
@@ -43,6 +44,11 @@ void Bootstrap::OnCreate() {
 
     InitDebugger();
     InitCore();
+    if (!m_startFailure.empty()) {
+        // A session whose progress is silently thrown away is worse than none: say why and stop.
+        InitLocalisation();
+        return;
+    }
     InitServer();
     InitLocalisation();
     InitGameSettings();
@@ -65,14 +71,16 @@ void Bootstrap::InitCore() {
     Umbrella& umbrella = Umbrella::Instance();
 
     m_files = std::make_unique<skid::Files>(m_config.assetsDirectory, m_config.dataDirectory);
-    m_preferences = std::make_unique<skid::PreferenceStore>(m_config.dataDirectory / PREFERENCES_FILE);
-    // The level records are plain entries of the same store, flushed with the saved data.
-    QNGameplay::GameManager::SetPreferenceStore(m_preferences.get());
-    m_saveDataManager = std::make_unique<SaveData::SaveDataManager>(*m_preferences);
-    if (!m_saveDataManager->Initialise(m_config.saveDataInterface))
-        skid::Log::Error("start-up: the save-data store did not start; progress will not be kept");
     m_useStatsManager = std::make_unique<Stats::UseStatsManager>(Utils::TimeUtils::GetEpochTimeMills());
-    m_useStatsManager->Initialise(m_saveDataManager->IsInitialised() ? m_saveDataManager.get() : nullptr);
+    if (OpenSaveData()) {
+        // The level records are plain entries of the same store, flushed with the saved data.
+        QNGameplay::GameManager::SetPreferenceStore(m_preferences.get());
+    } else {
+        skid::Log::Error("start-up: {}", m_startFailure);
+        m_saveDataManager.reset();
+        m_preferences.reset();
+        m_useStatsManager->Initialise(nullptr);
+    }
 
     skid::Scene& scene = GetScene();
     skid::GameObject* loudspeakerObject = scene.CreateGameObject(Events::AppDelegateLoudspeaker::OBJECT_NAME);
@@ -115,6 +123,43 @@ void Bootstrap::InitCore() {
     m_networkSettingsManager->Initialise(nullptr, m_config.coreUIInterface.forcedConnectionPopupTemplate);
     services.networkSettings = m_networkSettingsManager.get();
     umbrella.InitialiseCoreUmbrella(services);
+}
+
+bool Bootstrap::OpenSaveData() {
+    const std::filesystem::path& directory = m_config.dataDirectory;
+    if (directory.empty()) {
+        m_startFailure =
+            "there is no data directory: XDG_DATA_HOME and HOME are both unset (or not "
+            "absolute), and no --data-dir was given";
+        return false;
+    }
+    std::string problem;
+    std::optional<skid::DirectoryLock> lock = skid::DirectoryLock::Acquire(directory, problem);
+    if (!lock) {
+        m_startFailure = "the data directory " + directory.string() + " cannot be used: " + problem;
+        return false;
+    }
+    m_dataDirectoryLock = std::make_unique<skid::DirectoryLock>(std::move(*lock));
+
+    const std::filesystem::path file = directory / PREFERENCES_FILE;
+    m_preferences = std::make_unique<skid::PreferenceStore>(file);
+    if (!m_preferences->IsOpen()) {
+        m_startFailure = "the saved data " + file.string() + " cannot be opened (see the lines above)";
+        return false;
+    }
+    m_saveDataManager = std::make_unique<SaveData::SaveDataManager>(*m_preferences);
+    if (!m_saveDataManager->Initialise(m_config.saveDataInterface)) {
+        m_startFailure = "the save-data store did not start: a key is registered twice";
+        return false;
+    }
+    m_useStatsManager->Initialise(m_saveDataManager.get());
+    // The launch's own counters, written at once: a store that cannot be written (read-only, held
+    // by another program, a full disk) is found now rather than after the player's first race.
+    if (!m_saveDataManager->Save()) {
+        m_startFailure = "the saved data " + file.string() + " cannot be written (see the lines above)";
+        return false;
+    }
+    return true;
 }
 
 // The services below that arrive with their own work leave their accessors in the null form until
@@ -190,7 +235,7 @@ void Bootstrap::OnStart() {
 }
 
 void Bootstrap::OnApplicationPause(bool paused) {
-    if (!m_isLiveInstance) return;
+    if (!m_isLiveInstance || !m_startFailure.empty()) return;
     CoreEvents::SendHighPriorityOnApplicationPauseEvent(paused);
     if (m_useStatsManager) m_useStatsManager->DoOnApplicationPause(paused);
     Umbrella& umbrella = Umbrella::Instance();
@@ -206,7 +251,7 @@ void Bootstrap::OnApplicationPause(bool paused) {
 }
 
 void Bootstrap::OnApplicationQuit() {
-    if (!m_isLiveInstance) return;
+    if (!m_isLiveInstance || !m_startFailure.empty()) return;
     CoreEvents::SendHighPriorityOnApplicationQuitEvent();
     // On the desktop a window is closed without going to the background first: keep what a pause
     // would have kept.

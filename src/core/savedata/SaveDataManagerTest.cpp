@@ -261,6 +261,8 @@ TEST(SaveDataInitialise, AKeyOwnedByTwoBucketsStopsTheStore) {
     SaveDataManager manager(store);
     EXPECT_FALSE(manager.Initialise(&clash));
     EXPECT_FALSE(manager.IsInitialised());
+    manager.SetInt("track_index", NONE, 3);
+    EXPECT_FALSE(manager.Save()) << "a store that never started keeps nothing, and must say so";
 }
 
 }  // namespace
