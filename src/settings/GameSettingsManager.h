@@ -46,7 +46,11 @@ public:
     GameSettingsManager(skid::CoroutineScheduler& scheduler, uint64_t retrySeed);
     ~GameSettingsManager() override;
 
-    // Takes the local copy (a default document when there is none), listens for new players and
+    // The shipped document as built into the program, parsed: what the game plays on without a
+    // local copy.
+    static std::shared_ptr<GameSettings> BuiltInGameSettings();
+
+    // Takes the local copy (the built-in document when there is none), listens for new players and
     // creates the fetcher. Called once, after the server client exists.
     void Initialise(IDelegate* del);
 
