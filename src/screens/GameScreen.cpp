@@ -1,6 +1,7 @@
 #include "screens/GameScreen.h"
 
 #include "cars/AICarManager.h"
+#include "platform/math/SaturatingInt.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/ui/Text.h"
@@ -64,7 +65,8 @@ void GameScreen::OnDestroy() {
 
 void GameScreen::OnLevelNumberSequence(bool show) {
     if (m_levelNumberSequenceText)
-        m_levelNumberSequenceText->SetText(std::to_string(GameManager::GetCurrentlevel() + 1));
+        m_levelNumberSequenceText->SetText(
+            std::to_string(skid::SaturatingAdd(GameManager::GetCurrentlevel(), 1)));
     SetShown(m_levelNumberSequence, show);
 }
 
