@@ -191,7 +191,7 @@ void Bootstrap::InitGameSettings() {
     // On a pause the local notifications are the settings' list, in the player's language.
     m_localPushNotification->SetPlanProvider([] {
         std::vector<LocalPushNotification::Notification> plan;
-        const QNSettings::GameSettings* settings = Tessam::GetGameSettings();
+        const auto settings = Tessam::GetGameSettings();
         if (!settings || !settings->pushNotificationInfos) return plan;
         for (const auto& info : *settings->pushNotificationInfos)
             if (info)

@@ -267,7 +267,7 @@ TEST_F(BootstrapTest, APauseSavesTheOfflineStampWrittenOnTheWayOut) {
     skid::ManualWallClock clock(1766000000000);
     engine.SetWallClock(&clock);
     Boot(engine);
-    const QNSettings::GameSettings* settings = Tessam::GetGameSettings();
+    const auto settings = Tessam::GetGameSettings();
     ASSERT_TRUE(settings && settings->upgrades);
     auto* upgrades = QNGameplay::UpgradeManager::Instance();
     upgrades->RegisterOfflineEarnings("Upgrade.OfflineEarnings", settings->upgrades->offlineSettings.get(),

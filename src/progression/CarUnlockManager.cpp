@@ -37,7 +37,7 @@ void CarUnlockManager::Init() {
 }
 
 const QNSettings::CarSettings* CarUnlockManager::Settings() const {
-    const QNSettings::GameSettings* settings = QNCore::Tessam::GetGameSettings();
+    const auto settings = QNCore::Tessam::GetGameSettings();
     return settings ? settings->carSettings.get() : nullptr;
 }
 

@@ -23,7 +23,7 @@ struct UpgradeSections {
 };
 
 UpgradeSections CurrentUpgradeSections() {
-    const QNSettings::GameSettings* settings = QNCore::Tessam::GetGameSettings();
+    const auto settings = QNCore::Tessam::GetGameSettings();
     if (!settings || !settings->upgrades) return {};
     const auto& upgrades = *settings->upgrades;
     return {upgrades.speedSettings.get(), upgrades.offlineSettings.get(), upgrades.bonusCoinSettings.get()};

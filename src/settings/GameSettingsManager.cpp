@@ -55,9 +55,9 @@ bool GameSettingsManager::IsFetchDue(int64_t now) const {
            now >= m_retryNotBefore;
 }
 
-const GameSettings* GameSettingsManager::GetGameSettings() {
+std::shared_ptr<const GameSettings> GameSettingsManager::GetGameSettings() {
     if (IsFetchDue(TimeUtils::GetEpochTimeMills())) RequestGameSettings();
-    return m_gameSettings.get();
+    return m_gameSettings;
 }
 
 void GameSettingsManager::RequestGameSettings() {

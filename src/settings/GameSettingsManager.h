@@ -55,7 +55,7 @@ public:
     void Initialise(IDelegate* del);
 
     // The current document; first starts a fetch when one is due.
-    const GameSettings* GetGameSettings() override;
+    std::shared_ptr<const GameSettings> GetGameSettings() override;
     std::shared_ptr<const GameSettings> GetGameSettingsShared() const { return m_gameSettings; }
 
     void RequestGameSettings();

@@ -111,7 +111,7 @@ TEST_F(GameSettingsManagerTest, WithoutALocalCopyTheShippedValuesAreBuiltIn) {
     GameSettingsInterface broken("not json", "broken.json");
     Manager manager(m_engine.Coroutines(), SEED);
     manager.Initialise(&broken);
-    const GameSettings* settings = manager.GetGameSettings();
+    const auto settings = manager.GetGameSettings();
     ASSERT_NE(settings, nullptr);
     ASSERT_TRUE(settings->upgrades && settings->upgrades->speedSettings &&
                 settings->upgrades->speedSettings->value);
@@ -129,9 +129,13 @@ TEST_F(GameSettingsManagerTest, WithoutALocalCopyTheShippedValuesAreBuiltIn) {
 
 TEST_F(GameSettingsManagerTest, ASuccessAppliesTheDocumentAndTheNextFetchWaitsMoreThanTenMinutes) {
     auto manager = Start();
-    manager->GetGameSettings();
+    // A reader that holds the document while an answer replaces it keeps reading the old one.
+    const auto held = manager->GetGameSettings();
+    const int heldCrateCoins = held->gameplaySettings->crateCoins;
     m_server.Last().finished(Answer(100));
     EXPECT_EQ(CrateCoins(*manager), 25);
+    EXPECT_NE(manager->GetGameSettings(), held);
+    EXPECT_EQ(held->gameplaySettings->crateCoins, heldCrateCoins) << "still alive and unchanged";
     EXPECT_TRUE(manager->HasSettings());
     EXPECT_EQ(m_updates, 1);
     EXPECT_EQ(m_server.CacheWrites(), 1);

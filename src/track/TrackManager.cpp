@@ -26,7 +26,7 @@ void TrackManager::SetCatalogue(std::vector<TrackData> catalogue) {
 }
 
 void TrackManager::GameSettingsReceived() {
-    const QNSettings::GameSettings* settings = QNCore::Tessam::GetGameSettings();
+    const auto settings = QNCore::Tessam::GetGameSettings();
     ApplyTrackSettings(settings ? settings->trackSettings.get() : nullptr);
 }
 
