@@ -174,7 +174,8 @@ void Bootstrap::InitServer() {
 void Bootstrap::InitLocalisation() {
     // The language is chosen once, here, from the device's language code. Its random texts draw from
     // their own source, so they never shift the game's seeded stream.
-    m_textManager = std::make_unique<QNLocalisation::TextManager>(*m_files);
+    m_textManager =
+        std::make_unique<QNLocalisation::TextManager>(*m_files, skid::SecureRandom::Uint64().value_or(0));
     m_textManager->Initialise();
     Umbrella::Instance().InitialiseLocalisationUmbrella(m_textManager.get());
 }

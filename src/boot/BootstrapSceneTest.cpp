@@ -10,6 +10,7 @@
 #include "platform/time/Clock.h"
 #include "progression/ProjectSaveDataInterface.h"
 #include "progression/UpgradeManager.h"
+#include "services/localisation/TextManager.h"
 #include "settings/GameSettings.h"
 #include "support/TempDir.h"
 
@@ -178,6 +179,22 @@ TEST_F(BootstrapTest, ADataDirectoryInUseByAnotherGameIsRefused) {
     otherGame.reset();
     skid::Engine engine;
     EXPECT_EQ(Boot(engine)->GetStartFailure(), "") << "free again once the other game is gone";
+}
+
+// The random texts draw from their own seed, fresh at every launch: seed 0 every time gave every
+// player the same "random" line at the same moment.
+TEST_F(BootstrapTest, TheRandomTextsAreSeededFreshAtEveryLaunch) {
+    uint64_t seeds[2] = {};
+    for (uint64_t& seed : seeds) {
+        {
+            skid::Engine engine;
+            seed = Boot(engine)->GetTextManager()->GetRandomSeed();
+        }
+        Events::CoreEvents::ClearAll();
+        Umbrella::Instance().Clear();
+    }
+    EXPECT_NE(seeds[0], 0u);
+    EXPECT_NE(seeds[0], seeds[1]);
 }
 
 TEST_F(BootstrapTest, PausingSavesAfterTheServicesAndResumingDoesNot) {
