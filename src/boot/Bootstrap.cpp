@@ -15,6 +15,7 @@
 #include "platform/storage/DirectoryLock.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/PreferenceStore.h"
+#include "platform/ui/Canvas.h"
 #include "progression/GameManager.h"
 #include "server/ServerObjectFactory.h"
 #include "services/localisation/TextManager.h"
@@ -22,6 +23,7 @@
 #include "settings/GameSettingsInterface.h"
 #include "settings/GameSettingsManager.h"
 #include "settings/NetworkSettingsManager.h"
+#include "ui/screens/ScreenManager.h"
 
 namespace QNCore {
 
@@ -108,9 +110,17 @@ void Bootstrap::InitCore() {
     m_localPushNotification = std::make_unique<LocalPushNotification>();
     m_localPushNotification->Initialise();
 
-    // The popup canvas and the information popup; the session event names what is on that canvas.
+    // The popup canvas and the information popup; the session event names what is on that canvas
+    // and on the screens' own.
     m_coreUI = std::make_unique<UI::CoreUI>(scene, m_config.coreUIInterface);
     m_useStatsManager->SetCanvasPlacementReader(UI::CoreUI::ReadCanvasPlacement);
+    m_useStatsManager->SetOtherCanvasesProvider([] {
+        const ::UI::ScreenManager* screens =
+            ::UI::ScreenManager::HasInstance() ? ::UI::ScreenManager::Instance() : nullptr;
+        skid::ui::Canvas* canvas = screens ? screens->GetCanvas() : nullptr;
+        return canvas ? std::vector<skid::GameObject*>{&canvas->GetGameObject()}
+                      : std::vector<skid::GameObject*>{};
+    });
 
     CoreAccessor::Services services;
     services.saveData = m_saveDataManager.get();
