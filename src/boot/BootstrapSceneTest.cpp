@@ -16,6 +16,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -133,6 +134,25 @@ TEST_F(BootstrapTest, AStoreThatCannotKeepProgressStopsStartUp) {
          "cannot be opened"},
         {"key owned twice", [&](BootstrapConfig& c, const auto&) { c.saveDataInterface = &clash; },
          "registered twice"},
+        // As a full disk or another program holding the file would: every write is refused.
+        {"store refusing writes",
+         [](BootstrapConfig&, const auto& dir) {
+             const std::filesystem::path file = dir / Bootstrap::PREFERENCES_FILE;
+             {
+                 skid::PreferenceStore store(file);
+                 store.SetInt("earlier", 1);
+                 ASSERT_TRUE(store.Flush());
+             }
+             sqlite3* other = nullptr;
+             ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(other,
+                                    "CREATE TRIGGER refuse BEFORE INSERT ON entries BEGIN SELECT "
+                                    "RAISE(ABORT, 'refused'); END",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(other);
+         },
+         "cannot be written"},
     };
     for (const auto& c : cases) {
         skid::testing::TempDir dir;
