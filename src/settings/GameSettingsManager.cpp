@@ -38,7 +38,7 @@ void GameSettingsManager::Initialise(IDelegate* del) {
                         m_gameSettings->updatedOn);
     } else {
         m_gameSettings = BuiltInGameSettings();
-        skid::Log::Warn("game settings: no local copy; using the built-in document (the shipped values)");
+        skid::Log::Info("game settings: no local copy; using the built-in document (the shipped values)");
     }
 }
 
