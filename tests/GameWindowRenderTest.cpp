@@ -53,17 +53,7 @@ TEST_F(GameWindow, ARaceByMouseThenCollectAndPlayLeadIntoTheNextRace) {
     ASSERT_EQ(Screen(), ScreenID::GAMEPLAY_SCREEN)
         << "the logo's button leads a new player into the first race";
 
-    const Car& car = *QNGameplay::GameController::Instance()->GetCar();
-    const auto* flick = m_scene.engine.GetScene().FindObjectOfType<QNGameplay::FlickController>();
-    for (int frame = 0; frame < 60 * 120 && finishes == 0; ++frame) {
-        const bool canFlick =
-            flick->HasGameStarted() && car.IsGrounded() &&
-            (car.State() == Car::CarState::WAITING_FOR_INPUT || car.State() == Car::CarState::DRIVING);
-        if (canFlick && frame % 20 == 0)
-            FlickAlongTheTrack(car);
-        else
-            m_scene.RunFrames(1);
-    }
+    ASSERT_TRUE(FlickUntil([&] { return finishes > 0; }));
     ASSERT_EQ(finishes, 1) << "the race was driven to the finish by mouse";
     // The finish is on show for a moment before the results.
     for (int frame = 0; frame < 60 * 3 && Screen() != ScreenID::LEVEL_COMPLETE; ++frame) m_scene.RunFrames(1);

@@ -54,11 +54,6 @@ protected:
     const QNGameplay::FlickController& Flick() {
         return *m_scene.engine.GetScene().FindObjectOfType<QNGameplay::FlickController>();
     }
-    bool CanFlick() {
-        const Car& car = PlayerCar();
-        return Flick().HasGameStarted() && car.IsGrounded() &&
-               (car.State() == Car::CarState::WAITING_FOR_INPUT || car.State() == Car::CarState::DRIVING);
-    }
     // Until the lights are out and the drag is live.
     bool UntilRacing() {
         if (!m_racing && Screen() == UI::ScreenID::NONE) PassTheLogo();
@@ -72,13 +67,7 @@ protected:
         const float tf =
             QNGameplay::TrackManager::Instance()->GetCurrent()->finishTF - 20.0f / spline.GetLength();
         PlayerCar().GetTransform().SetPositionAndRotation(spline.GetPoint(tf), spline.GetOrientation(tf));
-        for (int frame = 0; frame < 60 * 20 && m_finishes == 0; ++frame) {
-            if (CanFlick() && frame % 20 == 0)
-                FlickAlongTheTrack(PlayerCar());
-            else
-                m_scene.RunFrames(1);
-        }
-        return m_finishes == 1;
+        return FlickUntil([&] { return m_finishes > 0; }, 60 * 20) && m_finishes == 1;
     }
 
     // The picture rectangle of an object on a canvas (top-left origin, as the screenshot reads).

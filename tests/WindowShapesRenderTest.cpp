@@ -141,18 +141,7 @@ protected:
     bool DriveToTheFinish() {
         bool over = false;
         skid::Connection onOver = GameplayEvents::RaceOver.Subscribe([&](int) { over = true; });
-        const Car& car = *QNGameplay::GameController::Instance()->GetCar();
-        const auto* flick = m_scene.engine.GetScene().FindObjectOfType<QNGameplay::FlickController>();
-        for (int frame = 0; frame < 60 * 120 && !over; ++frame) {
-            const bool canFlick =
-                flick->HasGameStarted() && car.IsGrounded() &&
-                (car.State() == Car::CarState::WAITING_FOR_INPUT || car.State() == Car::CarState::DRIVING);
-            if (canFlick && frame % 20 == 0)
-                FlickAlongTheTrack(car);
-            else
-                m_scene.RunFrames(1);
-        }
-        return over;
+        return FlickUntil([&] { return over; });
     }
 };
 

@@ -230,16 +230,7 @@ TEST_F(World, APassingFinishBurstsIntoConfettiOverTheCar) {
     if (!m_scene.Ready()) GTEST_SKIP() << "no window here";
     ASSERT_TRUE(IntoTheRace());
     Car& car = PlayerCar();
-    const auto* flick = Scene().FindObjectOfType<QNGameplay::FlickController>();
-    for (int frame = 0; frame < 60 * 120 && car.State() != Car::CarState::FINISHED; ++frame) {
-        const bool canFlick =
-            flick->HasGameStarted() && car.IsGrounded() &&
-            (car.State() == Car::CarState::WAITING_FOR_INPUT || car.State() == Car::CarState::DRIVING);
-        if (canFlick && frame % 20 == 0)
-            FlickAlongTheTrack(car);
-        else
-            m_scene.RunFrames(1);
-    }
+    FlickUntil([&] { return car.State() == Car::CarState::FINISHED; });
     ASSERT_EQ(car.State(), Car::CarState::FINISHED);
     m_scene.RunFrames(20);
     const auto* confetti = Scene().FindObjectOfType<QNGameplay::FinishConfetti>();

@@ -6,6 +6,7 @@
 
 #include "camera/CameraController.h"
 #include "cars/Car.h"
+#include "cars/FlickController.h"
 #include "core/events/CoreEvents.h"
 #include "platform/device/Device.h"
 #include "platform/math/Rotation.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -121,6 +123,27 @@ protected:
     UI::ScreenID Screen() const {
         const UI::Screen* screen = UI::ScreenManager::Instance()->GetCurrentScreen();
         return screen ? screen->GetScreenID() : UI::ScreenID::NONE;
+    }
+    // The player's car takes a flick now: the lights are out and it is on the road, waiting or
+    // driving.
+    bool CanFlick() {
+        const QNGameplay::Car& car = *QNGameplay::GameController::Instance()->GetCar();
+        const auto* flick = m_scene.engine.GetScene().FindObjectOfType<QNGameplay::FlickController>();
+        using State = QNGameplay::Car::CarState;
+        return flick && flick->HasGameStarted() && car.IsGrounded() &&
+               (car.State() == State::WAITING_FOR_INPUT || car.State() == State::DRIVING);
+    }
+    // Flicks the player's car along the track by mouse whenever it can take one (at most every
+    // third of a second) until `done`; false when `done` did not come within `maxFrames`.
+    bool FlickUntil(const std::function<bool()>& done, int maxFrames = 60 * 120) {
+        const QNGameplay::Car& car = *QNGameplay::GameController::Instance()->GetCar();
+        for (int frame = 0; frame < maxFrames && !done(); ++frame) {
+            if (CanFlick() && frame % 20 == 0)
+                FlickAlongTheTrack(car);
+            else
+                m_scene.RunFrames(1);
+        }
+        return done();
     }
     // A full drag from the middle of the window that sends the car towards the track ahead.
     void FlickAlongTheTrack(const QNGameplay::Car& car) {
