@@ -51,9 +51,6 @@ protected:
         return done();
     }
     Car& PlayerCar() const { return *QNGameplay::GameController::Instance()->GetCar(); }
-    const QNGameplay::FlickController& Flick() {
-        return *m_scene.engine.GetScene().FindObjectOfType<QNGameplay::FlickController>();
-    }
     // Until the lights are out and the drag is live.
     bool UntilRacing() {
         if (!m_racing && Screen() == UI::ScreenID::NONE) PassTheLogo();
