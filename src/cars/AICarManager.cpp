@@ -115,6 +115,8 @@ float AICarManager::NextDifficulty(float difficulty, int place, const Difficulty
 }
 
 void AICarManager::OnRaceOver(int place) {
+    // A race won against nobody (the first level) says nothing about how hard the field should be.
+    if (m_opponentsInRace == 0) return;
     QNCore::Tessam::SetFloat(DIFFICULTY_KEY, NextDifficulty(Difficulty(), place, DifficultySettings()));
     QNCore::Tessam::Save();
 }
@@ -127,6 +129,7 @@ std::vector<Car*> AICarManager::GetAICars() const {
 }
 
 void AICarManager::Generate() {
+    m_opponentsInRace = 0;
     if (TrackManager::GetIndex() == 0) return;
     for (const auto& car : m_aiCars)
         if (Car* live = car.Get()) GetScene().Destroy(&live->GetGameObject());
@@ -152,7 +155,7 @@ void AICarManager::FillTrack() {
     for (int i = 1; i <= count; ++i) {
         const float distance =
             start + (1.0f - ratio) * raceLength * static_cast<float>(i) / static_cast<float>(count);
-        SpawnCar(spline->DistanceToTf(PastJumps(*spline, distance)), true, speed);
+        if (SpawnCar(spline->DistanceToTf(PastJumps(*spline, distance)), true, speed)) ++m_opponentsInRace;
     }
 }
 

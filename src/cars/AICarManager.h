@@ -55,6 +55,8 @@ public:
 
     // Replaces the field with a new one for the current level; none at level 0.
     void Generate();
+    // Opponents the last fill put on the track; a race over without any leaves the difficulty.
+    int GetOpponentsInRace() const { return m_opponentsInRace; }
     // Puts one car on the race spline at `spawnTF`, in a random lane. An opponent wears a model
     // from the opponents' pool, takes the next name and joins the standings; ambient traffic takes
     // the ambient pool, a "FODDER" name and stays out. `speed` below 0 keeps the template's top
@@ -94,6 +96,7 @@ private:
     // Models handed out since the last clear, so opponents wear different ones; each fill also
     // puts in an entry for the player's car, which no pool holds.
     std::vector<std::string> m_startOfRaceCars;
+    int m_opponentsInRace = 0;
     skid::Connection m_onRaceOver;
 };
 
