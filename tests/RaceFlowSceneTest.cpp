@@ -2,6 +2,7 @@
 // screens, race code, physics and saved data.
 
 #include "boot/Bootstrap.h"
+#include "cars/AICarManager.h"
 #include "cars/Car.h"
 #include "core/Tessam.h"
 #include "core/events/CoreEvents.h"
@@ -12,6 +13,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/time/Clock.h"
+#include "platform/time/Time.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "progression/CarUnlockManager.h"
@@ -244,6 +246,34 @@ TEST(RaceFlow, AFallStartsTheRaceAgainAndItCanStillBeFinished) {
     EXPECT_EQ(restarts, 1);
 }
 
+TEST(RaceFlow, AFallDuringADragStartsTheRaceAgainAtNormalSpeed) {
+    skid::testing::TempDir dir;
+    Install game(dir.Path());
+    ASSERT_TRUE(game.RunUntil([&] { return game.Autopilot().GetFlickCount() >= 2; }));
+    game.Autopilot().SetPlaying(false);
+    ASSERT_TRUE(game.RunUntil([] { return !skid::Input::Pointer().held; }, 60));
+    skid::ScriptedPointer& thumb = game.Scene().GetEngine().GetScriptedPointer();
+    thumb.Press({270.0f, 400.0f});
+    thumb.NextFrame();
+    thumb.MoveTo({270.0f, 300.0f});
+    game.Frames(3);
+    ASSERT_FLOAT_EQ(skid::Time::timeScale(), 0.25f) << "the drag slows the game";
+
+    float scaleAtRestart = -1.0f;
+    double startedAt = -1.0, readyAt = -1.0;
+    skid::Connection onRestart = GameplayEvents::RestartedGame.Subscribe([&] { thumb.Release(); });
+    skid::Connection onStart = GameplayEvents::GameStarted.Subscribe([&] {
+        scaleAtRestart = skid::Time::timeScale();
+        startedAt = skid::Time::unscaledTime();
+    });
+    skid::Connection onReady =
+        GameplayEvents::CameraReady.Subscribe([&] { readyAt = skid::Time::unscaledTime(); });
+    game.PlayerCar().GetTransform().SetPosition({300.0f, 5.0f, 100.0f});  // off the track, still dragging
+    ASSERT_TRUE(game.RunUntil([&] { return readyAt >= 0.0; }, 60 * 20));
+    EXPECT_FLOAT_EQ(scaleAtRestart, 1.0f) << "no slow motion left over from the fall";
+    EXPECT_LT(readyAt - startedAt, 2.0) << "the camera's start move at its normal pace";
+}
+
 TEST(RaceFlow, TheResultsWaitForThePlayerWhateverTheFinishedCarDoes) {
     skid::testing::TempDir dir;
     Install game(dir.Path());
@@ -257,6 +287,25 @@ TEST(RaceFlow, TheResultsWaitForThePlayerWhateverTheFinishedCarDoes) {
     game.Autopilot().SetPlaying(true);
     ASSERT_TRUE(game.BackToStart());
     EXPECT_EQ(QNGameplay::TrackManager::GetIndex(), 1);
+}
+
+TEST(RaceFlow, AfterCollectTheOldFieldIsGoneFromTheStartScreen) {
+    skid::testing::TempDir dir;
+    Install game(dir.Path());
+    ASSERT_TRUE(game.FinishRace());
+    ASSERT_TRUE(game.BackToStart());
+    ASSERT_TRUE(game.FinishRace());
+    auto* opponents = QNGameplay::AICarManager::Instance();
+    ASSERT_FALSE(opponents->GetAICars().empty()) << "the second level has a field";
+
+    bool collected = false;
+    skid::Connection onRestart = GameplayEvents::RestartedGame.Subscribe([&] { collected = true; });
+    ASSERT_TRUE(game.RunUntil([&] { return collected; }));
+    game.Frames(1);
+    EXPECT_TRUE(opponents->GetAICars().empty());
+    EXPECT_EQ(game.Scene().FindObjectsOfType<QNGameplay::Car>().size(), 1u) << "the player's car alone";
+    ASSERT_TRUE(game.BackToStart());
+    EXPECT_EQ(game.Scene().FindObjectsOfType<QNGameplay::Car>().size(), 1u);
 }
 
 TEST(RaceFlow, TheSameSeedPlaysTheSameRacesToTheSameState) {

@@ -60,10 +60,14 @@ void AICarManager::SetCarPools(std::vector<std::string> cars, std::vector<std::s
 
 void AICarManager::Init() {
     m_onRaceOver = GameplayEvents::RaceOver.Subscribe([this](int place) { OnRaceOver(place); });
+    // The reset builds the next track under the field: left there, it would drive on, fall and
+    // explode behind the start screen.
+    m_onRestartedGame = GameplayEvents::RestartedGame.Subscribe([this] { ClearField(); });
 }
 
 void AICarManager::OnDestroy() {
     m_onRaceOver = {};
+    m_onRestartedGame = {};
 }
 
 AICarManager::DifficultySteps AICarManager::DifficultySettings() {
@@ -131,10 +135,15 @@ std::vector<Car*> AICarManager::GetAICars() const {
 void AICarManager::Generate() {
     m_opponentsInRace = 0;
     if (TrackManager::GetIndex() == 0) return;
+    ClearField();
+    FillTrack();
+}
+
+void AICarManager::ClearField() {
     for (const auto& car : m_aiCars)
         if (Car* live = car.Get()) GetScene().Destroy(&live->GetGameObject());
     m_aiCars.clear();
-    FillTrack();
+    m_opponentsInRace = 0;
 }
 
 void AICarManager::FillTrack() {

@@ -57,6 +57,8 @@ public:
     void Generate();
     // Opponents the last fill put on the track; a race over without any leaves the difficulty.
     int GetOpponentsInRace() const { return m_opponentsInRace; }
+    // Removes every spawned car (done at every race reset, so no field outlives its race).
+    void ClearField();
     // Puts one car on the race spline at `spawnTF`, in a random lane. An opponent wears a model
     // from the opponents' pool, takes the next name and joins the standings; ambient traffic takes
     // the ambient pool, a "FODDER" name and stays out. `speed` below 0 keeps the template's top
@@ -98,6 +100,7 @@ private:
     std::vector<std::string> m_startOfRaceCars;
     int m_opponentsInRace = 0;
     skid::Connection m_onRaceOver;
+    skid::Connection m_onRestartedGame;
 };
 
 }  // namespace QNGameplay

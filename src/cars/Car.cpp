@@ -173,8 +173,11 @@ void Car::Boost(float boostAmount) {
     if (!body) return;
     DecomposeVelocity();
     glm::vec3 velocity = GetTransform().Forward() * boostAmount * BOOST_MULTIPLIER;
+    // The player's cap is the speed upgrade's value from the first flick on: the designer's top
+    // speed it stands in for is only replaced once the car drives, after that flick's boost.
+    const float topSpeed = CurrentTopSpeed();
     const float speed = glm::length(velocity);
-    if (speed > m_tuning.topSpeed) velocity *= m_tuning.topSpeed / speed;
+    if (speed > topSpeed) velocity *= topSpeed / speed;
 
     const FTUEManager* tutorial = FTUEManager::TutorialIsActive() ? FTUEManager::Instance() : nullptr;
     const glm::vec3 required =

@@ -229,5 +229,25 @@ TEST_F(CarSceneTest, ThePlayersTopSpeedIsTheSpeedUpgradesValueOnceItIsKept) {
     EXPECT_GT(opponent->GetRigidbody()->GetVelocity().z, 30.0f);
 }
 
+TEST_F(CarSceneTest, EveryBoostOfThePlayerIsCappedAtTheSpeedUpgradesValueTheFirstOfARaceToo) {
+    StraightTrack();
+    Car* player = MakeCar({0.0f, 0.5f, 40.0f});
+    Car* opponent = MakeCar({8.0f, 0.5f, 40.0f}, true);
+    QNSettings::UpgradeSettings speed;
+    speed.value = std::make_shared<QNSettings::UpgradeSettings::Value>();
+    speed.value->initialValue = 60.0f;
+    speed.value->increaseValue = 10.0f;
+    UpgradeManager::Instance()->Register(GameManager::UPGRADE_SPEED, &speed, 0);
+    const auto boostFromTheLine = [](Car& car) {
+        car.SetUpForStartLine();
+        car.Boost(200.0f);
+        return glm::length(car.GetRigidbody()->GetVelocity());
+    };
+    EXPECT_FLOAT_EQ(boostFromTheLine(*player), 60.0f) << "the first flick, before the car drives";
+    UpgradeManager::Instance()->Upgrade(GameManager::UPGRADE_SPEED, false);
+    EXPECT_FLOAT_EQ(boostFromTheLine(*player), 70.0f) << "the next race, after a purchase";
+    EXPECT_FLOAT_EQ(boostFromTheLine(*opponent), TUNING.topSpeed) << "an opponent's own top speed";
+}
+
 }  // namespace
 }  // namespace QNGameplay

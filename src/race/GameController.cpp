@@ -4,6 +4,7 @@
 #include "camera/CameraShake.h"
 #include "cars/AICarManager.h"
 #include "cars/Car.h"
+#include "cars/FlickController.h"
 #include "core/Tessam.h"
 #include "core/utils/NumberText.h"
 #include "hazards/ObstacleManager.h"
@@ -222,6 +223,9 @@ skid::Coroutine GameController::RestartAfterPlacement(int placementsBefore) {
 }
 
 void GameController::ResetRace() {
+    // A drag held while the car fell would otherwise leave the next race, and its camera move, in
+    // slow motion.
+    FlickController::SetTimeScale(1.0f, true);
     GameplayEvents::SendRestartGameEvent();
     if (m_camera) {
         m_camera->ResetCameraPosition();
