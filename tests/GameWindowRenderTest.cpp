@@ -1,5 +1,6 @@
 // The game in its window: a race driven by the autopilot and read back by its pixels, and a race
-// played with the mouse alone (drags and releases, Collect on the results, Play on the start screen).
+// played with the mouse alone (the logo's button, drags and releases, Collect on the results, Play on
+// the start screen).
 
 #include "camera/CameraController.h"
 #include "cars/Car.h"
@@ -48,8 +49,9 @@ TEST_F(GameWindow, ARaceByMouseThenCollectAndPlayLeadIntoTheNextRace) {
     int finishes = 0, starts = 0;
     skid::Connection onRaceOver = GameplayEvents::RaceOver.Subscribe([&](int) { ++finishes; });
     skid::Connection onStart = GameplayEvents::GameStarted.Subscribe([&] { ++starts; });
-    m_scene.RunFrames(2);
-    ASSERT_EQ(Screen(), ScreenID::GAMEPLAY_SCREEN);
+    PassTheLogo();
+    ASSERT_EQ(Screen(), ScreenID::GAMEPLAY_SCREEN)
+        << "the logo's button leads a new player into the first race";
 
     const Car& car = *QNGameplay::GameController::Instance()->GetCar();
     const auto* flick = m_scene.engine.GetScene().FindObjectOfType<QNGameplay::FlickController>();
@@ -72,7 +74,7 @@ TEST_F(GameWindow, ARaceByMouseThenCollectAndPlayLeadIntoTheNextRace) {
     Click(QNGameplay::StartScreen::PLAY_BUTTON);
     m_scene.RunFrames(2);
     EXPECT_EQ(Screen(), ScreenID::GAMEPLAY_SCREEN);
-    EXPECT_EQ(starts, 2) << "the first race began at launch, the second with play";
+    EXPECT_EQ(starts, 2) << "the first race began with the logo's button, the second with play";
 }
 
 TEST_F(GameWindow, ARaceDrivenByTheAutopilotShowsTheTrackTheCarAndTheInterface) {

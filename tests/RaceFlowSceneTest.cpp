@@ -6,6 +6,7 @@
 #include "cars/Car.h"
 #include "core/Tessam.h"
 #include "core/events/CoreEvents.h"
+#include "core/savedata/SaveDataManager.h"
 #include "core/umbrella/Umbrella.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/Text.h"
 #include "progression/CarUnlockManager.h"
 #include "progression/CoinUtils.h"
+#include "progression/ProjectSaveDataInterface.h"
 #include "progression/SimpleBank.h"
 #include "race/Autopilot.h"
 #include "race/GameController.h"
@@ -26,6 +28,7 @@
 #include "scenes/BootScene.h"
 #include "scenes/GameScene.h"
 #include "screens/LevelCompleteScreen.h"
+#include "screens/LogoScreenController.h"
 #include "support/TempDir.h"
 #include "track/TrackManager.h"
 #include "ui/screens/ScreenManager.h"
@@ -66,7 +69,11 @@ public:
         m_autopilot =
             m_engine->GetScene().CreateGameObject("Autopilot")->AddComponent<QNGameplay::Autopilot>();
     }
-    ~Install() { m_engine->Quit(); }
+    ~Install() {
+        if (m_quitOnExit) m_engine->Quit();
+    }
+    // The process ends without the quit's save, as a kill in the background ends it.
+    void KillInsteadOfQuitting() { m_quitOnExit = false; }
 
     void Frames(int count) {
         for (int i = 0; i < count; ++i) {
@@ -89,6 +96,11 @@ public:
     }
     bool BackToStart() {
         return RunUntil([&] { return Screen() == ScreenID::START_SCREEN; });
+    }
+    // The autopilot presses the logo's button as a player would; false when the logo stays.
+    bool PassTheLogo() {
+        Frames(1);
+        return RunUntil([&] { return Current<QNGameplay::LogoScreenController>() == nullptr; }, 60 * 3);
     }
 
     ScreenID Screen() const {
@@ -141,7 +153,20 @@ private:
     std::vector<RaceResult> m_results;
     std::vector<ScreenID> m_screensSeen;
     float m_barAtRaceOver = -1.0f;
+    bool m_quitOnExit = true;
 };
+
+// Changes the saved data of a game that is not running, as a run cut short between two saves
+// leaves it.
+void EditSavedData(const std::filesystem::path& dataDir,
+                   const std::function<void(QNCore::SaveData::SaveDataManager&)>& edit) {
+    skid::PreferenceStore store(dataDir / QNCore::Bootstrap::PREFERENCES_FILE);
+    QNGameplay::ProjectSaveDataInterface buckets;
+    QNCore::SaveData::SaveDataManager saved(store);
+    ASSERT_TRUE(saved.Initialise(&buckets));
+    edit(saved);
+    ASSERT_TRUE(saved.Save());
+}
 
 // Cars that stay ahead of the player all race, so the player's place is `count` + 1.
 void CarsAhead(skid::Scene& scene, int count) {
@@ -152,11 +177,13 @@ void CarsAhead(skid::Scene& scene, int count) {
     }
 }
 
-TEST(RaceFlow, AFreshInstallRacesAtOnceThenCollectsTheRewardShownAndRacesTheNextTrack) {
+TEST(RaceFlow, AFreshInstallRacesFromTheLogoThenCollectsTheRewardShownAndRacesTheNextTrack) {
     skid::testing::TempDir dir;
     Install game(dir.Path());
     game.Frames(1);
-    EXPECT_EQ(game.Screen(), ScreenID::GAMEPLAY_SCREEN) << "a new player goes straight into the first race";
+    EXPECT_NE(game.Current<QNGameplay::LogoScreenController>(), nullptr) << "a launch opens on the logo";
+    ASSERT_TRUE(game.RunUntil([&] { return game.Screen() == ScreenID::GAMEPLAY_SCREEN; }, 60 * 3))
+        << "the logo's button takes a new player straight into the first race";
     EXPECT_EQ(QNGameplay::TrackManager::GetIndex(), 0);
     ASSERT_TRUE(game.RunUntil([&] { return game.Autopilot().GetFlickCount() == 1; }));
     EXPECT_FLOAT_EQ(game.BarFill(), 0.0f) << "empty until the car moves";
@@ -191,9 +218,9 @@ TEST(RaceFlow, AFreshInstallRacesAtOnceThenCollectsTheRewardShownAndRacesTheNext
     const RaceResult second = game.Results().at(1);
     EXPECT_EQ(second.level, 1);
     EXPECT_EQ(second.trackID, "track_02");
-    const std::vector<ScreenID> road{ScreenID::GAMEPLAY_SCREEN, ScreenID::LEVEL_COMPLETE,
-                                     ScreenID::START_SCREEN, ScreenID::GAMEPLAY_SCREEN,
-                                     ScreenID::LEVEL_COMPLETE};
+    const std::vector<ScreenID> road{ScreenID::NONE /* the logo */, ScreenID::GAMEPLAY_SCREEN,
+                                     ScreenID::LEVEL_COMPLETE,      ScreenID::START_SCREEN,
+                                     ScreenID::GAMEPLAY_SCREEN,     ScreenID::LEVEL_COMPLETE};
     EXPECT_EQ(game.ScreensSeen(), road);
 }
 
@@ -306,6 +333,86 @@ TEST(RaceFlow, AfterCollectTheOldFieldIsGoneFromTheStartScreen) {
     EXPECT_EQ(game.Scene().FindObjectsOfType<QNGameplay::Car>().size(), 1u) << "the player's car alone";
     ASSERT_TRUE(game.BackToStart());
     EXPECT_EQ(game.Scene().FindObjectsOfType<QNGameplay::Car>().size(), 1u);
+}
+
+TEST(RaceFlow, AFinishedCarThatFallsOffLeavesTheResultsUpForCollect) {
+    skid::testing::TempDir dir;
+    Install game(dir.Path());
+    ASSERT_TRUE(game.FinishRace());
+    int starts = 0;
+    skid::Connection onStart = GameplayEvents::GameStarted.Subscribe([&] { ++starts; });
+    game.Autopilot().SetPlaying(false);
+    game.PlayerCar().GetTransform().SetPosition({300.0f, 5.0f, 100.0f});  // driven on off the track
+    game.Frames(60 * 10);
+    EXPECT_EQ(game.Screen(), ScreenID::LEVEL_COMPLETE);
+    EXPECT_EQ(starts, 0) << "no restart after a fall once the car has finished";
+
+    const int64_t before = game.Money();
+    game.Autopilot().SetPlaying(true);
+    ASSERT_TRUE(game.BackToStart());
+    EXPECT_EQ(game.Money() - before, game.Results().at(0).coins);
+    ASSERT_TRUE(game.FinishRace()) << "the car races again from the start line";
+    EXPECT_EQ(game.Results().at(1).level, 1);
+}
+
+TEST(RaceFlow, TheRewardOnTheResultsIsPaidExactlyOnceWhetherCollectedQuitOrKilled) {
+    enum class End { QUIT_ON_RESULTS, KILLED_ON_RESULTS, KILLED_AFTER_COLLECT };
+    for (const End end : {End::QUIT_ON_RESULTS, End::KILLED_ON_RESULTS, End::KILLED_AFTER_COLLECT}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        skid::testing::TempDir dir;
+        int32_t reward = 0;
+        {
+            Install game(dir.Path());
+            ASSERT_TRUE(game.FinishRace());
+            reward = game.Current<QNGameplay::LevelCompleteScreen>()->GetMoneyToGive();
+            ASSERT_GT(reward, 0);
+            if (end == End::KILLED_AFTER_COLLECT) {
+                ASSERT_TRUE(game.BackToStart());
+                ASSERT_EQ(game.Money(), reward);
+            } else {
+                game.Autopilot().SetPlaying(false);
+                game.Frames(30);
+                ASSERT_EQ(game.Money(), 0) << "not paid before Collect";
+            }
+            if (end != End::QUIT_ON_RESULTS) game.KillInsteadOfQuitting();
+        }
+        Install again(dir.Path());
+        ASSERT_TRUE(again.PassTheLogo());
+        EXPECT_EQ(again.Screen(), ScreenID::START_SCREEN) << "the level moved on: no replay";
+        EXPECT_EQ(QNGameplay::TrackManager::GetIndex(), 1);
+        EXPECT_EQ(again.Money(), reward);
+        again.Autopilot().SetPlaying(false);
+        again.Frames(60);
+        EXPECT_EQ(again.Money(), reward) << "and only once";
+    }
+}
+
+TEST(RaceFlow, ARaceReplayedAfterAKillThatLostTheLevelsMoveStepsTheDifficultyOnce) {
+    skid::testing::TempDir dir;
+    float stepped = 0.0f;
+    {
+        Install game(dir.Path());
+        ASSERT_TRUE(game.FinishRace());
+        ASSERT_TRUE(game.BackToStart());
+        const float before = QNGameplay::AICarManager::Difficulty();
+        ASSERT_TRUE(game.FinishRace());  // the second level, with a field
+        ASSERT_EQ(QNGameplay::TrackManager::GetIndex(), 2) << "passed";
+        stepped = QNGameplay::AICarManager::Difficulty();
+        ASSERT_NE(stepped, before);
+        game.KillInsteadOfQuitting();
+    }
+    // Killed after the difficulty's save and before the level's move reached the disk.
+    EditSavedData(dir.Path(), [](QNCore::SaveData::SaveDataManager& saved) {
+        saved.SetInt(QNGameplay::TrackManager::TRACK_INDEX_KEY, {}, 1);
+        saved.SetLong(QNGameplay::SimpleBank::HELD_REWARD_KEY, {}, 0);
+    });
+    Install again(dir.Path());
+    ASSERT_TRUE(again.FinishRace());
+    EXPECT_EQ(again.Results().at(0).level, 1) << "the same level again";
+    EXPECT_FLOAT_EQ(QNGameplay::AICarManager::Difficulty(), stepped) << "its result was counted already";
+    ASSERT_TRUE(again.BackToStart());
+    ASSERT_TRUE(again.FinishRace());
+    EXPECT_NE(QNGameplay::AICarManager::Difficulty(), stepped) << "the next level's result counts";
 }
 
 TEST(RaceFlow, TheSameSeedPlaysTheSameRacesToTheSameState) {

@@ -110,9 +110,10 @@ void Bootstrap::InitCore() {
     services.deviceSettings = m_deviceSettingsManager.Get();
     services.localNotifications = m_localPushNotification.get();
     services.coreUI = m_coreUI.get();
-    // The connection gate; it opens its popup through the screen stack once that offers an opener.
+    // The connection gate opens its popup through the core UI, on the popup canvas.
     m_networkSettingsManager = std::make_unique<QNSettings::NetworkSettingsManager>(GetEngine().Coroutines());
-    m_networkSettingsManager->Initialise(nullptr, m_config.coreUIInterface.forcedConnectionPopupTemplate);
+    m_networkSettingsManager->Initialise(m_coreUI.get(),
+                                         m_config.coreUIInterface.forcedConnectionPopupTemplate);
     services.networkSettings = m_networkSettingsManager.get();
     umbrella.InitialiseCoreUmbrella(services);
 }

@@ -12,6 +12,7 @@
 #include "progression/GameManager.h"
 #include "race/GameController.h"
 #include "race/GameplayEvents.h"
+#include "race/RaceHelpers.h"
 #include "race/RandomAINameManager.h"
 #include "race/UnitHUD.h"
 #include "settings/GameSettings.h"
@@ -59,6 +60,10 @@ void AICarManager::SetCarPools(std::vector<std::string> cars, std::vector<std::s
 }
 
 void AICarManager::Init() {
+    // A race's step of the difficulty reaches the disk just before its level's move does: a run
+    // killed between the two replays a level whose result is counted already.
+    const int32_t level = GameManager::GetCurrentlevel();
+    if (QNCore::Tessam::GetInt(DIFFICULTY_NEXT_LEVEL_KEY, -1) > level) m_countedLevel = level;
     m_onRaceOver = GameplayEvents::RaceOver.Subscribe([this](int place) { OnRaceOver(place); });
     // The reset builds the next track under the field: left there, it would drive on, fall and
     // explode behind the start screen.
@@ -121,7 +126,13 @@ float AICarManager::NextDifficulty(float difficulty, int place, const Difficulty
 void AICarManager::OnRaceOver(int place) {
     // A race won against nobody (the first level) says nothing about how hard the field should be.
     if (m_opponentsInRace == 0) return;
-    QNCore::Tessam::SetFloat(DIFFICULTY_KEY, NextDifficulty(Difficulty(), place, DifficultySettings()));
+    const int32_t level = GameManager::GetCurrentlevel();
+    if (m_countedLevel == level)
+        m_countedLevel = -1;
+    else
+        QNCore::Tessam::SetFloat(DIFFICULTY_KEY, NextDifficulty(Difficulty(), place, DifficultySettings()));
+    const bool movesOn = RaceHelpers::GetFinishedState(place) != RaceHelpers::FinishedState::LOST;
+    QNCore::Tessam::SetInt(DIFFICULTY_NEXT_LEVEL_KEY, movesOn ? level + 1 : level);
     QNCore::Tessam::Save();
 }
 

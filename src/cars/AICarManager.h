@@ -25,6 +25,8 @@ class AICarManager : public skid::MonoSingleton<AICarManager> {
 public:
     static constexpr float STARTING_DIFFICULTY = 0.5f;
     static constexpr const char* DIFFICULTY_KEY = "ai_difficulty";  // bucket "BUCKET_GAMEPLAY"
+    // The level the last race's result sends the player to, saved with the difficulty.
+    static constexpr const char* DIFFICULTY_NEXT_LEVEL_KEY = "ai_difficulty_next_level";  // "BUCKET_GAMEPLAY"
     static constexpr int MAX_CARS = 50;
     // Places before this one raise the difficulty; the rest lower it (1 for first).
     static constexpr int FIRST_LOSING_PLACE = 4;
@@ -99,6 +101,9 @@ private:
     // puts in an entry for the player's car, which no pool holds.
     std::vector<std::string> m_startOfRaceCars;
     int m_opponentsInRace = 0;
+    // A level whose result stepped the difficulty in a run that ended before the level moved on;
+    // its replay leaves the difficulty alone. -1 for none.
+    int32_t m_countedLevel = -1;
     skid::Connection m_onRaceOver;
     skid::Connection m_onRestartedGame;
 };

@@ -415,14 +415,25 @@ void Car::CheckForFalling() {
     if (m_carState == CarState::FALLING) return;
     const GameController* controller = GameController::HasInstance() ? GameController::Instance() : nullptr;
     if (!controller || !controller->CarHasFallenOff(*this)) return;
+    const bool finished = m_carState == CarState::FINISHED;
     m_carState = CarState::FALLING;
     if (skid::Rigidbody* body = GetRigidbody()) body->SetConstraints(skid::FREEZE_NONE);
-    StartCoroutine(m_isPlayer ? PlayerFallSequence() : OpponentFallSequence());
+    StartCoroutine(m_isPlayer ? PlayerFallSequence(finished) : OpponentFallSequence());
 }
 
-skid::Coroutine Car::PlayerFallSequence() {
+skid::Coroutine Car::PlayerFallSequence(bool finished) {
     co_await skid::WaitSeconds{FALL_SEQUENCE_STEP};
     ExplodeCar(false);
+    if (finished) {
+        // The race is over and its results wait for Collect, whose reset brings the car back: a
+        // restart would put the next race over the unpaid results. The wreck stays where it blew up.
+        if (skid::Rigidbody* body = GetRigidbody()) {
+            body->SetVelocity(glm::vec3(0.0f));
+            body->SetAngularVelocity(glm::vec3(0.0f));
+            body->SetConstraints(skid::FREEZE_ALL);
+        }
+        co_return;
+    }
     co_await skid::WaitSeconds{FALL_SEQUENCE_STEP};
     if (GameController::HasInstance()) GameController::Instance()->RestartRaceAfterFall();
 }

@@ -150,7 +150,8 @@ private:
     float SpeedUpgradeValue() const;
     // The car's nearest relative position, or the spline's start while it is not known yet.
     float KnownSplineTF() const;
-    skid::Coroutine PlayerFallSequence();
+    // `finished`: the car fell after crossing the finish line.
+    skid::Coroutine PlayerFallSequence(bool finished);
     skid::Coroutine OpponentFallSequence();
 
     Tuning m_tuning;

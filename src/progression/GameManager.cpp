@@ -10,6 +10,7 @@
 #include "settings/GameSettingsEvents.h"
 #include "track/TrackManager.h"
 #include "ui/screens/GameScreenManager.h"
+#include "ui/screens/ScreenManager.h"
 
 namespace QNGameplay {
 namespace {
@@ -40,8 +41,15 @@ void GameManager::Init() {
 
 void GameManager::OnStart() {
     RegisterUpgrades();
+    if (m_bootScreen.empty() || !UI::ScreenManager::Instance()->PushScreen(m_bootScreen)) OpenLaunchScreen();
+}
+
+void GameManager::OpenLaunchScreen() {
     const UI::ScreenID screen = LaunchScreen(TrackManager::GetIndex());
-    UI::GameScreenManager::PushScreen(screen);
+    if (UI::ScreenManager::Instance()->GetCurrentScreen())
+        UI::GameScreenManager::ReplaceScreen(screen);
+    else
+        UI::GameScreenManager::PushScreen(screen);
     if (screen == UI::ScreenID::GAMEPLAY_SCREEN) GameplayEvents::SendGameStartedEvent();
 }
 

@@ -42,6 +42,12 @@ public:
     static void OnFTUEColdReset();
     // The screen a launch opens at: a player who has never passed a race goes straight into it.
     static UI::ScreenID LaunchScreen(int32_t trackIndex);
+    // The launch routing: the screen above for the player's progress, in place of the current one
+    // (the logo); for the first race the race starts with it.
+    static void OpenLaunchScreen();
+    // The screen (a resource name) a launch shows before the routing, which its own button then
+    // runs; none: the routing runs when the game starts.
+    void SetBootScreen(std::string resourceName) { m_bootScreen = std::move(resourceName); }
 
     // Piecewise-linear through (keys[i], values[i]), keys ascending. Before the first key the first
     // value holds and from the last key on the last value holds, so a tuning curve never drops to 0
@@ -55,6 +61,7 @@ private:
     void OnGameSettingsUpdated();
 
     static inline skid::PreferenceStore* s_preferences = nullptr;
+    std::string m_bootScreen;
     skid::Connection m_onGameSettingsUpdated;
 };
 

@@ -4,10 +4,17 @@
 #include "platform/log/Log.h"
 #include "progression/CoinArithmetic.h"
 
+#include <algorithm>
+
 namespace QNGameplay {
 
 void SimpleBank::Init() {
     m_money = QNCore::Tessam::GetLong(SIMPLE_BANK_MONEY_KEY, 0);
+    if (const int64_t held = HeldReward(); held > 0) {
+        skid::Log::Info("bank: the last run's uncollected race reward of {} is paid", held);
+        PayReward(held);
+        return;
+    }
     MoneyValueChanged.Raise(m_money);
 }
 
@@ -30,6 +37,20 @@ bool SimpleBank::Purchase(int64_t cost) {
 void SimpleBank::OverrideMoney(int64_t money) {
     m_money = money;
     SaveAndNotify();
+}
+
+void SimpleBank::HoldReward(int64_t reward) {
+    QNCore::Tessam::SetLong(HELD_REWARD_KEY, std::max<int64_t>(reward, 0));
+    if (!QNCore::Tessam::Save()) skid::Log::Warn("bank: the held reward {} did not reach the disk", reward);
+}
+
+int64_t SimpleBank::HeldReward() const {
+    return QNCore::Tessam::GetLong(HELD_REWARD_KEY, 0);
+}
+
+void SimpleBank::PayReward(int64_t money) {
+    QNCore::Tessam::SetLong(HELD_REWARD_KEY, 0);
+    AddMoney(money);
 }
 
 void SimpleBank::SaveAndNotify() {

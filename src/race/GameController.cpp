@@ -17,6 +17,7 @@
 #include "progression/CarUnlockManager.h"
 #include "progression/CoinUtils.h"
 #include "progression/GameManager.h"
+#include "progression/SimpleBank.h"
 #include "progression/ThemeManager.h"
 #include "progression/UpgradeManager.h"
 #include "race/FTUEManager.h"
@@ -295,10 +296,15 @@ skid::Coroutine GameController::FinishSequence(int position) {
     if (auto* screen = dynamic_cast<LevelCompleteScreen*>(
             UI::GameScreenManager::ReplaceScreen(UI::ScreenID::LEVEL_COMPLETE)))
         screen->Config(position);
+    // What the results pay, worked out as they do it, before the track index moves.
+    const int32_t reward = CoinUtils::GetCoinsForFinishingInPos(position);
     if (state != RaceHelpers::FinishedState::LOST) {
         QNCore::Tessam::RecordNewPlay();
         TrackManager::IncAndSetIndex(1);
     }
+    // The level has moved on: the reward waits for Collect in the saved data, written in the same
+    // save, so a quit or a kill on the results screen keeps both.
+    if (SimpleBank* bank = SimpleBank::Instance()) bank->HoldReward(reward);
     co_await skid::WaitSeconds{INTERSTITIAL_DELAY};
     RaceSounds::PlayMusic();
     QNCore::Tessam::ShowInterstitialAd(BEFORE_RESULTS_LOCATION);

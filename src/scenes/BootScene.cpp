@@ -3,6 +3,7 @@
 #include "boot/Bootstrap.h"
 #include "platform/scene/Scene.h"
 #include "progression/ProjectSaveDataInterface.h"
+#include "scenes/FrameworkPopupTemplates.h"
 #include "scenes/GameScene.h"
 
 namespace QNScenes {
@@ -12,6 +13,8 @@ QNGameplay::ProjectSaveDataInterface s_projectSaveData;
 }  // namespace
 
 void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup) {
+    // The core UI configuration names these; start-up hands them to the core UI and the gate.
+    RegisterFrameworkPopupTemplates(resources);
     resources.RegisterScene(BOOT_SCENE, [setup](skid::Scene& scene) {
         QNCore::BootstrapConfig config;
         config.dataDirectory = setup.dataDirectory;

@@ -51,6 +51,7 @@ constexpr float PRESS_VFX_GROWTH = 1.6f;
 constexpr glm::vec2 POPUP_PANEL_SIZE{460.0f, 520.0f};
 constexpr glm::vec4 POPUP_PANEL_COLOUR{0.10f, 0.12f, 0.18f, 0.96f};
 constexpr glm::vec4 POPUP_BUTTON_COLOUR{0.20f, 0.75f, 0.30f, 1.0f};
+constexpr glm::vec4 POPUP_SHADE_COLOUR{0.0f, 0.0f, 0.0f, 0.55f};
 constexpr glm::vec4 CLEAR_COVER_COLOUR{0.0f, 0.0f, 0.0f, 0.01f};
 constexpr float POPUP_INTRO_LENGTH = 0.25f;  // seconds
 constexpr float POPUP_OUTRO_LENGTH = 0.2f;
@@ -131,12 +132,10 @@ void BuildPressVFX(skid::GameObject& root) {
     animator->SetDefaultState("Burst");
 }
 
-void AddPopupStates(skid::GameObject& root) {
-    Layout::AddPopupScaleStates(root, "", 0.8f, POPUP_INTRO_LENGTH, POPUP_OUTRO_LENGTH);
-}
-
 void BuildOfflineEarningsPopUp(skid::GameObject& root) {
     root.AddComponent<skid::ui::RectTransform>()->StretchToParent();
+    // Over the whole screen, so no press reaches the screen under the popup.
+    root.AddComponent<skid::ui::Image>()->SetColor(POPUP_SHADE_COLOUR);
     auto* popup = root.AddComponent<QNGameplay::OfflineEarningsPopUp>();
     skid::GameObject* panel = Element(root, "Panel", {0.0f, 0.0f}, POPUP_PANEL_SIZE);
     panel->AddComponent<skid::ui::Image>()->SetColor(POPUP_PANEL_COLOUR);
@@ -150,7 +149,8 @@ void BuildOfflineEarningsPopUp(skid::GameObject& root) {
     });
     Label(*collect, "Label", {0.0f, 0.0f}, {240.0f, 70.0f}, 36)
         ->SetText(Localised("OfflineEarnings.Collect"));
-    AddPopupStates(root);
+    // The panel grows in; the shade stays whole from the first frame.
+    Layout::AddPopupScaleStates(root, "Panel", 0.8f, POPUP_INTRO_LENGTH, POPUP_OUTRO_LENGTH);
 }
 
 void BuildPopupClearInterstitial(skid::GameObject& root) {

@@ -1,6 +1,11 @@
 #include "scenes/EconomyTemplates.h"
 
+#include "core/events/CoreEvents.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "progression/GameManager.h"
 #include "progression/ProgressionTestScene.h"
 #include "progression/SimpleBank.h"
@@ -65,6 +70,39 @@ TEST_F(EconomyTemplatesTest, TheOfflinePopupPaysOnItsContinueButtonAfterItsOutro
     EXPECT_EQ(SimpleBank::Instance()->Money(), 300);
     m_engine.RunFrames(30);
     EXPECT_EQ(m_engine.GetScene().FindObjectOfType<QNGameplay::OfflineEarningsPopUp>(), nullptr);
+}
+
+TEST_F(EconomyTemplatesTest, TheOfflinePopupKeepsPressesFromTheScreenUnderItAndBackCollectsOnce) {
+    // A screen under the popup whose button covers it all, as Play would a thumb's reach.
+    skid::GameObject* screen = m_engine.GetScene().CreateGameObject("Screen");
+    screen->AddComponent<skid::ui::Canvas>();
+    skid::GameObject* play = m_engine.GetScene().CreateGameObject("PlayButton", &screen->GetTransform());
+    play->AddComponent<skid::ui::RectTransform>()->StretchToParent();
+    play->AddComponent<skid::ui::Image>();
+    play->AddComponent<skid::ui::Button>();
+    const glm::vec2 outsideThePanel{270.0f, 900.0f};
+    const glm::vec2 middle{270.0f, 480.0f};
+    ASSERT_EQ(skid::ui::EventSystem::Current()->ControlAt(outsideThePanel),
+              play->GetComponent<skid::ui::Button>());
+
+    SimpleBank::Instance()->OverrideMoney(0);
+    QNCore::Events::CoreEvents::SendHighPriorityOnApplicationPauseEvent(true);
+    m_clock.Advance(int64_t{3600} * 1000);
+    QNCore::Events::CoreEvents::SendHighPriorityOnApplicationPauseEvent(false);
+    m_engine.RunFrames(30);  // past the intro
+    ASSERT_NE(m_engine.GetScene().FindObjectOfType<QNGameplay::OfflineEarningsPopUp>(), nullptr);
+    for (glm::vec2 point : {outsideThePanel, middle})
+        EXPECT_NE(skid::ui::EventSystem::Current()->ControlAt(point), play->GetComponent<skid::ui::Button>())
+            << point.x << "," << point.y;
+
+    QNCore::Events::CoreEvents::SendSystemBackPressedEvent();
+    QNCore::Events::CoreEvents::SendSystemBackPressedEvent();
+    EXPECT_EQ(SimpleBank::Instance()->Money(), 300) << "back collects, once";
+    m_engine.RunFrames(30);
+    EXPECT_EQ(m_engine.GetScene().FindObjectOfType<QNGameplay::OfflineEarningsPopUp>(), nullptr);
+    UpgradeManager::Instance()->CheckOfflineEarnings();
+    EXPECT_EQ(m_engine.GetScene().FindObjectOfType<QNGameplay::OfflineEarningsPopUp>(), nullptr)
+        << "the time away was paid";
 }
 
 TEST_F(EconomyTemplatesTest, TheInterstitialCoverClosesFromTheAdLogicOrItsButton) {

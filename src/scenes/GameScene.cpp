@@ -125,9 +125,9 @@ GameObjects BuildGameObjects(skid::Scene& scene, const GameSceneSetup& setup) {
         tracks->SetCatalogue(QNGameplay::TrackCatalogue::Load(skid::Files(setup.assetsDirectory)));
     DressWithThemes(made.race);
 
-    // Last: its start puts up the first screen and, for a new player, starts the first race, when
-    // everything above has started.
-    QNGameplay::GameManager::Instance();
+    // Last: its start puts up the logo, whose button leads into the launch routing (for a new
+    // player, the first race), when everything above has started.
+    QNGameplay::GameManager::Instance()->SetBootScreen(LOGO_SCREEN_TEMPLATE);
     return made;
 }
 

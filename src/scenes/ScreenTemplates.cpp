@@ -1,10 +1,14 @@
 #include "scenes/ScreenTemplates.h"
 
+#include "platform/render/Camera.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "scenes/CarModels.h"
 #include "scenes/CarUnlockTemplates.h"
 #include "scenes/EconomyTemplates.h"
 #include "scenes/UILayout.h"
@@ -13,6 +17,7 @@
 #include "screens/LevelSelectScreen.h"
 #include "screens/LogoScreenController.h"
 #include "screens/StartScreen.h"
+#include "screens/TurnOnAfterTime.h"
 #include "ui/screens/GameScreenManager.h"
 
 #include <functional>
@@ -47,7 +52,17 @@ constexpr glm::vec2 RESULT_PANEL_SIZE{480.0f, 640.0f};
 constexpr float RESULT_INTRO = 0.35f;
 constexpr float RESULT_FROM_SCALE = 0.85f;
 
-constexpr glm::vec3 LOGO_CAR_POSITION{0.0f, -400.0f, 30.0f};  // under the logo, out of the race's way
+// The logo's stage: metres in the world, far under the tracks, where only the logo's own camera
+// looks; the camera frames the car in the middle of the screen, between the logo and the button.
+constexpr glm::vec3 LOGO_CAR_POSITION{0.0f, -400.0f, 30.0f};
+constexpr glm::vec3 LOGO_CAMERA_OFFSET{0.0f, 2.4f, 7.5f};  // from the car
+constexpr glm::vec3 LOGO_CAMERA_FOCUS{0.0f, 0.2f, 0.0f};   // from the car
+constexpr float LOGO_CAMERA_FOV = 40.0f;
+constexpr glm::vec4 LOGO_SKY_COLOUR{0.07f, 0.09f, 0.16f, 1.0f};
+constexpr glm::vec3 LOGO_STAND_SIZE{3.0f, 0.2f, 3.0f};
+constexpr glm::vec4 LOGO_STAND_COLOUR{0.26f, 0.28f, 0.36f, 1.0f};
+constexpr float LOGO_CAR_TURN_SPEED = 30.0f;  // degrees a second
+constexpr float LOGO_BUTTON_DELAY = 0.6f;     // real seconds of logo before the button shows
 }  // namespace Design
 
 skid::GameObject* Backdrop(skid::GameObject& root) {
@@ -182,15 +197,37 @@ void BuildLevelSelectScreen(skid::GameObject& root) {
 }
 
 void BuildLogoScreen(skid::GameObject& root) {
-    Backdrop(root);
+    // No backdrop: the logo's camera fills the screen behind the logo and the button.
+    root.AddComponent<skid::ui::RectTransform>()->StretchToParent();
     auto* screen = root.AddComponent<QNGameplay::LogoScreenController>();
-    Label(root, "Logo", {0.0f, 250.0f}, {480.0f, 120.0f}, 96, Design::TITLE_COLOUR)->SetText("SKIDLINE");
-    // The car stands in the world, far from the track, where the logo's own camera would frame it.
-    skid::GameObject* container = root.GetScene().CreateGameObject("CarContainer", &root.GetTransform());
+    Label(root, "Logo", {0.0f, 300.0f}, {480.0f, 120.0f}, 96, Design::TITLE_COLOUR)->SetText("SKIDLINE");
+
+    skid::Scene& scene = root.GetScene();
+    skid::GameObject* container = scene.CreateGameObject("CarContainer", &root.GetTransform());
     container->GetTransform().SetPosition(Design::LOGO_CAR_POSITION);
     screen->SetCarContainer(&container->GetTransform());
-    ActionButton(root, QNGameplay::LogoScreenController::START_BUTTON, Design::PLAY_POSITION,
-                 "StartScreen.Play", Call(screen, &QNGameplay::LogoScreenController::OnStartPressed));
+    screen->SetTurnSpeed(Design::LOGO_CAR_TURN_SPEED);
+    skid::GameObject* stand = scene.CreateGameObject("Stand", &root.GetTransform());
+    stand->GetTransform().SetPosition(Design::LOGO_CAR_POSITION -
+                                      glm::vec3(0.0f, Design::LOGO_STAND_SIZE.y * 0.5f, 0.0f));
+    stand->GetTransform().SetLocalScale(Design::LOGO_STAND_SIZE);
+    stand->AddComponent<skid::MeshFilter>()->SetSharedMesh(UnitCubeMesh());
+    stand->AddComponent<skid::MeshRenderer>()->SetColor(Design::LOGO_STAND_COLOUR);
+    skid::GameObject* cameraObject = scene.CreateGameObject("LogoCamera", &root.GetTransform());
+    cameraObject->GetTransform().SetPosition(Design::LOGO_CAR_POSITION + Design::LOGO_CAMERA_OFFSET);
+    cameraObject->GetTransform().LookAt(Design::LOGO_CAR_POSITION + Design::LOGO_CAMERA_FOCUS);
+    auto* camera = cameraObject->AddComponent<skid::Camera>();
+    camera->SetFieldOfView(Design::LOGO_CAMERA_FOV);
+    camera->SetBackgroundColor(Design::LOGO_SKY_COLOUR);
+
+    skid::GameObject* start = ActionButton(root, QNGameplay::LogoScreenController::START_BUTTON,
+                                           Design::PLAY_POSITION, "StartScreen.TapToPlay",
+                                           Call(screen, &QNGameplay::LogoScreenController::OnStartPressed));
+    // The logo has a moment to itself before the button comes.
+    start->SetActive(false);
+    auto* delayed = root.AddComponent<QNGameplay::TurnOnAfterTime>();
+    delayed->SetTarget(start);
+    delayed->SetTime(Design::LOGO_BUTTON_DELAY);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ void LevelCompleteScreen::OnCollectPressed() {
     // A second tap while the gift or the ad is up must not pay the reward again.
     if (m_collected) return;
     m_collected = true;
-    if (SimpleBank* bank = SimpleBank::Instance()) bank->AddMoney(m_moneyToGive);
+    if (SimpleBank* bank = SimpleBank::Instance()) bank->PayReward(m_moneyToGive);
     if (GameController::HasInstance()) GameController::Instance()->ResetRace();
     if (m_finishedState == RaceHelpers::FinishedState::LOST || !CarUnlockManager::HasInstance()) {
         Continue();

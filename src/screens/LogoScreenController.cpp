@@ -4,12 +4,14 @@
 #include "core/Tessam.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
+#include "platform/time/Time.h"
 #include "progression/CarUnlockManager.h"
+#include "progression/GameManager.h"
 #include "race/RaceSounds.h"
-#include "ui/screens/GameScreenManager.h"
 
 namespace QNGameplay {
 
@@ -17,10 +19,31 @@ void LogoScreenController::SetCarContainer(skid::Transform* container) {
     m_carContainer = container ? &container->GetGameObject() : nullptr;
 }
 
+void LogoScreenController::OnEnable() {
+    // The renderer draws through the first camera that is on: the race's would show the track.
+    for (skid::Camera* camera : GetScene().FindObjectsOfType<skid::Camera>()) {
+        if (!camera->IsEnabled() || camera->GetTransform().IsChildOf(GetTransform())) continue;
+        camera->SetEnabled(false);
+        m_camerasOff.emplace_back(camera);
+    }
+}
+
+void LogoScreenController::OnDisable() {
+    for (const auto& camera : m_camerasOff)
+        if (skid::Camera* live = camera.Get()) live->SetEnabled(true);
+    m_camerasOff.clear();
+}
+
 void LogoScreenController::OnStart() {
     GetEngine().SetTargetFrameRate(TARGET_FRAME_RATE);
     // The game-analytics SDK starts here once it is part of the build.
     StartCoroutine(ShowCarNextFrame());
+}
+
+void LogoScreenController::OnUpdate() {
+    // Real time: the logo is never slowed down.
+    if (skid::GameObject* container = m_carContainer.Get(); container && m_turnSpeed != 0.0f)
+        container->GetTransform().Rotate({0.0f, m_turnSpeed * skid::Time::unscaledDeltaTime(), 0.0f});
 }
 
 skid::Coroutine LogoScreenController::ShowCarNextFrame() {
@@ -41,8 +64,16 @@ skid::Coroutine LogoScreenController::ShowCarNextFrame() {
 }
 
 void LogoScreenController::OnStartPressed() {
+    if (m_startPressed) return;
+    m_startPressed = true;
     QNCore::Tessam::PlayOneShotSFX(BUTTON_IN_SOUND, 1.0f);
-    UI::GameScreenManager::ReplaceScreen(UI::ScreenID::LEVEL_SELECT);
+    skid::ObjectRef<LogoScreenController> self(this);
+    auto route = [self] {
+        if (self) GameManager::OpenLaunchScreen();
+    };
+    // Offline, once the settings ask for a connection, the gate holds the player here behind its
+    // popup, which runs the routing when it closes.
+    if (QNCore::Tessam::CheckCanPlay(route)) route();
 }
 
 }  // namespace QNGameplay

@@ -36,6 +36,11 @@ public:
     void OnDestroy() override;
     ~OfflineEarningsPopUp() override;
 
+protected:
+    // Back is the player leaving the popup: the coins are theirs, so it collects as Continue does
+    // (closing without paying would throw the time away for good once the stamp moves on).
+    void OnHardBackButtonPressed() override { OnContinueButtonPressed(); }
+
 private:
     static inline bool s_isShowing = false;
 

@@ -5,6 +5,7 @@
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
 #include "ui/popups/PopUpBase.h"
+#include "ui/popups/PopUpInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ TEST_F(OfflineEarningsTest, ContinuePaysOnceAndTheSameTimeAwayIsNotPaidAgain) {
     EXPECT_EQ(SimpleBank::Instance()->Money(), 105);
 }
 
-TEST_F(OfflineEarningsTest, ClosingWithoutContinuingPaysNothingAndOffersTheTimeAgain) {
+TEST_F(OfflineEarningsTest, BackCollectsAsContinueDoesAndOnlyTheOnlyPopupListens) {
     UpgradeManager* upgrades = Manager(10.0f);
     upgrades->Configure(true);
     SimpleBank::Instance()->OverrideMoney(0);
@@ -115,14 +116,22 @@ TEST_F(OfflineEarningsTest, ClosingWithoutContinuingPaysNothingAndOffersTheTimeA
     EXPECT_EQ(m_engine.GetScene().FindObjectsOfType<OfflineEarningsPopUp>().size(), 1u)
         << "one popup at a time";
 
+    // Another popup over it: back is ambiguous and does nothing.
+    m_engine.GetResources().RegisterTemplate(
+        "Other", [](skid::GameObject& root) { root.AddComponent<QNCore::UI::PopUpInfo>(); });
+    auto* other = QNCore::UI::PopUpBase::ShowPopup<QNCore::UI::PopUpInfo>("Other");
+    CoreEvents::SendSystemBackPressedEvent();
+    EXPECT_EQ(SimpleBank::Instance()->Money(), 0);
+    other->Close();
+    m_engine.RunFrames(1);
+
     CoreEvents::SendSystemBackPressedEvent();
     m_engine.RunFrames(1);
     EXPECT_EQ(Popup(), nullptr);
-    EXPECT_EQ(SimpleBank::Instance()->Money(), 0);
+    EXPECT_EQ(SimpleBank::Instance()->Money(), 50) << "back pays what the popup showed";
     m_clock.Advance(30 * SECOND_MS);
     upgrades->CheckOfflineEarnings();
-    ASSERT_NE(Popup(), nullptr);
-    EXPECT_EQ(Popup()->GetAmount(), 50) << "still counted from the pause";
+    EXPECT_EQ(Popup(), nullptr) << "the time away was paid and is not offered again";
 }
 
 TEST_F(OfflineEarningsTest, NothingIsCheckedOrStampedBeforeTheManagerIsConfigured) {

@@ -15,6 +15,7 @@
 #include "race/Autopilot.h"
 #include "race/GameController.h"
 #include "scenes/BootScene.h"
+#include "screens/LogoScreenController.h"
 #include "support/TempDir.h"
 #include "support/WindowTestScene.h"
 #include "ui/screens/ScreenManager.h"
@@ -103,6 +104,19 @@ protected:
     void ClickAt(glm::vec2 pixels) {
         Mouse(SDL_MOUSEBUTTONDOWN, pixels);
         Mouse(SDL_MOUSEBUTTONUP, pixels);
+    }
+    // A launch opens on the logo: waits for its button and presses it, as a player does first.
+    void PassTheLogo() {
+        for (int frame = 0; frame < 120 && !LogoButtonShown(); ++frame) m_scene.RunFrames(1);
+        ASSERT_TRUE(LogoButtonShown()) << "the logo's button";
+        Click(QNGameplay::LogoScreenController::START_BUTTON);
+        m_scene.RunFrames(2);
+    }
+    bool LogoButtonShown() const {
+        const UI::Screen* screen = UI::ScreenManager::Instance()->GetCurrentScreen();
+        if (!dynamic_cast<const QNGameplay::LogoScreenController*>(screen)) return false;
+        const Transform* button = screen->GetTransform().Find(QNGameplay::LogoScreenController::START_BUTTON);
+        return button && button->GetGameObject().IsActiveInHierarchy();
     }
     UI::ScreenID Screen() const {
         const UI::Screen* screen = UI::ScreenManager::Instance()->GetCurrentScreen();

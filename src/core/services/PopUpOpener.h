@@ -15,8 +15,8 @@ public:
 };
 
 // Opens popups from the templates the UI configuration holds, by name, on behalf of services
-// above the UI (the connection gate, the forced upgrade). The screen stack implements it and draws
-// what it opens.
+// above the UI (the connection gate, the forced upgrade). The core UI implements it and puts what it
+// opens on its popup canvas.
 class IPopUpOpener {
 public:
     virtual ~IPopUpOpener() = default;

@@ -1,6 +1,7 @@
 #include "ui/popups/CoreUI.h"
 
 #include "core/events/CoreEvents.h"
+#include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -12,6 +13,22 @@
 #include "ui/popups/PopUpInfo.h"
 
 namespace QNCore::UI {
+namespace {
+
+// A popup opened for a service: closed once, by the service, and never reached after it is gone.
+class ServicePopUp final : public IOpenPopUp {
+public:
+    explicit ServicePopUp(PopUpBase* popup) : m_popup(popup) {}
+    void Close() override {
+        if (PopUpBase* popup = m_popup.Get()) popup->Close();
+        m_popup.Reset();
+    }
+
+private:
+    skid::ObjectRef<PopUpBase> m_popup;
+};
+
+}  // namespace
 
 CoreUI::CoreUI(skid::Scene& scene, CoreUIInterface config) : m_config(std::move(config)) {
     skid::GameObject* canvas = m_config.canvas;
@@ -37,6 +54,17 @@ void CoreUI::ShowPopUpInfo(std::function<void()> closed, const std::string& over
         return;
     }
     if (!overrideBodyText.empty()) popup->SetBodyText(overrideBodyText);
+}
+
+bool CoreUI::HasPopUpTemplate(const std::string& templateName) const {
+    skid::Engine* engine = skid::Engine::Current();
+    return engine && engine->GetResources().HasTemplate(templateName);
+}
+
+std::unique_ptr<IOpenPopUp> CoreUI::OpenPopUp(const std::string& templateName) {
+    PopUpBase* popup = PopUpBase::ShowPopup<PopUpBase>(templateName);
+    if (!popup) return nullptr;
+    return std::make_unique<ServicePopUp>(popup);
 }
 
 skid::GameObject* CoreUI::GetCanvas() {

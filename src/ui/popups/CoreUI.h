@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/services/CoreServices.h"
+#include "core/services/PopUpOpener.h"
 #include "core/stats/UseStatsManager.h"
 #include "platform/events/Event.h"
 #include "platform/scene/Object.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,8 +28,8 @@ struct CoreUIInterface {
 
 // The core UI behind the facade's Core accessor: the information popup and the popup canvas. It
 // also passes the platform's back action on as the framework's SystemBackPressed, which the
-// popups listen to.
-class CoreUI final : public ICoreUI {
+// popups listen to, and opens the popups that services above the UI ask for by template name.
+class CoreUI final : public ICoreUI, public IPopUpOpener {
 public:
     static constexpr const char* POPUP_CANVAS_NAME = "PopupCanvas";
     // Above the screens' canvas (order 0), so popups cover every screen.
@@ -39,6 +41,10 @@ public:
     // popup cannot be shown (no template), `closed` runs at once, so a caller waiting on it goes on.
     void ShowPopUpInfo(std::function<void()> closed, const std::string& overrideBodyText) override;
     skid::GameObject* GetCanvas() override;
+
+    // Any popup template registered under that name, through the popup system (PopUpBase).
+    bool HasPopUpTemplate(const std::string& templateName) const override;
+    std::unique_ptr<IOpenPopUp> OpenPopUp(const std::string& templateName) override;
 
     const CoreUIInterface& GetConfig() const { return m_config; }
 

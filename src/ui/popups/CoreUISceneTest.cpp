@@ -81,6 +81,29 @@ TEST_F(CoreUITest, AnInformationPopupThatCannotBeShownLetsItsCallerGoOn) {
     EXPECT_TRUE(log.Contains("could not be shown"));
 }
 
+TEST_F(CoreUITest, ItOpensPopupsForServicesByTemplateNameOnThePopupCanvasAndClosesThemOnce) {
+    EXPECT_FALSE(m_coreUI->HasPopUpTemplate("Prefabs/Popups/NotThere"));
+    EXPECT_EQ(m_coreUI->OpenPopUp("Prefabs/Popups/NotThere"), nullptr);
+    const std::string name = m_coreUI->GetConfig().infoPopupTemplate;
+    ASSERT_TRUE(m_coreUI->HasPopUpTemplate(name));
+
+    std::unique_ptr<IOpenPopUp> opened = m_coreUI->OpenPopUp(name);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(TopInfoPopup(), nullptr) << "on the popup canvas";
+    EXPECT_EQ(PopUpBase::NumPopupsActive(), 1);
+    opened->Close();
+    opened->Close();
+    m_engine.Tick(1.0 / 60.0);
+    EXPECT_EQ(PopUpBase::NumPopupsActive(), 0);
+
+    // A popup gone by other means (its own button) is not reached again.
+    std::unique_ptr<IOpenPopUp> again = m_coreUI->OpenPopUp(name);
+    EXPECT_TRUE(skid::ui::EventSystem::Current()->PressControl("OkButton"));
+    m_engine.Tick(1.0 / 60.0);
+    again->Close();
+    EXPECT_EQ(PopUpBase::NumPopupsActive(), 0);
+}
+
 // The use statistics' session event, reading the popup canvas through the UI model.
 TEST_F(CoreUITest, TheSessionEventNamesTheTopmostPopupAndScreenOnThePopupCanvas) {
     const struct {

@@ -27,7 +27,7 @@ void PopUpBase::InitialiseBase(std::function<void()> closedCallback) {
 
 void PopUpBase::HandleBackPressed() {
     // With popups stacked the back action would be ambiguous, so it closes none of them.
-    if (s_popupsActive == 1 && AllowHardBackButtonPress()) Close();
+    if (s_popupsActive == 1 && AllowHardBackButtonPress()) OnHardBackButtonPressed();
 }
 
 void PopUpBase::Close() {

@@ -70,6 +70,8 @@ public:
 protected:
     // Whether the system back action may close this popup (when it is the only one).
     virtual bool AllowHardBackButtonPress() { return true; }
+    // What the system back action does when it may: close, unless the popup has a better answer.
+    virtual void OnHardBackButtonPressed() { Close(); }
 
 private:
     static skid::GameObject* PopupCanvas();
