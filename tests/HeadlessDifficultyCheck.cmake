@@ -2,7 +2,8 @@
 # without upgrades meets a fair field: from FIRST_LEVEL on, the share of races passed in each band
 # of BAND levels lies within MIN_PERCENT..MAX_PERCENT (bands with fewer than MIN_BAND_RACES races are
 # shown, not judged), and no level takes more than MAX_TRIES tries on average (races at the level
-# per pass). A race is passed when the next race of its run is at the next level; the last race of
+# per pass; judged where at least half the runs raced the level, since the last level a run
+# reaches is often cut short). A race is passed when the next race of its run is at the next level; the last race of
 # a run is judged by its position against the settings' win requirement.
 #   cmake -DRUNS_DIR=<folder of *.races> -DSETTINGS=<game_settings.json> -DFIRST_LEVEL=2 -DBAND=5
 #         -DMIN_PERCENT=50 -DMAX_PERCENT=90 -DMAX_TRIES=3 -DMIN_BAND_RACES=10
@@ -23,6 +24,7 @@ foreach(run IN LISTS runs)
     file(STRINGS "${run}" lines REGEX "^race ")
     list(LENGTH lines count)
     math(EXPR last "${count} - 1")
+    set(seen "")
     foreach(i RANGE ${last})
         list(GET lines ${i} line)
         string(REGEX MATCH "level=([0-9]+) .* position=([0-9]+)" _ "${line}")
@@ -41,6 +43,10 @@ foreach(run IN LISTS runs)
             if(position EQUAL 1 OR NOT position GREATER winRequirement)
                 set(passed 1)
             endif()
+        endif()
+        if(NOT level IN_LIST seen)
+            list(APPEND seen ${level})
+            math(EXPR runs_${level} "0${runs_${level}} + 1")
         endif()
         math(EXPR races_${level} "0${races_${level}} + 1")
         math(EXPR passes_${level} "0${passes_${level}} + ${passed}")
@@ -80,7 +86,13 @@ foreach(level RANGE 1 ${topLevel})
     endif()
     share_text(${passes_${level}} ${races_${level}} share)
     tries_text(${passes_${level}} ${races_${level}} tries)
-    message(STATUS "level ${level}: ${races_${level}} races, ${passes_${level}} passed, ${share}, ${tries} tries")
+    set(line "level ${level}: ${races_${level}} races, ${passes_${level}} passed, ${share}, ${tries} tries")
+    math(EXPR twiceRuns "2 * ${runs_${level}}")
+    if(twiceRuns LESS runCount)
+        message(STATUS "${line} (reached by ${runs_${level}} runs, not judged)")
+        continue()
+    endif()
+    message(STATUS "${line}")
     if(level GREATER_EQUAL FIRST_LEVEL)
         set(counted ${passes_${level}})
         if(counted EQUAL 0)
