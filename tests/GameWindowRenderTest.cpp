@@ -65,7 +65,8 @@ TEST_F(GameWindow, ARaceByMouseThenCollectAndPlayLeadIntoTheNextRace) {
             m_scene.RunFrames(1);
     }
     ASSERT_EQ(finishes, 1) << "the race was driven to the finish by mouse";
-    m_scene.RunFrames(10);
+    // The finish is on show for a moment before the results.
+    for (int frame = 0; frame < 60 * 3 && Screen() != ScreenID::LEVEL_COMPLETE; ++frame) m_scene.RunFrames(1);
     ASSERT_EQ(Screen(), ScreenID::LEVEL_COMPLETE);
 
     Click(QNGameplay::LevelCompleteScreen::COLLECT_BUTTON);

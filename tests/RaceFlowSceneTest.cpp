@@ -2,7 +2,9 @@
 // screens, race code, physics and saved data.
 
 #include "boot/Bootstrap.h"
+#include "camera/CameraController.h"
 #include "cars/AICarManager.h"
+#include "cars/BoostArrow.h"
 #include "cars/Car.h"
 #include "core/Tessam.h"
 #include "core/events/CoreEvents.h"
@@ -12,10 +14,14 @@
 #include "platform/engine/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/time/Clock.h"
 #include "platform/time/Time.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/SystemBack.h"
 #include "platform/ui/Text.h"
 #include "progression/CarUnlockManager.h"
 #include "progression/CoinUtils.h"
@@ -27,10 +33,15 @@
 #include "race/RankedPlayer.h"
 #include "scenes/BootScene.h"
 #include "scenes/GameScene.h"
+#include "screens/BankDisplay.h"
+#include "screens/GameScreen.h"
 #include "screens/LevelCompleteScreen.h"
 #include "screens/LogoScreenController.h"
+#include "screens/PausePopUp.h"
+#include "screens/PositionNumber.h"
 #include "support/TempDir.h"
 #include "track/TrackManager.h"
+#include "ui/popups/PopUpBase.h"
 #include "ui/screens/ScreenManager.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +105,10 @@ public:
         const size_t before = m_results.size();
         return RunUntil([&] { return m_results.size() > before; });
     }
+    // The results replace the game screen a moment after the finish.
+    bool ResultsUp() {
+        return RunUntil([&] { return Screen() == ScreenID::LEVEL_COMPLETE; }, 60 * 5);
+    }
     bool BackToStart() {
         return RunUntil([&] { return Screen() == ScreenID::START_SCREEN; });
     }
@@ -124,6 +139,18 @@ public:
         return fill ? fill->GetGameObject().GetComponent<skid::ui::Image>()->GetFillAmount() : -1.0f;
     }
     uint64_t StateHash() { return QNScenes::GameStateHash(m_engine->GetScene()); }
+    skid::ScriptedPointer& Pointer() { return m_engine->GetScriptedPointer(); }
+    bool Press(const std::string& control) { return skid::ui::EventSystem::Current()->PressControl(control); }
+    // Whether the race camera has the player's car in its picture now.
+    bool CameraSeesTheCar() const {
+        const skid::Camera* camera = QNGameplay::GameController::Instance()->Camera();
+        const glm::vec3 at = camera->WorldToViewportPoint(PlayerCar().GetTransform().GetPosition());
+        return at.z > 0.0f && at.x > 0.0f && at.x < 1.0f && at.y > 0.0f && at.y < 1.0f;
+    }
+    // The race camera's viewing camera, which the rig's animations move within the rig.
+    glm::vec3 ViewOffsetInRig() const {
+        return QNGameplay::GameController::Instance()->Camera()->GetTransform().GetLocalPosition();
+    }
     skid::Scene& Scene() { return m_engine->GetScene(); }
 
     const std::vector<RaceResult>& Results() const { return m_results; }
@@ -193,6 +220,7 @@ TEST(RaceFlow, AFreshInstallRacesFromTheLogoThenCollectsTheRewardShownAndRacesTh
     EXPECT_LT(game.BarFill(), 1.0f);
 
     ASSERT_TRUE(game.FinishRace());
+    ASSERT_TRUE(game.ResultsUp());
     const RaceResult first = game.Results().at(0);
     EXPECT_EQ(first.level, 0);
     EXPECT_EQ(first.trackID, "track_01");
@@ -208,13 +236,16 @@ TEST(RaceFlow, AFreshInstallRacesFromTheLogoThenCollectsTheRewardShownAndRacesTh
     EXPECT_EQ(shown, first.coins);
     const skid::Transform* earned = results->GetTransform().Find("Panel/MoneyEarned");
     ASSERT_NE(earned, nullptr);
-    EXPECT_EQ(earned->GetGameObject().GetComponent<skid::ui::Text>()->GetText(),
-              QNGameplay::CoinUtils::Format(shown, false));
+    // The reward counts up to its amount.
+    const auto* display = earned->GetGameObject().GetComponent<QNGameplay::BankDisplay>();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->GetTargetValue(), shown);
     const int64_t before = game.Money();
     ASSERT_TRUE(game.BackToStart());
     EXPECT_EQ(game.Money() - before, shown) << "collect pays what the screen showed";
 
     ASSERT_TRUE(game.FinishRace());
+    ASSERT_TRUE(game.ResultsUp());
     const RaceResult second = game.Results().at(1);
     EXPECT_EQ(second.level, 1);
     EXPECT_EQ(second.trackID, "track_02");
@@ -229,6 +260,7 @@ TEST(RaceFlow, ALostRacePaysSkipsTheGiftAndReplaysTheLevel) {
     Install game(dir.Path());
     CarsAhead(game.Scene(), 4);
     ASSERT_TRUE(game.FinishRace());
+    ASSERT_TRUE(game.ResultsUp());
     const RaceResult lost = game.Results().at(0);
     EXPECT_EQ(lost.position, 5);
     EXPECT_EQ(QNGameplay::TrackManager::GetIndex(), 0) << "the level stays";
@@ -268,6 +300,7 @@ TEST(RaceFlow, AFallStartsTheRaceAgainAndItCanStillBeFinished) {
     EXPECT_EQ(game.PlayerCar().GetRigidbody()->GetVelocity(), glm::vec3(0.0f));
 
     ASSERT_TRUE(game.FinishRace());
+    ASSERT_TRUE(game.ResultsUp());
     EXPECT_EQ(game.Results().at(0).position, 1);
     EXPECT_EQ(QNGameplay::TrackManager::GetIndex(), 1);
     EXPECT_EQ(restarts, 1);
@@ -364,6 +397,7 @@ TEST(RaceFlow, TheRewardOnTheResultsIsPaidExactlyOnceWhetherCollectedQuitOrKille
         {
             Install game(dir.Path());
             ASSERT_TRUE(game.FinishRace());
+            ASSERT_TRUE(game.ResultsUp());
             reward = game.Current<QNGameplay::LevelCompleteScreen>()->GetMoneyToGive();
             ASSERT_GT(reward, 0);
             if (end == End::KILLED_AFTER_COLLECT) {
@@ -396,6 +430,7 @@ TEST(RaceFlow, ARaceReplayedAfterAKillThatLostTheLevelsMoveStepsTheDifficultyOnc
         ASSERT_TRUE(game.BackToStart());
         const float before = QNGameplay::AICarManager::Difficulty();
         ASSERT_TRUE(game.FinishRace());  // the second level, with a field
+        ASSERT_TRUE(game.ResultsUp());
         ASSERT_EQ(QNGameplay::TrackManager::GetIndex(), 2) << "passed";
         stepped = QNGameplay::AICarManager::Difficulty();
         ASSERT_NE(stepped, before);
@@ -434,6 +469,235 @@ TEST(RaceFlow, TheSameSeedPlaysTheSameRacesToTheSameState) {
     EXPECT_EQ(first.first.size(), 2u);
     EXPECT_EQ(first.first, second.first);
     EXPECT_EQ(first.second, second.second);
+}
+
+using QNCore::UI::PopUpBase;
+using QNGameplay::CameraController;
+using QNGameplay::GameScreen;
+using QNGameplay::PausePopUp;
+
+std::string TextAt(const skid::Transform& root, const std::string& path) {
+    const skid::Transform* found = root.Find(path);
+    const auto* text = found ? found->GetGameObject().GetComponent<skid::ui::Text>() : nullptr;
+    return text ? text->GetText() : std::string("(none)");
+}
+
+TEST(RaceFlow, TheFinishIsOnShowForAMomentBeforeTheResults) {
+    skid::testing::TempDir dir;
+    Install game(dir.Path());
+    ASSERT_TRUE(game.FinishRace());
+    // The frame of RaceOver: the game screen is still up, and shows the finish.
+    const auto* screen = game.Current<GameScreen>();
+    ASSERT_NE(screen, nullptr) << "the game screen stays for the finish";
+    EXPECT_TRUE(screen->IsFinishedSequenceShown());
+    EXPECT_EQ(TextAt(screen->GetTransform(), "FinishedSequence/Position"), "1st");
+    EXPECT_FLOAT_EQ(game.BarFill(), 1.0f);
+    const auto* position = screen->GetTransform().Find("PositionNumber");
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(position->GetGameObject().GetComponent<skid::ui::Animator>()->GetCurrentStateName(),
+              QNGameplay::PositionNumber::ANIM_OUTRO);
+    const CameraController* rig = QNGameplay::GameController::Instance()->GetCameraController();
+    EXPECT_EQ(rig->GetComponent<skid::ui::Animator>()->GetCurrentStateName(), CameraController::STATE_FINISH);
+
+    int frames = 0, outOfView = 0;
+    while (game.Screen() == ScreenID::GAMEPLAY_SCREEN && frames < 60 * 5) {
+        outOfView += game.CameraSeesTheCar() ? 0 : 1;
+        game.Frames(1);
+        ++frames;
+    }
+    EXPECT_EQ(outOfView, 0) << "the car is seen crossing the line";
+    EXPECT_NEAR(frames / 60.0f, QNGameplay::GameController::FINISH_MOMENT, 0.05f) << frames << " frames";
+    ASSERT_EQ(game.Screen(), ScreenID::LEVEL_COMPLETE);
+    EXPECT_GT(game.ViewOffsetInRig().z, 5.0f) << "the camera swooped in towards the car";
+    const skid::Transform* retry = game.Current<QNGameplay::LevelCompleteScreen>()->GetTransform().Find(
+        QNGameplay::LevelCompleteScreen::RETRY_BUTTON);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_FALSE(retry->GetGameObject().IsActiveSelf()) << "a won level offers no retry";
+
+    ASSERT_TRUE(game.BackToStart());
+    EXPECT_EQ(game.ViewOffsetInRig(), glm::vec3(0.0f)) << "the start line's pose again";
+}
+
+TEST(RaceFlow, AFallSaysSoAndTheRestartedRaceKeepsTheCarInView) {
+    skid::testing::TempDir dir;
+    Install game(dir.Path());
+    ASSERT_TRUE(game.RunUntil([&] { return game.Autopilot().GetFlickCount() >= 2; }));
+    int starts = 0;
+    bool racing = false;
+    skid::Connection onStart = GameplayEvents::GameStarted.Subscribe([&] { ++starts; });
+    skid::Connection onRace = GameplayEvents::RaceStarted.Subscribe([&] { racing = true; });
+    game.PlayerCar().GetTransform().SetPosition({300.0f, 5.0f, 100.0f});  // pushed right off the track
+    const auto* screen = game.Current<GameScreen>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->IsFellOffMessageShown());
+    ASSERT_TRUE(
+        game.RunUntil([&] { return game.PlayerCar().State() == QNGameplay::Car::CarState::FALLING; }, 120));
+    game.Frames(1);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->IsFellOffMessageShown());
+    EXPECT_EQ(TextAt(screen->GetTransform(), "FellOffMessage/Text"), "You fell off!");
+    int shownFrames = 0;
+    while (starts == 0 && shownFrames < 60 * 5) {
+        EXPECT_TRUE(game.Current<GameScreen>()->IsFellOffMessageShown()) << shownFrames;
+        game.Frames(1);
+        ++shownFrames;
+    }
+    ASSERT_EQ(starts, 1);
+    EXPECT_GT(shownFrames, 60) << "long enough to read";
+    EXPECT_FALSE(game.Current<GameScreen>()->IsFellOffMessageShown()) << "a fresh screen for the countdown";
+
+    // From the countdown on the camera has the car in its picture, never the start wall alone.
+    int outOfView = 0;
+    for (int frame = 0; frame < 60 * 6 && !racing; ++frame) {
+        outOfView += game.CameraSeesTheCar() ? 0 : 1;
+        game.Frames(1);
+    }
+    EXPECT_TRUE(racing);
+    EXPECT_EQ(outOfView, 0);
+}
+
+TEST(RaceFlow, BeforeTheFirstFlickTheScreenSaysDragToAimAndAShortDragShowsItsArrow) {
+    skid::testing::TempDir dir;
+    Install game(dir.Path());
+    bool racing = false;
+    skid::Connection onRace = GameplayEvents::RaceStarted.Subscribe([&] { racing = true; });
+    ASSERT_TRUE(game.PassTheLogo());
+    game.Autopilot().SetPlaying(false);
+    game.Frames(2);
+    EXPECT_FALSE(game.Current<GameScreen>()->IsDragHintShown()) << "not over the countdown";
+    int outOfView = 0;
+    ASSERT_TRUE(game.RunUntil([&] {
+        outOfView += game.CameraSeesTheCar() ? 0 : 1;
+        return racing;
+    }));
+    EXPECT_EQ(outOfView, 0) << "the first countdown shows the car too";
+    game.Frames(1);
+    const auto* screen = game.Current<GameScreen>();
+    EXPECT_TRUE(screen->IsDragHintShown());
+    EXPECT_EQ(TextAt(screen->GetTransform(), "DragHint/Text"), "Drag to aim");
+
+    const QNGameplay::BoostArrow& arrow = *game.PlayerCar().GetBoostArrow();
+    const glm::vec2 touch{270.0f, 500.0f};
+    const auto dragTo = [&](float pixels) {
+        game.Pointer().MoveTo(touch + glm::vec2(0.0f, -pixels));
+        game.Frames(1);
+    };
+    game.Pointer().Press(touch);
+    game.Frames(1);
+    const struct {
+        float pixels;
+        bool counts;
+    } drags[] = {{40.0f, false}, {90.0f, false}, {140.0f, false}, {170.0f, true}, {60.0f, false}};
+    for (const auto& drag : drags) {
+        dragTo(drag.pixels);
+        EXPECT_GT(arrow.GetSize(), 0.0f) << drag.pixels << " px: the arrow answers every drag";
+        EXPECT_EQ(arrow.ShowsCounts(), drag.counts) << drag.pixels << " px";
+    }
+    game.Pointer().Release();
+    game.Frames(2);
+    EXPECT_EQ(game.PlayerCar().State(), QNGameplay::Car::CarState::WAITING_FOR_INPUT) << "60 px: no flick";
+    EXPECT_FLOAT_EQ(arrow.GetSize(), 0.0f);
+    EXPECT_TRUE(screen->IsDragHintShown()) << "still to be learnt";
+
+    game.Pointer().Press(touch);
+    game.Frames(1);
+    dragTo(190.0f);
+    EXPECT_TRUE(arrow.ShowsCounts());
+    game.Pointer().Release();
+    game.Frames(2);
+    EXPECT_EQ(game.PlayerCar().State(), QNGameplay::Car::CarState::DRIVING);
+    EXPECT_FALSE(screen->IsDragHintShown()) << "learnt";
+    game.Pointer().Press(touch);
+    game.Frames(1);
+    dragTo(30.0f);
+    EXPECT_TRUE(arrow.ShowsCounts()) << "after the first flick every release boosts";
+}
+
+TEST(RaceFlow, BackPausesTheRaceFrozenUnderAPopupThatResumesExactlyOrRestartsTheRace) {
+    skid::testing::TempDir dir;
+    Install game(dir.Path());
+    bool racing = false;
+    int starts = 0;
+    skid::Connection onRace = GameplayEvents::RaceStarted.Subscribe([&] { racing = true; });
+    skid::Connection onStart = GameplayEvents::GameStarted.Subscribe([&] { ++starts; });
+    ASSERT_TRUE(game.PassTheLogo());
+    game.Autopilot().SetPlaying(false);
+    game.Frames(30);
+    skid::ui::SystemBack::Raise();
+    game.Frames(1);
+    EXPECT_EQ(PopUpBase::NumPopupsActive(), 0) << "no pause over the countdown";
+    ASSERT_TRUE(game.RunUntil([&] { return racing; }));
+    game.Frames(30);
+    // Slow motion until the first flick: the pause must give back 0.25, not 1.
+    ASSERT_FLOAT_EQ(skid::Time::timeScale(), 0.25f);
+    const glm::vec3 frozenAt = game.PlayerCar().GetTransform().GetPosition();
+
+    skid::ui::SystemBack::Raise();
+    game.Frames(1);
+    ASSERT_EQ(PopUpBase::NumPopupsActive(), 1);
+    ASSERT_NE(game.Scene().FindObjectOfType<PausePopUp>(), nullptr);
+    EXPECT_FLOAT_EQ(skid::Time::timeScale(), 0.0f);
+    // A drag under the popup is no flick.
+    game.Pointer().Press({270.0f, 300.0f});
+    game.Frames(1);
+    game.Pointer().MoveTo({270.0f, 100.0f});
+    game.Frames(1);
+    game.Pointer().Release();
+    game.Frames(60);
+    EXPECT_FLOAT_EQ(skid::Time::timeScale(), 0.0f) << "still frozen";
+    EXPECT_EQ(game.PlayerCar().GetTransform().GetPosition(), frozenAt);
+    EXPECT_EQ(game.PlayerCar().State(), QNGameplay::Car::CarState::WAITING_FOR_INPUT);
+
+    skid::ui::SystemBack::Raise();  // back again resumes
+    ASSERT_TRUE(game.RunUntil([&] { return PopUpBase::NumPopupsActive() == 0; }, 60));
+    EXPECT_FLOAT_EQ(skid::Time::timeScale(), 0.25f) << "restored exactly";
+    EXPECT_FLOAT_EQ(skid::Time::fixedDeltaTime(), 0.005f);
+
+    skid::ui::SystemBack::Raise();
+    game.Frames(1);
+    ASSERT_TRUE(game.Press(PausePopUp::RESTART_BUTTON));
+    ASSERT_TRUE(game.RunUntil([&] { return starts == 2; }, 60 * 3));
+    EXPECT_EQ(game.Screen(), ScreenID::GAMEPLAY_SCREEN);
+    EXPECT_EQ(game.PlayerCar().State(), QNGameplay::Car::CarState::WAITING_FOR_START) << "on the start line";
+    EXPECT_FLOAT_EQ(skid::Time::timeScale(), 1.0f) << "the new race counts down at normal speed";
+    ASSERT_TRUE(game.RunUntil([&] { return PopUpBase::NumPopupsActive() == 0; }, 60));
+    game.Autopilot().SetPlaying(true);
+    ASSERT_TRUE(game.FinishRace());
+    EXPECT_EQ(game.Results().size(), 1u);
+}
+
+TEST(RaceFlow, AFailedLevelOffersRetryWhichPaysAndRacesTheSameTrackAtOnce) {
+    skid::testing::TempDir dir;
+    Install game(dir.Path());
+    CarsAhead(game.Scene(), 4);
+    ASSERT_TRUE(game.FinishRace());
+    ASSERT_TRUE(game.ResultsUp());
+    game.Autopilot().SetPlaying(false);
+    const auto* results = game.Current<QNGameplay::LevelCompleteScreen>();
+    const skid::Transform* retry =
+        results->GetTransform().Find(QNGameplay::LevelCompleteScreen::RETRY_BUTTON);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_TRUE(retry->GetGameObject().IsActiveInHierarchy());
+    EXPECT_EQ(TextAt(*retry, "Caption"), "Retry");
+
+    const int64_t before = game.Money();
+    int starts = 0;
+    skid::Connection onStart = GameplayEvents::GameStarted.Subscribe([&] { ++starts; });
+    ASSERT_TRUE(game.Press(QNGameplay::LevelCompleteScreen::RETRY_BUTTON));
+    ASSERT_TRUE(game.RunUntil([&] { return starts == 1; }, 60 * 3));
+    EXPECT_EQ(game.Money() - before, QNGameplay::CoinUtils::GetCoinsForFinishingInPos(5)) << "collected";
+    EXPECT_EQ(QNGameplay::SimpleBank::Instance()->HeldReward(), 0)
+        << "paid once: nothing is left for the next start";
+    EXPECT_EQ(game.Screen(), ScreenID::GAMEPLAY_SCREEN);
+    const std::vector<ScreenID> road{ScreenID::NONE /* the logo */, ScreenID::GAMEPLAY_SCREEN,
+                                     ScreenID::LEVEL_COMPLETE, ScreenID::GAMEPLAY_SCREEN};
+    EXPECT_EQ(game.ScreensSeen(), road) << "straight back into the race";
+    EXPECT_FALSE(game.Press(QNGameplay::LevelCompleteScreen::COLLECT_BUTTON)) << "the results are gone";
+
+    game.Autopilot().SetPlaying(true);
+    ASSERT_TRUE(game.FinishRace());
+    EXPECT_EQ(game.Results().at(1).trackID, game.Results().at(0).trackID);
+    EXPECT_EQ(game.Results().at(1).level, 0);
 }
 
 }  // namespace

@@ -15,10 +15,6 @@
 namespace QNGameplay {
 
 namespace {
-constexpr const char* STATE_START_LINE = "null";
-constexpr const char* STATE_FINISH = "swoop in";
-constexpr const char* STATE_PULL_OUT = "StartLinePullOut";
-
 glm::vec3 Degrees(const glm::vec3& radians) {
     return radians * skid::Mathf::RAD2DEG;
 }
@@ -110,6 +106,14 @@ void CameraController::FollowXZ(bool follow) {
 void CameraController::SetBackgroundColour(const glm::vec4& colour) {
     if (skid::Camera* own = GetComponent<skid::Camera>()) m_camera = own;
     if (m_camera) m_camera->SetBackgroundColor(colour);
+}
+
+void CameraController::SnapToPlayer() {
+    if (!m_player) return;
+    // The car itself, not the road point beside it: the car's place along the track is only known
+    // again after its next update. The follow closes the gap across the road within a few frames.
+    m_focusPoint = m_player->GetTransform().GetPosition();
+    m_focusVelocity = glm::vec3(0.0f);
 }
 
 glm::vec3 CameraController::Offset(const glm::vec3& angles, float distance) {

@@ -31,6 +31,12 @@ class CameraController final : public skid::MonoSingleton<CameraController> {
 public:
     enum class CameraState { FOLLOWING = 0, SLOWING_TO_HALT = 1, CAMERA_MOVE_FROM_START = 2, RACE = 3 };
 
+    // The rig animator's states: the start-line rest pose, the finish's swoop towards the car, and
+    // the pull back out of it.
+    static constexpr const char* STATE_START_LINE = "null";
+    static constexpr const char* STATE_FINISH = "swoop in";
+    static constexpr const char* STATE_PULL_OUT = "StartLinePullOut";
+
     static constexpr float CAMERA_DAMPING_Y_FACTOR = 0.01f;
     static constexpr float CAMERA_DAMPING_XZ_FACTOR = 0.5f;
     static constexpr float CAMERA_DAMPING_XZ_FACTOR_WHEN_BOOSTING = 0.1f;
@@ -73,6 +79,10 @@ public:
     void FollowY(bool follow);
     void FollowXZ(bool follow);
     void SetBackgroundColour(const glm::vec4& colour);
+    // Puts the focus on the player's car at once, at rest: for when the car is put back on the start
+    // line, so the camera never looks on from wherever the car was before (below the track after a
+    // fall, where the height follow would take seconds to climb back).
+    void SnapToPlayer();
 
     CameraState GetState() const { return m_state; }
     const glm::vec3& GetFocusPoint() const { return m_focusPoint; }

@@ -1,6 +1,7 @@
 #include "cars/FlickController.h"
 
 #include "camera/CameraController.h"
+#include "cars/BoostArrow.h"
 #include "cars/Car.h"
 #include "core/Tessam.h"
 #include "platform/engine/Engine.h"
@@ -10,6 +11,7 @@
 #include "race/GameController.h"
 #include "race/GameplayEvents.h"
 #include "race/RaceSounds.h"
+#include "ui/popups/PopUpBase.h"
 
 #include <cmath>
 
@@ -58,7 +60,24 @@ void FlickController::OnCreate() {
 void FlickController::OnUpdate() {
     Car* car = GetCar();
     if (!m_hasGameStarted || (car && car->IsJumping())) return;
+    // A popup (the pause) takes the pointer: its presses are no drags, and a drag it interrupted is
+    // dropped rather than released as a flick afterwards.
+    if (QNCore::UI::PopUpBase::IsTherePopupActive()) {
+        CancelDrag();
+        return;
+    }
     TouchStep();
+}
+
+void FlickController::CancelDrag() {
+    if (!m_touching) return;
+    m_touching = false;
+    if (Car* car = GetCar()) car->SetBoostArrowScale(0.0f);
+    SendFieldOfViewMultiplier(1.0f);
+}
+
+bool FlickController::DragWouldCount(float ratio) const {
+    return m_properFlickCount > 0 || ratio > FIRST_FLICK_MIN_RATIO;
 }
 
 void FlickController::TouchStep() {
@@ -94,15 +113,21 @@ void FlickController::Drag(const glm::vec2& pointer) {
     const float length = glm::length(drag);
     m_dragDistance = length;
     float fieldOfViewMultiplier = 1.0f;
+    float ratio = (length - MIN_DRAG) / (MAX_DRAG - MIN_DRAG);
     if (length > MIN_DRAG) {
         m_carAngle = std::atan2(drag.y, -drag.x) * skid::Mathf::RAD2DEG;
         m_carAngle = CameraYaw() + m_carAngle - 90.0f;
         car.ControllerSetDirection(m_carAngle + 180.0f);
         m_dragDistance = std::min(MAX_DRAG, length);
-        const float ratio = (m_dragDistance - MIN_DRAG) / (MAX_DRAG - MIN_DRAG);
+        ratio = (m_dragDistance - MIN_DRAG) / (MAX_DRAG - MIN_DRAG);
         car.SetBoostArrowScale(ArrowSizeForRatio(ratio));
         fieldOfViewMultiplier = 1.0f + ratio * ZOOM_OUT_WHILE_DRAGGING;
+    } else {
+        // Too short to steer, but the arrow already answers the thumb, growing towards its
+        // smallest steering size, so a drag that will not count is seen not to count.
+        car.SetBoostArrowScale(MIN_BOOST_ARROW_SCALE * length / MIN_DRAG);
     }
+    if (BoostArrow* arrow = car.GetBoostArrow()) arrow->ShowCounts(DragWouldCount(ratio));
     SendFieldOfViewMultiplier(fieldOfViewMultiplier);
     SetTimeScale(SLO_MO_TIME_DELTA, false);
 }
@@ -118,7 +143,7 @@ void FlickController::Release() {
         car->State() == Car::CarState::DRIVING || car->State() == Car::CarState::WAITING_FOR_INPUT;
     if (m_touching && canFlick) {
         const float ratio = (m_dragDistance - MIN_DRAG) / (MAX_DRAG - MIN_DRAG);
-        if (m_properFlickCount > 0 || ratio > FIRST_FLICK_MIN_RATIO) {
+        if (DragWouldCount(ratio)) {
             car->Boost(BoostForRatio(ratio, GameController::PlayerTopSpeed()));
             GameplayEvents::SendPlayerFlickedEvent();
             if (!m_hasFlicked) {

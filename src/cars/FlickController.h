@@ -14,7 +14,7 @@ class Car;
 // turns away from the drag and its boost arrow grows), release to launch the car along its heading
 // with a speed that grows with the drag. It also owns the game's time-scale switch.
 //
-// Input is live from CameraReady until RaceOver or RestartedGame.
+// Input is live from CameraReady until RaceOver or RestartedGame, and not read while a popup is up.
 class FlickController final : public skid::Component {
 public:
     static constexpr float MIN_DRAG = 100.0f;  // pixels before a drag steers and counts
@@ -51,6 +51,10 @@ private:
     void TouchStep();
     void Drag(const glm::vec2& pointer);
     void Release();
+    // Drops a drag without a flick: no boost, no arrow.
+    void CancelDrag();
+    // Whether releasing a drag of this ratio would boost: the first flick must be long.
+    bool DragWouldCount(float ratio) const;
     void SendFieldOfViewMultiplier(float multiplier) const;
     static float CameraYaw();
 

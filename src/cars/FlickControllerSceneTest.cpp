@@ -105,7 +105,7 @@ TEST_F(FlickControllerTest, ADragSteersOnlyBeyondAHundredPixels) {
     m_car->SetDirection(30.0f);
     Drag({-100.0f, 0.0f});
     EXPECT_NEAR(Heading(), 30.0f, 1e-3f) << "100 px exactly";
-    EXPECT_FLOAT_EQ(Arrow(), 0.0f);
+    EXPECT_FLOAT_EQ(Arrow(), 0.3f) << "the arrow shows before the drag steers";
     Pointer().MoveTo(TOUCH + glm::vec2(-100.5f, 0.0f));
     Frames(1);
     EXPECT_NEAR(skid::Mathf::DeltaAngle(Heading(), 90.0f), 0.0f, 1e-3f) << "100.5 px";

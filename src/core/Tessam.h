@@ -117,6 +117,11 @@ public:
     // hears back. Where nothing can be shown the information popup says why.
     static void ShowRewardAd(const std::string& location, std::function<void()> success,
                              std::function<void()> fail);
+    // Whether a rewarded video for `location` could be shown now (a connection and a video ready).
+    static bool CanShowRewardAd(const std::string& location) {
+        Umbrella& umbrella = Umbrella::Instance();
+        return umbrella.Core().DeviceHasInternetReachability() && umbrella.Ads().CanShowRewardAd(location);
+    }
     static void EnableBannerAds(bool enabled) { Umbrella::Instance().Ads().SetBannerAdsEnabled(enabled); }
 
     static void RecordNewPlay();

@@ -48,12 +48,12 @@ public:
     bool HasInternetReachability() override { return true; }
 };
 
-// Rewarded videos that can always be shown; each request waits until the test answers it.
+// Rewarded videos that can be shown while `available`; each request waits until the test answers it.
 class ScriptedAds final : public QNCore::IAds {
 public:
     bool CanShowInterstitialAd(const std::string&) override { return false; }
     void ShowInterstitialAd(const std::string&, std::function<void()>) override {}
-    bool CanShowRewardAd(const std::string&) override { return true; }
+    bool CanShowRewardAd(const std::string&) override { return available; }
     void ShowRewardAd(const std::string& location,
                       std::function<void(QNCore::VideoResult)> callback) override {
         requests.push_back(location);
@@ -69,6 +69,7 @@ public:
         if (callback) callback(result);
     }
 
+    bool available = true;
     std::vector<std::string> requests;
     std::function<void(QNCore::VideoResult)> pending;
 };

@@ -231,6 +231,17 @@ std::string UpgradeManager::GetValueFormatted(const std::string& upgradeName, in
     return QNCore::Utils::FormatComposite(Localise(data->m_benefitFormat), {FloatText(value)});
 }
 
+std::string UpgradeManager::GetValueFormatted(const std::string& upgradeName, int32_t level, float scale,
+                                              const std::string& numberFormat) const {
+    const UpgradeData* data = Data(upgradeName);
+    if (!data) return {};
+    const double value = static_cast<double>(ValueAtLevel(*data, ResolveLevel(upgradeName, level), false)) *
+                         static_cast<double>(scale);
+    const double rounded = std::isfinite(value) ? std::round(value) : 0.0;
+    const std::string amount = CoinUtils::FormatPattern(static_cast<int64_t>(rounded), numberFormat);
+    return QNCore::Utils::FormatComposite(Localise(data->m_benefitFormat), {amount});
+}
+
 std::string UpgradeManager::GetName(const std::string& upgradeName) const {
     const UpgradeData* data = Data(upgradeName);
     return data ? Localise(data->m_name) : std::string();

@@ -60,6 +60,10 @@ public:
                                  const std::string& numberFormat = {}) const;
     // The effect at the level without the internal cap, put into the benefit format.
     std::string GetValueFormatted(const std::string& upgradeName, int32_t level = CURRENT_LEVEL) const;
+    // The same with the effect shown in other units (times `scale`, rounded to the nearest whole
+    // number and written in `numberFormat`, "#,##0" style): a speed in m/s read as km/h.
+    std::string GetValueFormatted(const std::string& upgradeName, int32_t level, float scale,
+                                  const std::string& numberFormat) const;
     std::string GetName(const std::string& upgradeName) const;
     // The visible cap is reached at the current level.
     bool IsAtLevelCap(const std::string& upgradeName) const;

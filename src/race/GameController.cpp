@@ -185,6 +185,7 @@ void GameController::PlaceCarAndBarriers() {
             PointWith(*spline, startTF, skid::SplineInterpolation::CATMULL_ROM),
             OrientationWith(*spline, startTF, skid::SplineInterpolation::CATMULL_ROM));
         car->SetUpForStartLine();
+        if (m_camera) m_camera->SnapToPlayer();
     }
     if (skid::GameObject* barrier = m_startLineBarrier.Get())
         barrier->GetTransform().SetPositionAndRotation(
@@ -293,6 +294,7 @@ skid::Coroutine GameController::FinishSequence(int position) {
     }
     GameManager::SetLevelResult(level, position);
     GameplayEvents::SendRaceOver(position);
+    co_await skid::WaitRealSeconds{FINISH_MOMENT};
     if (auto* screen = dynamic_cast<LevelCompleteScreen*>(
             UI::GameScreenManager::ReplaceScreen(UI::ScreenID::LEVEL_COMPLETE)))
         screen->Config(position);

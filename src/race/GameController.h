@@ -44,6 +44,9 @@ public:
     static constexpr float LEVEL_NUMBER_WHOOSH_DELAY = 0.1f;
     static constexpr float LEVEL_NUMBER_HOLD = 2.9f;
     static constexpr float INTERSTITIAL_DELAY = 1.5f;  // game seconds after the results are up
+    // Real seconds the finish is on show (the game screen's "Finished" panel, the position number
+    // leaving, the full progress bar, the camera's swoop) before the results replace it.
+    static constexpr float FINISH_MOMENT = 1.6f;
     static constexpr const char* BEFORE_RESULTS_LOCATION = "before_results";
     static constexpr const char* GAME_OVER_STATS_EVENT = "zelvoro_game_over_stats";
     // Metres below the ground collider's top at which a car has left the track for good.

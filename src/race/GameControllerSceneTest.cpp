@@ -136,6 +136,12 @@ TEST_F(GameControllerSceneTest, TheFinishPulsesThreeTimesThenStoresShowsAndAdvan
     EXPECT_NEAR(raceOverAt - finishedAt, 3 * GameController::HAPTIC_DELAY, 1e-6);
     for (const auto& pulse : m_haptics.Pulses()) EXPECT_EQ(pulse.type, QNCore::HapticType::MEDIUM);
 
+    // The finish stays on show for a moment before the results replace it.
+    const int finishMomentFrames = static_cast<int>(GameController::FINISH_MOMENT / STEP);
+    Frames(finishMomentFrames - 2);
+    EXPECT_NE(CurrentScreen(), UI::ScreenID::LEVEL_COMPLETE) << "the finish is still on show";
+    Frames(3);
+    const double resultsAt = skid::Time::time();
     EXPECT_EQ(m_store->GetInt("LevelResult0", -1), 1) << "the result of level 0";
     EXPECT_EQ(CurrentScreen(), UI::ScreenID::LEVEL_COMPLETE);
     const auto* results =
@@ -147,12 +153,12 @@ TEST_F(GameControllerSceneTest, TheFinishPulsesThreeTimesThenStoresShowsAndAdvan
     EXPECT_EQ(m_useStats.GetNumberOfPlaysThisBoot(), 1);
 
     EXPECT_TRUE(m_ads.interstitials.empty());
-    Frames(74);
+    Frames(72);
     EXPECT_TRUE(m_ads.interstitials.empty()) << "not before 1.5 s";
-    Frames(1);
+    Frames(3);
     ASSERT_EQ(m_ads.interstitials.size(), 1u);
     EXPECT_EQ(m_ads.interstitials[0].location, GameController::BEFORE_RESULTS_LOCATION);
-    EXPECT_NEAR(m_ads.interstitials[0].time - raceOverAt, GameController::INTERSTITIAL_DELAY, 1e-6);
+    EXPECT_NEAR(m_ads.interstitials[0].time - resultsAt, GameController::INTERSTITIAL_DELAY, 2 * STEP);
     EXPECT_EQ(Pulses(), 3);
 }
 
@@ -173,7 +179,7 @@ TEST_F(GameControllerSceneTest, ThePlaceDecidesTheStateAndOnlyALostRaceKeepsTheL
         TrackManager::SetIndex(0);
         const int playsBefore = m_useStats.GetNumberOfPlaysThisBoot();
         m_controller->FinishedRace();
-        Frames(31);
+        Frames(31 + static_cast<int>(GameController::FINISH_MOMENT / STEP) + 2);
         EXPECT_EQ(m_controller->GetLastRaceResult()->position, c.position) << c.ahead;
         EXPECT_EQ(m_store->GetInt("LevelResult0", -1), c.position) << c.ahead;
         EXPECT_EQ(TrackManager::GetIndex(), c.indexAfter) << c.ahead;

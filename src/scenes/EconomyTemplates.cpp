@@ -20,6 +20,8 @@
 
 #include <glm/glm.hpp>
 
+#include <string_view>
+
 namespace QNScenes {
 namespace {
 
@@ -46,7 +48,15 @@ constexpr float VIDEO_PULSE_LENGTH = 0.8f;  // seconds a lap
 constexpr float VIDEO_PULSE_SCALE = 1.06f;
 constexpr float DISABLED_ALPHA = 0.5f;
 constexpr float MAX_ALPHA = 0.8f;
-constexpr float PRESS_VFX_GROWTH = 1.6f;
+// The press effect flashes inside its button (never over its neighbours), growing to fill it.
+constexpr float PRESS_VFX_FROM_SCALE = 0.7f;
+constexpr float PRESS_VFX_ALPHA = 0.6f;
+// A refused tap: the button shakes sideways, canvas units over seconds.
+constexpr float REFUSED_LENGTH = 0.35f;
+constexpr float REFUSED_SHAKE = 12.0f;
+// The speed upgrade's value is m/s; the player reads km/h, in whole numbers.
+constexpr float SPEED_DISPLAY_SCALE = 3.6f;
+constexpr const char* SPEED_DISPLAY_FORMAT = "#,##0";
 
 constexpr glm::vec2 POPUP_PANEL_SIZE{460.0f, 520.0f};
 constexpr glm::vec4 POPUP_PANEL_COLOUR{0.10f, 0.12f, 0.18f, 0.96f};
@@ -88,10 +98,24 @@ void AddUpgradeButtonStates(skid::GameObject& root, QNCore::UI::UIAnimator& uiAn
     animator->AddState({.name = Button::ANIM_PRESS,
                         .length = PRESS_LENGTH,
                         .tracks = scale(Linear(PRESS_SCALE, 1.0f, PRESS_LENGTH))});
+    const float step = REFUSED_LENGTH / 6.0f;
+    animator->AddState({.name = Button::ANIM_REFUSED,
+                        .length = REFUSED_LENGTH,
+                        .tracks = {{"", AnimatedProperty::POSITION_X,
+                                    skid::AnimationCurve::Linear({{0.0f, 0.0f},
+                                                                  {step, -REFUSED_SHAKE},
+                                                                  {step * 2.0f, REFUSED_SHAKE},
+                                                                  {step * 3.0f, -REFUSED_SHAKE * 0.6f},
+                                                                  {step * 4.0f, REFUSED_SHAKE * 0.6f},
+                                                                  {step * 5.0f, -REFUSED_SHAKE * 0.3f},
+                                                                  {REFUSED_LENGTH, 0.0f}})}}});
     animator->SetDefaultState(Button::ANIM_DEFAULT);
     for (const char* state : {Button::ANIM_DEFAULT, Button::ANIM_DISABLED, Button::ANIM_MAX,
                               Button::ANIM_VIDEO_REWARD, Button::ANIM_PRESS})
         uiAnimator.AddState(state);
+    // The shake starts from wherever the screen placed the button.
+    uiAnimator.AddState(
+        QNCore::UI::UIAnimState{.animationName = Button::ANIM_REFUSED, .isPositionRelative = true});
 }
 
 void BuildUpgradeButton(skid::GameObject& root, const char* upgradeName) {
@@ -114,21 +138,29 @@ void BuildUpgradeButton(skid::GameObject& root, const char* upgradeName) {
     fields.uiAnimator = uiAnimator;
     fields.onPressVFX = UPGRADE_PRESS_VFX_TEMPLATE;
     fields.levelString = "UpgradeButtons.Level";
+    if (std::string_view(upgradeName) == QNGameplay::GameManager::UPGRADE_SPEED) {
+        fields.valueScale = SPEED_DISPLAY_SCALE;
+        fields.valueNumberFormat = SPEED_DISPLAY_FORMAT;
+    }
     root.AddComponent<QNGameplay::UpgradeButton>()->Configure(fields);
 }
 
 void BuildPressVFX(skid::GameObject& root) {
     root.AddComponent<skid::ui::RectTransform>()->SetSizeDelta(UPGRADE_BUTTON_SIZE);
     auto* image = root.AddComponent<skid::ui::Image>();
-    image->SetColor(glm::vec4(1.0f, 1.0f, 1.0f, 0.6f));
+    image->SetColor(glm::vec4(1.0f, 1.0f, 1.0f, PRESS_VFX_ALPHA));
     image->SetRaycastTarget(false);
     auto* animator = root.AddComponent<skid::ui::Animator>();
     const float life = QNGameplay::UpgradeButton::VFX_PRESS_SPAWN_TIME;
-    animator->AddState({.name = "Burst",
-                        .length = life,
-                        .tracks = {{"", AnimatedProperty::SCALE_X, Linear(1.0f, PRESS_VFX_GROWTH, life)},
-                                   {"", AnimatedProperty::SCALE_Y, Linear(1.0f, PRESS_VFX_GROWTH, life)},
-                                   {"", AnimatedProperty::GRAPHIC_ALPHA, Linear(0.6f, 0.0f, life)}}});
+    const float grown = life * 0.4f;
+    const auto grow =
+        skid::AnimationCurve::Linear({{0.0f, PRESS_VFX_FROM_SCALE}, {grown, 1.0f}, {life, 1.0f}});
+    animator->AddState(
+        {.name = "Burst",
+         .length = life,
+         .tracks = {{"", AnimatedProperty::SCALE_X, grow},
+                    {"", AnimatedProperty::SCALE_Y, grow},
+                    {"", AnimatedProperty::GRAPHIC_ALPHA, Linear(PRESS_VFX_ALPHA, 0.0f, life)}}});
     animator->SetDefaultState("Burst");
 }
 

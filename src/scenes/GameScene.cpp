@@ -39,7 +39,11 @@ skid::ui::Canvas* BuildRootCanvas(skid::Scene& scene) {
     skid::GameObject* object = scene.CreateGameObject(ROOT_CANVAS_OBJECT);
     scene.KeepAcrossLoads(object);
     auto* canvas = object->AddComponent<skid::ui::Canvas>();
-    object->AddComponent<skid::ui::CanvasScaler>()->SetReferenceResolution(REFERENCE_RESOLUTION);
+    auto* scaler = object->AddComponent<skid::ui::CanvasScaler>();
+    scaler->SetReferenceResolution(REFERENCE_RESOLUTION);
+    // The portrait layout is seen whole in a window of any shape: a wider window shows more of the
+    // world at its sides, a taller one more above and below.
+    scaler->SetScreenMatchMode(skid::ui::CanvasScaler::ScreenMatchMode::EXPAND);
     UI::ScreenManager::Instance()->SetRootCanvas(canvas);
     return canvas;
 }

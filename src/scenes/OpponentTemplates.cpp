@@ -10,6 +10,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "race/CollisionLayers.h"
@@ -57,9 +58,12 @@ constexpr glm::vec3 KART_SEAT{0.5f, 0.35f, 0.45f};
 constexpr glm::vec3 KART_WHEEL{0.2f, 0.3f, 0.3f};
 constexpr glm::vec4 KART_SEAT_COLOUR{0.08f, 0.08f, 0.09f, 1.0f};
 
-// The name label: canvas units, white text.
-constexpr glm::vec2 LABEL_SIZE{220.0f, 36.0f};
+// The name label: canvas units, white text on one line; a long name shrinks to fit. A label a
+// nearer car's label overlaps is dimmed to this alpha.
+constexpr glm::vec2 LABEL_SIZE{150.0f, 30.0f};
 constexpr int LABEL_FONT_SIZE = 22;
+constexpr int LABEL_MIN_FONT_SIZE = 14;
+constexpr float LABEL_OVERLAPPED_ALPHA = 0.35f;
 constexpr glm::vec4 LABEL_COLOUR{1.0f, 1.0f, 1.0f, 1.0f};
 }  // namespace Design
 
@@ -128,12 +132,19 @@ void BuildUnitHUD(skid::GameObject& root) {
     using namespace Design;
     auto* rect = root.AddComponent<skid::ui::RectTransform>();
     rect->SetSizeDelta(LABEL_SIZE);
+    root.AddComponent<skid::ui::CanvasGroup>();  // the label fades by it near the HUD
     skid::GameObject* name = root.GetScene().CreateGameObject("Name", &root.GetTransform());
     name->AddComponent<skid::ui::RectTransform>()->StretchToParent();
     auto* text = name->AddComponent<skid::ui::Text>();
     text->SetFontSize(LABEL_FONT_SIZE);
+    text->SetWrap(false);
+    text->SetResizeTextForBestFit(true);
+    text->SetResizeTextMinSize(LABEL_MIN_FONT_SIZE);
+    text->SetResizeTextMaxSize(LABEL_FONT_SIZE);
     text->SetColor(LABEL_COLOUR);
-    root.AddComponent<QNGameplay::UnitHUD>()->SetNameText(text);
+    auto* label = root.AddComponent<QNGameplay::UnitHUD>();
+    label->SetNameText(text);
+    label->SetOverlappedAlpha(LABEL_OVERLAPPED_ALPHA);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/Scene.h"
 #include "platform/storage/Files.h"
+#include "platform/ui/Animator.h"
 #include "progression/CarUnlockManager.h"
 #include "race/CollisionLayers.h"
 #include "race/GameController.h"
@@ -53,6 +54,8 @@ constexpr glm::vec3 END_STATE_STEER_POS{0.0f, 0.0f, 100000.0f};
 constexpr glm::vec3 MODEL_SCALE{2.0f, 2.0f, 2.0f};
 constexpr glm::vec3 MODEL_POSITION{0.0f, -0.1f, 0.0f};
 constexpr glm::vec4 ARROW_COLOUR{1.0f, 0.95f, 0.30f, 1.0f};
+// While the drag is too short for the release to boost: near white, the boost colour still to come.
+constexpr glm::vec4 ARROW_TOO_SHORT_COLOUR{0.92f, 0.94f, 1.0f, 1.0f};
 constexpr glm::vec4 SKID_COLOUR{0.05f, 0.05f, 0.05f, 1.0f};
 constexpr glm::vec4 EXPLOSION_COLOUR{1.0f, 0.55f, 0.10f, 1.0f};
 constexpr float EXPLOSION_LIFETIME = 1.5f;
@@ -84,6 +87,13 @@ constexpr float START_ROTATION_SPEED = 0.8f;  // the start move takes 1.25 s
 constexpr float CAR_TO_CENTRE_OF_ROAD = 0.6f;
 constexpr float SHAKE_INTENSITY = 0.4f;
 constexpr float SHAKE_TIME = 0.4f;
+// The finish: the rig keeps following while the viewing camera swoops along its line of sight
+// towards the car (metres forward and up in the rig's frame, over seconds), so the car crossing
+// the line fills more of the picture; the pull-out takes it back to the rig's own place.
+constexpr float SWOOP_LENGTH = 1.2f;
+constexpr float SWOOP_FORWARD = 10.0f;
+constexpr float SWOOP_RISE = 1.0f;
+constexpr float PULL_OUT_LENGTH = 0.8f;
 }  // namespace Design
 
 // A box mesh of its own size, so effects may scale the part's transform freely.
@@ -141,11 +151,46 @@ QNGameplay::Car* BuildPlayerCar(skid::Scene& scene) {
     car->SetExplosionTemplate(EXPLOSION);
     car->SetSkidMarks(skidContainers, SKID_MARK);
     car->SetCarGeometryParent(geometry);
-    car->SetBoostArrow(arrowObject->AddComponent<QNGameplay::BoostArrow>());
+    auto* arrow = arrowObject->AddComponent<QNGameplay::BoostArrow>();
+    arrow->SetColours({.counts = Design::ARROW_COLOUR, .tooShort = Design::ARROW_TOO_SHORT_COLOUR});
+    car->SetBoostArrow(arrow);
     object->SetActive(true);
     // The first car until the car unlocks say which one the player drives.
     car->SetCarVisual(CarTemplateName(CAR_01));
     return car;
+}
+
+// The rig's animator: what the race controller and the car ask of the camera at the start line
+// and at the finish. The tracks move the viewing camera within the rig, which the rig's own
+// placement leaves alone.
+void AddCameraRigStates(skid::GameObject& rig) {
+    using Camera = QNGameplay::CameraController;
+    using skid::ui::AnimatedProperty;
+    const auto ease = [](float from, float to, float length) {
+        // Fast at first, settling at the end.
+        return skid::AnimationCurve::Linear({{0.0f, from},
+                                             {length * 0.3f, from + (to - from) * 0.6f},
+                                             {length * 0.6f, from + (to - from) * 0.9f},
+                                             {length, to}});
+    };
+    auto* animator = rig.AddComponent<skid::ui::Animator>();
+    const auto rest = skid::AnimationCurve::Linear({{0.0f, 0.0f}, {1.0f, 0.0f}});
+    animator->AddState({.name = Camera::STATE_START_LINE,
+                        .length = 0.0f,
+                        .tracks = {{"Camera", AnimatedProperty::POSITION_Y, rest},
+                                   {"Camera", AnimatedProperty::POSITION_Z, rest}}});
+    animator->AddState({.name = Camera::STATE_FINISH,
+                        .length = Design::SWOOP_LENGTH,
+                        .tracks = {{"Camera", AnimatedProperty::POSITION_Y,
+                                    ease(0.0f, Design::SWOOP_RISE, Design::SWOOP_LENGTH)},
+                                   {"Camera", AnimatedProperty::POSITION_Z,
+                                    ease(0.0f, Design::SWOOP_FORWARD, Design::SWOOP_LENGTH)}}});
+    animator->AddState({.name = Camera::STATE_PULL_OUT,
+                        .length = Design::PULL_OUT_LENGTH,
+                        .tracks = {{"Camera", AnimatedProperty::POSITION_Y,
+                                    ease(Design::SWOOP_RISE, 0.0f, Design::PULL_OUT_LENGTH)},
+                                   {"Camera", AnimatedProperty::POSITION_Z,
+                                    ease(Design::SWOOP_FORWARD, 0.0f, Design::PULL_OUT_LENGTH)}}});
 }
 
 QNGameplay::CameraController* BuildCamera(skid::Scene& scene, skid::GameObject& player) {
@@ -172,6 +217,7 @@ QNGameplay::CameraController* BuildCamera(skid::Scene& scene, skid::GameObject& 
     camera->SetRig(pose);
     camera->SetPlayer(&player);
     QNGameplay::GameController::Instance()->SetCameraShaker(shaker);
+    AddCameraRigStates(*rig);
     return camera;
 }
 

@@ -11,7 +11,9 @@
 #include "scenes/CarModels.h"
 #include "scenes/CarUnlockTemplates.h"
 #include "scenes/EconomyTemplates.h"
+#include "scenes/RacePrompts.h"
 #include "scenes/UILayout.h"
+#include "screens/BankDisplay.h"
 #include "screens/GameOverScreen.h"
 #include "screens/LevelCompleteScreen.h"
 #include "screens/LevelSelectScreen.h"
@@ -38,19 +40,32 @@ constexpr glm::vec4 COIN_COLOUR{1.0f, 0.85f, 0.20f, 1.0f};
 constexpr glm::vec2 BIG_BUTTON_SIZE{320.0f, 110.0f};
 constexpr int BUTTON_FONT_SIZE = 48;
 
-// The start screen: the bank at the top, the car swap under the title, the upgrades in a row above
-// the play button.
+// The start screen: the bank and the title on a band at the top, the upgrades in a row above the
+// play button on a band at the bottom, and between them a clear window onto the player's car at the
+// start line, with the car swap beside it.
 constexpr glm::vec2 BANK_POSITION{0.0f, 420.0f};
 constexpr glm::vec2 START_TITLE_POSITION{0.0f, 300.0f};
-constexpr float SWAP_BUTTON_X = 200.0f;
-constexpr float SWAP_BUTTON_Y = 120.0f;
-constexpr float UPGRADE_ROW_Y = -120.0f;
+constexpr float SWAP_BUTTON_X = 190.0f;
+constexpr float SWAP_BUTTON_Y = 110.0f;
+constexpr float UPGRADE_ROW_Y = -190.0f;
 constexpr float UPGRADE_SPACING = 175.0f;
 constexpr glm::vec2 PLAY_POSITION{0.0f, -340.0f};
+constexpr glm::vec2 START_PLAY_POSITION{0.0f, -395.0f};
+constexpr float CAR_WINDOW_TOP = 210.0f;  // canvas units from the middle of the screen
+constexpr float CAR_WINDOW_BOTTOM = -55.0f;
+constexpr float BAND_REACH = 2000.0f;  // past any edge of the window
+
+// A failed level's second way on, under the panel.
+constexpr glm::vec2 RETRY_POSITION{0.0f, -400.0f};
+constexpr glm::vec4 RETRY_COLOUR{0.95f, 0.55f, 0.15f, 1.0f};
 
 constexpr glm::vec2 RESULT_PANEL_SIZE{480.0f, 640.0f};
 constexpr float RESULT_INTRO = 0.35f;
 constexpr float RESULT_FROM_SCALE = 0.85f;
+constexpr float PLACE_JOIN_X = 10.0f;  // where the place's number meets its suffix
+constexpr float PLACE_NUMBER_WIDTH = 200.0f;
+constexpr float PLACE_SUFFIX_WIDTH = 80.0f;
+constexpr float REWARD_COUNT_UP = 0.9f;  // real seconds
 
 // The logo's stage: metres in the world, far under the tracks, where only the logo's own camera
 // looks; the camera frames the car in the middle of the screen, between the logo and the button.
@@ -101,8 +116,20 @@ void Place(skid::GameObject& parent, const char* templateName, glm::vec2 positio
     if (placed) placed->GetTransform().SetLocalPosition({position.x, position.y, 0.0f});
 }
 
+// A band of the backdrop across the whole width, from `edge` (canvas units from the middle)
+// upwards or downwards past the window's edge.
+void Band(skid::GameObject& root, const char* name, float edge, bool upwards) {
+    skid::GameObject* band = Element(root, name, {0.0f, edge}, {0.0f, Design::BAND_REACH});
+    auto* rect = band->GetComponent<skid::ui::RectTransform>();
+    rect->SetAnchors({0.0f, 0.5f}, {1.0f, 0.5f});
+    rect->SetPivot({0.5f, upwards ? 0.0f : 1.0f});
+    band->AddComponent<skid::ui::Image>()->SetColor(Design::BACKDROP_COLOUR);
+}
+
 void BuildStartScreen(skid::GameObject& root) {
-    Backdrop(root);
+    root.AddComponent<skid::ui::RectTransform>()->StretchToParent();
+    Band(root, "TopBand", Design::CAR_WINDOW_TOP, true);
+    Band(root, "BottomBand", Design::CAR_WINDOW_BOTTOM, false);
     auto* screen = root.AddComponent<QNGameplay::StartScreen>();
     screen->SetScreenID(UI::ScreenID::START_SCREEN);
     Label(root, "Title", Design::START_TITLE_POSITION, {480.0f, 110.0f}, 84, Design::TITLE_COLOUR)
@@ -115,7 +142,7 @@ void BuildStartScreen(skid::GameObject& root) {
     for (int i = 0; i < 3; ++i)
         Place(root, upgrades[i],
               {Design::UPGRADE_SPACING * static_cast<float>(i - 1), Design::UPGRADE_ROW_Y});
-    ActionButton(root, QNGameplay::StartScreen::PLAY_BUTTON, Design::PLAY_POSITION, "StartScreen.Play",
+    ActionButton(root, QNGameplay::StartScreen::PLAY_BUTTON, Design::START_PLAY_POSITION, "StartScreen.Play",
                  Call(screen, &QNGameplay::StartScreen::StartGame));
 }
 
@@ -156,21 +183,37 @@ void BuildLevelCompleteScreen(skid::GameObject& root) {
             ->SetText(Localised(title.key));
     Label(*panel, "PositionCaption", {0.0f, 170.0f}, {300.0f, 40.0f}, 30)
         ->SetText(Localised("LevelCompleteScreen.Position"));
-    skid::ui::Text* position = Label(*panel, "Position", {-15.0f, 90.0f}, {160.0f, 120.0f}, 110);
-    skid::ui::Text* extension = Label(*panel, "PositionExt", {75.0f, 120.0f}, {60.0f, 50.0f}, 40);
+    // The place's number ends where its suffix begins, whatever its width ("1st", "12th").
+    skid::ui::Text* position =
+        Label(*panel, "Position", {Design::PLACE_JOIN_X - Design::PLACE_NUMBER_WIDTH * 0.5f, 90.0f},
+              {Design::PLACE_NUMBER_WIDTH, 120.0f}, 110);
+    position->SetAlignment(skid::ui::TextAlignment::RIGHT);
+    skid::ui::Text* extension =
+        Label(*panel, "PositionExt", {Design::PLACE_JOIN_X + Design::PLACE_SUFFIX_WIDTH * 0.5f, 120.0f},
+              {Design::PLACE_SUFFIX_WIDTH, 50.0f}, 40);
+    extension->SetAlignment(skid::ui::TextAlignment::LEFT);
     Label(*panel, "EarnedCaption", {0.0f, 0.0f}, {300.0f, 40.0f}, 30)
         ->SetText(Localised("LevelCompleteScreen.Earned"));
-    Label(*panel, "CoinSign", {-110.0f, -65.0f}, {60.0f, 80.0f}, 64, Design::COIN_COLOUR)->SetText("$");
-    skid::ui::Text* earned =
-        Label(*panel, "MoneyEarned", {20.0f, -65.0f}, {240.0f, 80.0f}, 64, Design::COIN_COLOUR);
+    // The reward with its coin sign in one text, counting up as the results come in.
+    skid::ui::Text* earnedText =
+        Label(*panel, "MoneyEarned", {0.0f, -65.0f}, {360.0f, 80.0f}, 64, Design::COIN_COLOUR);
+    auto* earned = earnedText->GetGameObject().AddComponent<QNGameplay::BankDisplay>();
+    earned->SetText(earnedText);
+    earned->SetFollowsBank(false);
+    earned->SetCountUpTime(Design::REWARD_COUNT_UP);
     skid::ui::Text* topX = Label(*panel, "FinishTopX", {0.0f, -140.0f}, {440.0f, 40.0f}, 26);
     ActionButton(*panel, QNGameplay::LevelCompleteScreen::COLLECT_BUTTON, {0.0f, -240.0f},
                  "LevelCompleteScreen.Collect",
                  Call(screen, &QNGameplay::LevelCompleteScreen::OnCollectPressed));
-    screen->SetMoneyEarnedTexts({earned});
+    screen->SetEarnedDisplay(earned);
     screen->SetPositionTexts({position});
     screen->SetPositionExtTexts({extension});
     screen->SetFinishTopXText(topX);
+    skid::GameObject* retry = ActionButton(root, QNGameplay::LevelCompleteScreen::RETRY_BUTTON,
+                                           Design::RETRY_POSITION, "LevelCompleteScreen.Retry",
+                                           Call(screen, &QNGameplay::LevelCompleteScreen::OnRetryPressed));
+    retry->GetComponent<skid::ui::Image>()->SetColor(Design::RETRY_COLOUR);
+    screen->SetRetryButton(retry);
     auto* uiAnimator = root.AddComponent<QNCore::UI::UIAnimator>();
     AddResultStates(root, *uiAnimator);
     screen->SetUIAnimator(uiAnimator);
@@ -239,6 +282,7 @@ void RegisterScreenTemplates(skid::Resources& resources) {
     resources.RegisterTemplate(ScreenName(UI::ScreenID::GAME_OVER), BuildGameOverScreen);
     resources.RegisterTemplate(ScreenName(UI::ScreenID::LEVEL_SELECT), BuildLevelSelectScreen);
     resources.RegisterTemplate(LOGO_SCREEN_TEMPLATE, BuildLogoScreen);
+    RegisterPausePopUpTemplate(resources);
 }
 
 }  // namespace QNScenes

@@ -4,7 +4,10 @@
 #include "platform/time/Time.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/CanvasScaler.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "progression/CarUnlockManager.h"
 #include "progression/ProgressionTestScene.h"
@@ -19,6 +22,7 @@
 #include "scenes/EconomyTemplates.h"
 #include "screens/GameScreen.h"
 #include "screens/LevelCompleteScreen.h"
+#include "screens/PositionNumber.h"
 #include "screens/RankingWidget.h"
 #include "screens/RealTimeRankingWidget.h"
 #include "services/localisation/TextManager.h"
@@ -127,7 +131,8 @@ TEST_F(ScreenTemplatesSceneTest, TheGameScreenShowsTheBannerThenThePlaceTheRaceE
     EXPECT_FALSE(Shown("LevelNumberSequence")) << "hidden until the countdown";
     GameplayEvents::SendLevelNumberSequence(true);
     ASSERT_NE(TextAt("LevelNumberSequence/Number"), nullptr);
-    EXPECT_EQ(TextAt("LevelNumberSequence/Number")->GetText(), "5") << "the level as the player counts it";
+    EXPECT_EQ(TextAt("LevelNumberSequence/Number")->GetText(), "Level 5")
+        << "the level as the player counts it";
     EXPECT_EQ(TextAt("LevelBar/Level")->GetText(), "Level 5");
     GameplayEvents::SendLevelNumberSequence(false);
     EXPECT_FALSE(Shown("LevelNumberSequence"));
@@ -163,18 +168,23 @@ TEST_F(ScreenTemplatesSceneTest, TheResultsShowTheStateThePlaceAndTheRewardForEa
         EXPECT_EQ(screen->GetMoneyToGive(), QNGameplay::CoinUtils::GetCoinsForFinishingInPos(c.position));
         EXPECT_EQ(TextAt("Panel/Position")->GetText(), std::to_string(c.position));
         EXPECT_EQ(TextAt("Panel/PositionExt")->GetText(), c.ext) << c.position;
-        EXPECT_EQ(TextAt("Panel/MoneyEarned")->GetText(),
-                  QNGameplay::CoinUtils::Format(screen->GetMoneyToGive(), false));
         EXPECT_EQ(TextAt("Panel/FinishTopX")->GetText(), "Finish in the top 3 to pass");
+        EXPECT_EQ(Shown("Panel/FinishTopX"), c.state == QNGameplay::RaceHelpers::FinishedState::LOST)
+            << "what it takes to pass shows only to a player who did not: " << c.position;
         Frames(1);
         EXPECT_EQ(screen->GetUIAnimator()->GetCurrentAnim(),
                   QNGameplay::LevelCompleteScreen::ANIMS[static_cast<size_t>(c.state)]);
+        Frames(50);
+        EXPECT_EQ(TextAt("Panel/MoneyEarned")->GetText(),
+                  QNGameplay::CoinUtils::Format(screen->GetMoneyToGive(), true))
+            << "counted up to the reward";
         UI::GameScreenManager::PopScreen();
     }
     EXPECT_EQ(QNGameplay::CoinUtils::GetCoinsForFinishingInPos(1), 3020) << "thousands show grouped";
     UI::GameScreenManager::PushScreen(UI::ScreenID::LEVEL_COMPLETE);
     Current<QNGameplay::LevelCompleteScreen>()->Config(1);
-    EXPECT_EQ(TextAt("Panel/MoneyEarned")->GetText(), "3,020");
+    Frames(50);
+    EXPECT_EQ(TextAt("Panel/MoneyEarned")->GetText(), "$3,020");
 }
 
 TEST_F(ScreenTemplatesSceneTest, CollectPaysOnceAndGoesBackToTheStartScreenWithTheGiftStepUnlessLost) {
@@ -221,13 +231,13 @@ TEST_F(ScreenTemplatesSceneTest, TheLiveRankingShowsTheLeadersAndThePlayerBelowT
     const auto shown = [&](const char* row) { return Shown(std::string("RealTimeRanking/") + row); };
     for (const char* row : {"Row0", "Row1", "Row2", "PlayerRow"}) EXPECT_TRUE(shown(row)) << row;
     EXPECT_EQ(TextAt("RealTimeRanking/Row0/Name")->GetText(), "Rival0");
-    EXPECT_EQ(TextAt("RealTimeRanking/PlayerRow/Name")->GetText(), "PLAYER");
+    EXPECT_EQ(TextAt("RealTimeRanking/PlayerRow/Name")->GetText(), "You") << "the player's own row";
     EXPECT_EQ(TextAt("RealTimeRanking/PlayerRow/Icon/Position")->GetText(), "4");
 
     cars[3]->SetPoints(350);  // into second place
     Frames(1);
     EXPECT_FALSE(shown("PlayerRow")) << "the player is among the rows";
-    EXPECT_EQ(TextAt("RealTimeRanking/Row1/Name")->GetText(), "PLAYER");
+    EXPECT_EQ(TextAt("RealTimeRanking/Row1/Name")->GetText(), "You");
 
     m_engine.GetScene().Destroy(&cars[0]->GetGameObject());
     m_engine.GetScene().Destroy(&cars[1]->GetGameObject());
@@ -251,12 +261,88 @@ TEST_F(ScreenTemplatesSceneTest, ARankingTableHasOneRowPerCarInTheStandingsOrder
     widget->SetCellModel(RANKING_CELL_TEMPLATE);
     Frames(1);
     ASSERT_EQ(table->GetTransform().ChildCount(), 3u);
-    const char* names[] = {"Car2", "Car1", "Car0"};
+    const char* names[] = {"Car2", "You", "Car0"};  // Car1 is the player
     for (size_t i = 0; i < 3; ++i) {
         skid::Transform* row = table->GetTransform().GetChild(i);
         EXPECT_EQ(row->Find("Name")->GetGameObject().GetComponent<skid::ui::Text>()->GetText(), names[i]);
         EXPECT_EQ(row->Find("Icon/Position")->GetGameObject().GetComponent<skid::ui::Text>()->GetText(),
                   std::to_string(i + 1));
+    }
+}
+
+// The HUD on root canvases of the game's four window shapes, scaled as the game scales them.
+TEST_F(ScreenTemplatesSceneTest, TheHUDFitsEveryWindowShapeAndTheNameLabelsKeepOutOfIt) {
+    skid::ui::Canvas* canvas = UI::ScreenManager::Instance()->GetCanvas();
+    canvas->GetGameObject().AddComponent<skid::ui::CanvasScaler>()->SetScreenMatchMode(
+        skid::ui::CanvasScaler::ScreenMatchMode::EXPAND);
+    UI::GameScreenManager::PushScreen(UI::ScreenID::GAMEPLAY_SCREEN);
+    GameplayEvents::SendLevelNumberSequence(true);
+    canvas->SetPixelSize({960.0f, 540.0f});
+    Frames(1);
+    EXPECT_FLOAT_EQ(skid::ui::CanvasGroup::EffectiveAlpha(*OnScreen("PositionNumber")), 0.0f)
+        << "waiting off its place, unseen in a wide window";
+    GameplayEvents::SendFirstInputOfThisRace();
+    Frames(30);
+    EXPECT_FLOAT_EQ(skid::ui::CanvasGroup::EffectiveAlpha(*OnScreen("PositionNumber")), 1.0f);
+    const char* hud[] = {"LevelBar",
+                         "LevelBar/Level",
+                         "PositionNumber/Number",
+                         "PositionNumber/Extension",
+                         "RealTimeRanking/Row0",
+                         "RealTimeRanking/Row2",
+                         "RealTimeRanking/PlayerRow"};
+    const glm::vec2 shapes[] = {{540.0f, 960.0f}, {440.0f, 953.0f}, {720.0f, 960.0f}, {960.0f, 540.0f}};
+    for (glm::vec2 pixels : shapes) {
+        canvas->SetPixelSize(pixels);
+        const std::string shape = std::to_string(int(pixels.x)) + "x" + std::to_string(int(pixels.y));
+        const auto labels = skid::ui::UILayout::ScreenRect(*OnScreen("AIHUD"));
+        ASSERT_TRUE(labels.has_value());
+        for (const char* path : hud) {
+            const auto rect = skid::ui::UILayout::ScreenRect(*OnScreen(path));
+            ASSERT_TRUE(rect.has_value()) << path;
+            EXPECT_GE(rect->min.x, 0.0f) << path << " at " << shape;
+            EXPECT_LE(rect->Max().x, pixels.x) << path << " at " << shape;
+            EXPECT_LE(rect->Max().y, pixels.y) << path << " at " << shape;
+            EXPECT_GE(rect->min.y, labels->Max().y) << path << " at " << shape << ": in the labels' way";
+        }
+        const auto banner = skid::ui::UILayout::ScreenRect(*OnScreen("LevelNumberSequence"));
+        const auto lights = skid::ui::UILayout::ScreenRect(*OnScreen("StartingSequence"));
+        EXPECT_LE(banner->Max().y, pixels.y) << shape;
+        EXPECT_GE(banner->min.y, lights->Max().y - 0.5f) << shape << ": the banner covers the lights";
+        // The labels' area reaches the bottom and both sides of the window.
+        EXPECT_LE(labels->min.y, 0.0f);
+        EXPECT_LE(labels->min.x, 0.0f);
+        EXPECT_GE(labels->Max().x, pixels.x);
+    }
+}
+
+TEST_F(ScreenTemplatesSceneTest, EveryPlaceInTheLiveRankingReadsDarkOnALightBadgeAndNamesKeepTheirSize) {
+    UI::GameScreenManager::PushScreen(UI::ScreenID::GAMEPLAY_SCREEN);
+    std::vector<QNGameplay::RankedPlayer*> cars;
+    for (int i = 0; i < 16; ++i) {
+        cars.push_back(m_engine.GetScene().CreateGameObject("Car")->AddComponent<QNGameplay::RankedPlayer>());
+        cars.back()->Init(i == 15 ? "PLAYER" : "Rival" + std::to_string(i), i == 15);
+        cars.back()->SetPoints(1000 - 10 * i);
+    }
+    const auto luminance = [](const glm::vec4& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; };
+    const auto contrast = [&](const glm::vec4& a, const glm::vec4& b) {
+        const float la = luminance(a) + 0.05f, lb = luminance(b) + 0.05f;
+        return std::max(la, lb) / std::min(la, lb);
+    };
+    // The player climbs from last to first: their own row shows every place on the way.
+    for (int place = 15; place >= 0; --place) {
+        cars[15]->SetPoints(1000 - 10 * place + 5);
+        Frames(1);
+        const std::string row =
+            place < 3 ? "RealTimeRanking/Row" + std::to_string(place) : "RealTimeRanking/PlayerRow";
+        ASSERT_EQ(TextAt(row + "/Icon/Position")->GetText(), std::to_string(place + 1)) << row;
+        const glm::vec4 badge = OnScreen(row + "/Icon")->GetComponent<skid::ui::Image>()->GetColor();
+        const glm::vec4 number = TextAt(row + "/Icon/Position")->GetColor();
+        EXPECT_GE(contrast(badge, number), 4.5f) << "place " << place + 1;
+        const skid::ui::Text* name = TextAt(row + "/Name");
+        EXPECT_EQ(name->GetText(), "You");
+        EXPECT_GE(name->GetResizeTextMaxSize(), 26) << "place " << place + 1;
+        EXPECT_FALSE(name->GetWrap());
     }
 }
 

@@ -1,8 +1,11 @@
 #include "screens/BankDisplay.h"
 
+#include "platform/time/Time.h"
 #include "progression/CoinArithmetic.h"
 #include "progression/CoinUtils.h"
 #include "progression/SimpleBank.h"
+
+#include <algorithm>
 
 namespace QNGameplay {
 namespace {
@@ -17,21 +20,42 @@ int64_t LargestPlace(int64_t difference) {
 }  // namespace
 
 void BankDisplay::OnCreate() {
-    m_onMoneyChanged =
-        SimpleBank::MoneyValueChanged.Subscribe([this](int64_t money) { OnMoneyChanged(money); });
+    m_onMoneyChanged = SimpleBank::MoneyValueChanged.Subscribe([this](int64_t money) {
+        if (m_followsBank) OnMoneyChanged(money);
+    });
 }
 
 void BankDisplay::OnStart() {
-    SetState();
+    // An amount given before the first frame (the results' reward) is already counting.
+    if (m_followsBank) SetState();
 }
 
 void BankDisplay::SetState() {
-    SimpleBank* bank = SimpleBank::Instance();
     m_decrease = false;
+    m_increase = false;
+    if (!m_followsBank) {
+        Show(m_target);
+        return;
+    }
+    SimpleBank* bank = SimpleBank::Instance();
     Show(bank ? bank->Money() : 0);
 }
 
+void BankDisplay::ShowAmount(int64_t amount) {
+    if (!m_followsBank) OnMoneyChanged(amount);
+}
+
 void BankDisplay::OnMoneyChanged(int64_t money) {
+    m_target = money;
+    m_increase = false;
+    if (money > m_currentValue && m_countUpTime > 0.0f) {
+        m_decrease = false;
+        m_increase = true;
+        m_increaseFrom = m_currentValue;
+        m_increaseTime = 0.0f;
+        Show(m_currentValue);  // the count starts from what shows now
+        return;
+    }
     if (!m_decreaseOverTime) {
         Show(money);
         return;
@@ -41,7 +65,24 @@ void BankDisplay::OnMoneyChanged(int64_t money) {
     m_decreaseValueTarget = money;
 }
 
+void BankDisplay::CountUp() {
+    m_increaseTime += skid::Time::unscaledDeltaTime();
+    const float t = std::min(m_increaseTime / m_countUpTime, 1.0f);
+    if (t >= 1.0f) {
+        Show(m_target);
+        m_increase = false;
+        return;
+    }
+    const double eased = 1.0 - (1.0 - t) * (1.0 - t);
+    const double span = static_cast<double>(CoinArithmetic::Subtract(m_target, m_increaseFrom));
+    Show(m_increaseFrom + static_cast<int64_t>(span * eased));
+}
+
 void BankDisplay::OnUpdate() {
+    if (m_increase) {
+        CountUp();
+        return;
+    }
     if (!m_decrease) return;
     if (m_decreaseValueTarget < m_currentValue) {
         const int64_t difference = CoinArithmetic::Subtract(m_currentValue, m_decreaseValueTarget);

@@ -58,5 +58,42 @@ TEST_F(BankDisplayTest, WithoutDecreaseOverTimeEveryBalanceShowsAtOnce) {
     EXPECT_EQ(m_text->GetText(), "$234");
 }
 
+TEST_F(BankDisplayTest, WithACountUpTimeAGainClimbsToTheNewBalanceInThatTime) {
+    BankDisplay* display = Display(100, true);
+    display->SetCountUpTime(0.5f);
+    SimpleBank::Instance()->AddMoney(900);
+    EXPECT_EQ(m_text->GetText(), "$100") << "it starts from what showed";
+    EXPECT_EQ(display->GetTargetValue(), 1000);
+    int64_t last = 100;
+    int steps = 0;
+    for (int frame = 0; frame < 29; ++frame) {  // just under half a second
+        m_engine.RunFrames(1);
+        EXPECT_GE(display->GetCurrentValue(), last);
+        steps += display->GetCurrentValue() > last;
+        last = display->GetCurrentValue();
+    }
+    EXPECT_LT(last, 1000);
+    EXPECT_GT(steps, 10);
+    m_engine.RunFrames(2);
+    EXPECT_EQ(m_text->GetText(), "$1,000");
+    EXPECT_FALSE(display->IsIncreasing());
+}
+
+TEST_F(BankDisplayTest, ADisplayOfAGivenAmountCountsToItAndIgnoresTheBank) {
+    SimpleBank::Instance()->OverrideMoney(5000);
+    skid::GameObject* object = m_engine.GetScene().CreateGameObject("Reward");
+    m_text = object->AddComponent<skid::ui::Text>();
+    auto* display = object->AddComponent<BankDisplay>();
+    display->SetText(m_text);
+    display->SetFollowsBank(false);
+    display->SetCountUpTime(0.25f);
+    display->ShowAmount(40);
+    m_engine.RunFrames(1);
+    EXPECT_LT(display->GetCurrentValue(), 40);
+    SimpleBank::Instance()->AddMoney(1);
+    m_engine.RunFrames(20);
+    EXPECT_EQ(m_text->GetText(), "$40");
+}
+
 }  // namespace
 }  // namespace QNGameplay

@@ -17,7 +17,8 @@ namespace QNGameplay {
 class PositionNumber;
 
 // The race's overlay: the level-number banner, the start lights, the live position and ranking,
-// the finishing message and the tutorial's hints.
+// the finishing message, the tutorial's hints, the drag hint before the first flick and the word
+// that the car fell. The back action pauses the race under a popup.
 class GameScreen final : public UI::Screen {
 public:
     static constexpr const char* ANIM_INTRO = "intro";
@@ -35,6 +36,10 @@ public:
         skid::GameObject* popupTutorial = nullptr;
         PositionNumber* positionNumber = nullptr;
         skid::Transform* AIHUDTransform = nullptr;
+        // "Drag to aim", from the lights going out until the race's first flick.
+        skid::GameObject* dragHint = nullptr;
+        // That the player's car fell, from the fall until the race starts again.
+        skid::GameObject* fellOffMessage = nullptr;
     };
     void Configure(const Fields& fields);
 
@@ -48,6 +53,12 @@ public:
     void HideMainFTUE() { SetShown(m_popupTutorial, false); }
     bool IsMainFTUEActive() const { return IsShown(m_popupTutorial); }
     skid::Transform* GetAIHUDTransform() const;
+    bool IsDragHintShown() const { return IsShown(m_dragHint); }
+    bool IsFellOffMessageShown() const { return IsShown(m_fellOffMessage); }
+    bool IsFinishedSequenceShown() const { return IsShown(m_finishedSequence); }
+    // Whether the back action would pause the race now: it runs, the player's car is in it (not
+    // waiting for the lights, falling or finished) and no popup is up.
+    bool CanPause() const;
 
     void OnCreate() override;
     void OnStart() override;
@@ -60,6 +71,9 @@ private:
     void OnLevelNumberSequence(bool show);
     void OnFirstInput();
     void OnRaceOver(int position);
+    void OnRaceStarted();
+    void OnSystemBack();
+    void ShowFellOffWhenThePlayerFalls();
 
     skid::ObjectRef<skid::GameObject> m_finishedSequence;
     skid::ObjectRef<skid::ui::Text> m_finishedPositionText;
@@ -71,6 +85,12 @@ private:
     skid::ObjectRef<skid::GameObject> m_popupTutorial;
     skid::ObjectRef<PositionNumber> m_positionNumber;
     skid::ObjectRef<skid::GameObject> m_AIHUDTransform;
+    skid::ObjectRef<skid::GameObject> m_dragHint;
+    skid::ObjectRef<skid::GameObject> m_fellOffMessage;
+    bool m_racing = false;  // from the lights going out to the finish
+    bool m_hasFlicked = false;
+    skid::Connection m_onRaceStarted;
+    skid::Connection m_onSystemBack;
     skid::Connection m_onRaceOver;
     skid::Connection m_onLevelNumberSequence;
     skid::Connection m_onFirstInput;

@@ -2,11 +2,13 @@
 
 #include "core/Tessam.h"
 #include "core/utils/NumberText.h"
+#include "platform/scene/GameObject.h"
 #include "platform/ui/Text.h"
 #include "progression/CarUnlockManager.h"
 #include "progression/CoinUtils.h"
 #include "progression/SimpleBank.h"
 #include "race/GameController.h"
+#include "screens/BankDisplay.h"
 #include "ui/screens/GameScreenManager.h"
 
 #include <string>
@@ -37,6 +39,13 @@ void LevelCompleteScreen::SetPositionExtTexts(std::vector<skid::ui::Text*> texts
 void LevelCompleteScreen::SetFinishTopXText(skid::ui::Text* text) {
     m_finishTopX = text;
 }
+void LevelCompleteScreen::SetRetryButton(skid::GameObject* button) {
+    m_retryButton = button;
+    if (button) button->SetActive(false);
+}
+void LevelCompleteScreen::SetEarnedDisplay(BankDisplay* display) {
+    m_earnedDisplay = display;
+}
 
 void LevelCompleteScreen::Config(int position) {
     m_finishedPos = position;
@@ -45,9 +54,15 @@ void LevelCompleteScreen::Config(int position) {
     SetAll(m_moneyEarned, CoinUtils::Format(m_moneyToGive, false));
     SetAll(m_position, std::to_string(position));
     SetAll(m_positionExt, QNCore::Utils::OrdinalSuffix(position));
-    if (m_finishTopX)
+    if (m_finishTopX) {
         m_finishTopX->SetText(QNCore::Tessam::GetLocalisedText(
             TOP_X_FINISH_KEY, {std::to_string(RaceHelpers::WinRequirement())}));
+        // What it takes to pass is news only to a player who did not.
+        m_finishTopX->GetGameObject().SetActive(m_finishedState == RaceHelpers::FinishedState::LOST);
+    }
+    if (BankDisplay* earned = m_earnedDisplay.Get()) earned->ShowAmount(m_moneyToGive);
+    if (skid::GameObject* retry = m_retryButton.Get())
+        retry->SetActive(m_finishedState == RaceHelpers::FinishedState::LOST);
 }
 
 void LevelCompleteScreen::OnStart() {
@@ -67,6 +82,15 @@ void LevelCompleteScreen::OnCollectPressed() {
     }
     // The continuation needs nothing of this screen, which the gift popup may outlive.
     CarUnlockManager::Instance()->TryGetNextUnlock(&LevelCompleteScreen::Continue);
+}
+
+void LevelCompleteScreen::OnRetryPressed() {
+    if (m_collected || m_finishedState != RaceHelpers::FinishedState::LOST) return;
+    m_collected = true;
+    if (SimpleBank* bank = SimpleBank::Instance()) bank->PayReward(m_moneyToGive);
+    // The lost race left the track index where it was: the race that starts is the same track's,
+    // from the start line once the rebuilt track has the car on it.
+    if (GameController::HasInstance()) GameController::Instance()->RestartRaceAfterFall();
 }
 
 void LevelCompleteScreen::Continue() {

@@ -1,6 +1,7 @@
 #include "screens/NewCarUnlockStage.h"
 
 #include "platform/scene/Scene.h"
+#include "platform/time/Time.h"
 
 namespace QNGameplay {
 namespace {
@@ -27,6 +28,12 @@ skid::GameObject* NewCarUnlockStage::Config(const std::string& carTemplate) {
     if (skid::GameObject* morph = FindFirstNameContaining(*car, RAGDOLL_NAME)) morph->SetActive(false);
     m_car = car;
     return car;
+}
+
+void NewCarUnlockStage::OnUpdate() {
+    // Real time: the popup shows over results that may run in slow motion.
+    if (skid::GameObject* spawn = m_carSpawn.Get(); spawn && m_turnSpeed != 0.0f)
+        spawn->GetTransform().Rotate({0.0f, m_turnSpeed * skid::Time::unscaledDeltaTime(), 0.0f});
 }
 
 }  // namespace QNGameplay

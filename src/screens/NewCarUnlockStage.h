@@ -14,16 +14,21 @@ class NewCarUnlockStage final : public skid::Component {
 public:
     static constexpr const char* RAGDOLL_NAME = "Morph";
 
-    // Editor value: where the car stands.
+    // Editor values: where the car stands, and how fast it turns there to show every side (degrees
+    // a second of real time, clockwise seen from above; 0 stands still).
     void SetCarSpawn(skid::Transform* carSpawn);
+    void SetTurnSpeed(float degreesPerSecond) { m_turnSpeed = degreesPerSecond; }
 
     // Places a copy of the car template; none when there is no spawn point or no such template.
     skid::GameObject* Config(const std::string& carTemplate);
     skid::GameObject* GetCar() const { return m_car.Get(); }
 
+    void OnUpdate() override;
+
 private:
     skid::ObjectRef<skid::GameObject> m_carSpawn;
     skid::ObjectRef<skid::GameObject> m_car;
+    float m_turnSpeed = 0.0f;
 };
 
 }  // namespace QNGameplay

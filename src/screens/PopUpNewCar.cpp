@@ -1,15 +1,26 @@
 #include "screens/PopUpNewCar.h"
 
+#include "core/events/CoreEvents.h"
+#include "platform/render/Camera.h"
 #include "platform/scene/Scene.h"
 #include "progression/CarUnlockManager.h"
 #include "screens/NewCarUnlockStage.h"
 
 namespace QNGameplay {
 
+void PopUpNewCar::OnCreate() {
+    m_backPressed = QNCore::Events::CoreEvents::SystemBackPressed.Subscribe([this] {
+        // As the base does: with popups stacked the back action is not this one's.
+        if (NumPopupsActive() == 1) OnCloseButtonPressed();
+    });
+}
+
 void PopUpNewCar::Configure(NewCarUnlockStage* stage, std::string clientID, std::function<void()> closed) {
     m_stage = stage;
     m_clientID = std::move(clientID);
     m_closed = std::move(closed);
+    if (skid::ui::SceneView* view = m_stageView.Get())
+        view->SetCamera(stage ? stage->GetGameObject().GetComponentInChildren<skid::Camera>() : nullptr);
 }
 
 void PopUpNewCar::OnCloseButtonPressed() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/events/Event.h"
 #include "platform/scene/Object.h"
+#include "platform/ui/SceneView.h"
 #include "ui/popups/PopUpBase.h"
 
 #include <functional>
@@ -10,10 +12,14 @@ namespace QNGameplay {
 
 class NewCarUnlockStage;
 
-// "New car!": shows the gift on its stage; closing it drives the new car.
+// "New car!": shows the gift turning on its stage; closing it (its button, or the back action)
+// drives the new car and runs the callback once.
 class PopUpNewCar final : public QNCore::UI::PopUpBase {
 public:
     static constexpr const char* RESOURCE_NAME = "Prefabs/Popups/PopUpNewCar";
+
+    // Editor value: the part of the popup that shows the stage through the stage's camera.
+    void SetStageView(skid::ui::SceneView* view) { m_stageView = view; }
 
     // The stage belongs to the popup from here on and goes with it.
     void Configure(NewCarUnlockStage* stage, std::string clientID, std::function<void()> closed);
@@ -23,10 +29,12 @@ public:
     // Bound to the close button. Only the first tap counts.
     void OnCloseButtonPressed();
 
+    void OnCreate() override;
     void OnDestroy() override;
 
 protected:
-    // The race's results wait on this popup's callback, which the back key would skip.
+    // The race's results wait on this popup's callback: the back action closes it the way its
+    // button does, never by the plain close that would skip the callback.
     bool AllowHardBackButtonPress() override { return false; }
 
 private:
@@ -34,6 +42,8 @@ private:
     std::string m_clientID;
     std::function<void()> m_closed;
     bool m_closeHandled = false;
+    skid::ObjectRef<skid::ui::SceneView> m_stageView;
+    skid::Connection m_backPressed;
 };
 
 }  // namespace QNGameplay

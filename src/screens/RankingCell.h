@@ -41,6 +41,8 @@ public:
         glm::vec4 secondColor{0.5f, 0.5f, 0.5f, 1.0f};    // grey
         glm::vec4 thirdColor{1.0f, 0.0f, 1.0f, 1.0f};     // magenta
         glm::vec4 normalColor{0.0f, 0.0f, 0.0f, 1.0f};
+        // Localisation key of the name the local player's row shows (empty: the entry's own name).
+        std::string localPlayerNameKey;
     };
 
     void Configure(const Fields& fields, const Style& style);
@@ -50,13 +52,16 @@ public:
     void Init(const RankedPlayer& player, int position);
 
 private:
+    std::string DisplayName(const RankedPlayer& player) const;
+
     skid::ObjectRef<skid::ui::Text> m_nameText;
     skid::ObjectRef<skid::ui::Text> m_pointsText;
     skid::ObjectRef<skid::ui::Text> m_positionText;
     skid::ObjectRef<skid::ui::Image> m_background;
     skid::ObjectRef<skid::ui::Image> m_icon;
     Style m_style;
-    int m_nameFontSize = 0;  // the name's designed size, before the per-place reduction
+    int m_nameFontSize =
+        0;  // the name's designed size (its largest when fitted), before the per-place reduction
 };
 
 }  // namespace QNGameplay

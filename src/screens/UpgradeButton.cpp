@@ -3,7 +3,9 @@
 #include "core/Tessam.h"
 #include "core/stats/UseStatsManager.h"
 #include "core/utils/TextFormat.h"
+#include "platform/engine/Engine.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/EventSystem.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
 #include "race/GameplayEvents.h"
@@ -44,6 +46,8 @@ void UpgradeButton::Configure(const Fields& fields) {
     m_onPressVFX = fields.onPressVFX;
     m_costValueFormat = fields.costValueFormat.empty() ? DEFAULT_COST_FORMAT : fields.costValueFormat;
     m_levelString = fields.levelString;
+    m_valueScale = fields.valueScale;
+    m_valueNumberFormat = fields.valueNumberFormat;
 }
 
 void UpgradeButton::OnCreate() {
@@ -91,7 +95,16 @@ void UpgradeButton::SetupVideoOffer() {
     if (target >= 0 && visits >= target) OfferVideo();
 }
 
+bool UpgradeButton::CanOfferVideo() const {
+    const UpgradeManager* upgrades = Upgrades();
+    if (!upgrades) return false;
+    const std::string location = upgrades->GetCostAdLocation(m_type);
+    return !location.empty() && Tessam::CanShowRewardAd(location);
+}
+
 void UpgradeButton::OfferVideo() {
+    // An offer with no video behind it would be a dead button in place of a coin purchase.
+    if (!CanOfferVideo()) return;
     PlayState(ANIM_VIDEO_REWARD);
     m_costType = CostType::VIDEO;
     SetInteractable(true);
@@ -104,7 +117,7 @@ void UpgradeButton::UpdateUI() {
     m_upgradeCost = upgrades->GetCost(m_type);
     if (m_cost)
         m_cost->SetText(upgrades->GetCostFormatted(m_type, UpgradeManager::CURRENT_LEVEL, m_costValueFormat));
-    if (m_value) m_value->SetText(upgrades->GetValueFormatted(m_type));
+    if (m_value) m_value->SetText(ValueText());
     if (m_level)
         m_level->SetText(
             QNCore::Utils::FormatComposite(m_levelString, {std::to_string(upgrades->GetLevel(m_type) + 1)}));
@@ -163,9 +176,13 @@ void UpgradeButton::PressWithVideo() {
         [self] {
             if (UpgradeButton* button = self.Get()) {
                 button->m_videoPending = false;
+                // With no video to be had any more the coins buy the level again.
+                if (!button->CanOfferVideo()) button->m_costType = CostType::MONEY;
                 button->UpdateUI();
             }
         });
+    // The press shows unless the answer has already come back (no video after all).
+    if (m_videoPending) PlayPressAnimation();
 }
 
 void UpgradeButton::OnVideoWatched() {
@@ -198,7 +215,7 @@ void UpgradeButton::PressWithMoney() {
         Tessam::SetBool(UpgradeManager::PURCHASED_KEY, true, SubKey(m_type));
 
     UpdateUI();
-    PlayRestingState();
+    PlayPressAnimation();
     const int64_t nextCost = upgrades->GetCost(m_type);
     if (bank->CanAfford(nextCost) || AtVisibleCap()) return;
     if (upgrades->GetFreeUpgradeAfterUpgrading(m_type) && !upgrades->GetCostAdLocation(m_type).empty())
@@ -212,11 +229,49 @@ void UpgradeButton::OnGameStarted() {
 
 void UpgradeButton::PlayPressAnimation() {
     QNCore::UI::UIAnimator* animator = m_uiAnimator.Get();
-    if (!animator) return;
+    if (!animator || !animator->HasAnimationStateWithName(ANIM_PRESS)) {
+        PlayRestingState();
+        return;
+    }
     skid::ObjectRef<UpgradeButton> self(this);
     animator->PlayAnimation(ANIM_PRESS, [self] {
         if (UpgradeButton* button = self.Get()) button->PlayRestingState();
     });
+}
+
+void UpgradeButton::OnUpdate() {
+    if (TappedWhileUnusable()) OnRefusedTap();
+}
+
+bool UpgradeButton::TappedWhileUnusable() const {
+    const skid::ui::Button* button = m_button.Get();
+    if (!button || button->IsInteractable() || m_costType != CostType::MONEY || AtVisibleCap()) return false;
+    if (!skid::ui::EventSystem::HasInstance()) return false;
+    skid::ui::EventSystem* events = skid::ui::EventSystem::Current();
+    if (!events || !events->IsPointerDownThisFrame()) return false;
+    // The topmost thing under the pointer: a popup over the button keeps the tap.
+    const skid::GameObject* hit = events->RaycastTopmost(skid::Input::Pointer().position);
+    for (const skid::Transform* at = hit ? &hit->GetTransform() : nullptr; at; at = at->GetParent())
+        if (at == &button->GetTransform()) return true;
+    return false;
+}
+
+void UpgradeButton::OnRefusedTap() {
+    Tessam::PlayOneShotSFX(SOUND_BUTTON_NEGATIVE, 1.0f, SOUND_CHANNEL, 1.0f);
+    QNCore::UI::UIAnimator* animator = m_uiAnimator.Get();
+    if (!animator) return;
+    skid::ObjectRef<UpgradeButton> self(this);
+    animator->PlayAnimation(ANIM_REFUSED, [self] {
+        if (UpgradeButton* button = self.Get()) button->PlayRestingState();
+    });
+}
+
+std::string UpgradeButton::ValueText() const {
+    const UpgradeManager* upgrades = Upgrades();
+    if (!upgrades) return {};
+    if (m_valueNumberFormat.empty()) return upgrades->GetValueFormatted(m_type);
+    return upgrades->GetValueFormatted(m_type, UpgradeManager::CURRENT_LEVEL, m_valueScale,
+                                       m_valueNumberFormat);
 }
 
 void UpgradeButton::PlayState(const char* state) {

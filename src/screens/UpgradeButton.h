@@ -24,6 +24,9 @@ public:
     static constexpr const char* ANIM_DISABLED = "Disabled";
     static constexpr const char* ANIM_MAX = "Max";
     static constexpr const char* ANIM_PRESS = "Press";
+    // Played when the player taps an upgrade they cannot afford.
+    static constexpr const char* ANIM_REFUSED = "Refused";
+    static constexpr const char* SOUND_BUTTON_NEGATIVE = "ButtonNegative";
     static constexpr const char* MAX_TEXT_KEY = "UpgradeButtons.Max";
     static constexpr const char* SOUND_UPGRADE_BUTTON = "UpgradeButton";
     static constexpr int SOUND_CHANNEL = 2;
@@ -44,6 +47,10 @@ public:
         std::string onPressVFX;                        // optional effect template
         std::string costValueFormat;                   // "#,##0" when empty
         std::string levelString = DEFAULT_LEVEL_STRING;
+        // The effect is shown as value x valueScale (m/s as km/h: 3.6) in valueNumberFormat
+        // ("#,##0"); the upgrade's own text of the value when the format is empty.
+        float valueScale = 1.0f;
+        std::string valueNumberFormat;
     };
     void Configure(const Fields& fields);
 
@@ -56,10 +63,13 @@ public:
     void OnPressed();
     // Bound to the press animation in the editor: "Press", then back to the resting look.
     void PlayPressAnimation();
+    // A tap on the button while it cannot be bought: a shake and the negative sound.
+    void OnRefusedTap();
 
     void OnCreate() override;
     void OnStart() override;
     void OnEnable() override;
+    void OnUpdate() override;
 
 private:
     void SetupVideoOffer();
@@ -72,6 +82,9 @@ private:
     void PlayRestingState();
     void SpawnPressEffect();
     void SetInteractable(bool interactable);
+    bool CanOfferVideo() const;
+    bool TappedWhileUnusable() const;
+    std::string ValueText() const;
     int64_t Balance() const;
     bool AtVisibleCap() const;
     std::string Localised(const std::string& key) const;
@@ -87,6 +100,8 @@ private:
     std::string m_onPressVFX;
     std::string m_costValueFormat;
     std::string m_levelString = DEFAULT_LEVEL_STRING;
+    float m_valueScale = 1.0f;
+    std::string m_valueNumberFormat;
 
     int64_t m_upgradeCost = 0;
     CostType m_costType = CostType::MONEY;

@@ -101,7 +101,9 @@ TEST_F(UpgradeButtonTest, BuyingAtExactlyTheBalanceTakesTheCoinsAndRaisesTheLeve
     EXPECT_EQ(Saved(UpgradeManager::AFFORD_COST_KEY), 0);
     EXPECT_TRUE(m_saveData->GetBool(UpgradeManager::PURCHASED_KEY, SubKey(UPGRADE), false));
     EXPECT_FALSE(Pressable());
-    EXPECT_EQ(Look(), UpgradeButton::ANIM_DISABLED);
+    EXPECT_EQ(Look(), UpgradeButton::ANIM_PRESS) << "the press shows first";
+    m_engine.RunFrames(10);
+    EXPECT_EQ(Look(), UpgradeButton::ANIM_DISABLED) << "then the look of a level out of reach";
     EXPECT_EQ(button->GetCostType(), UpgradeButton::CostType::MONEY) << "no free level without the flag";
 }
 
@@ -162,16 +164,49 @@ TEST_F(UpgradeButtonTest, AWatchedVideoGivesTheLevelFreeAndAnUnfinishedOneGivesN
     EXPECT_TRUE(QNCore::JsonValue(m_analytics.Events().back().params)["reward_used"].AsBool(false));
 }
 
-TEST_F(UpgradeButtonTest, WithoutAnAdNetworkTheVideoFailsAndTheButtonStaysAsItWas) {
-    QNCore::Umbrella::Instance().InitialiseAdsUmbrella(nullptr);
+TEST_F(UpgradeButtonTest, WithNoVideoToShowTheOfferIsNotMadeAndTheCoinsStillBuyTheLevel) {
+    const struct {
+        const char* why;
+        bool adNetwork;
+        bool videoReady;
+    } cases[] = {{"no ad network", false, false}, {"no video ready", true, false}};
+    for (const auto& c : cases) {
+        Link(c.adNetwork);
+        if (!c.adNetwork) QNCore::Umbrella::Instance().InitialiseAdsUmbrella(nullptr);
+        m_ads.available = c.videoReady;
+        PlayRacesThisBoot(1);
+        m_saveData->SetInt(UpgradeManager::UNAFFORD_COST_KEY, SubKey(UPGRADE), 2);
+        UpgradeButton* button = Visit(0);
+        EXPECT_EQ(button->GetCostType(), UpgradeButton::CostType::MONEY) << c.why;
+        EXPECT_FALSE(Pressable()) << c.why;
+        EXPECT_NE(Look(), UpgradeButton::ANIM_VIDEO_REWARD) << c.why;
+        EXPECT_EQ(Saved(UpgradeManager::UNAFFORD_COST_KEY), 3) << "the visit still counts: " << c.why;
+
+        SimpleBank::Instance()->AddMoney(10);
+        ASSERT_TRUE(Pressable()) << c.why;
+        EXPECT_TRUE(m_fields.button->Press());
+        EXPECT_EQ(Level(), 1) << c.why;
+        EXPECT_TRUE(m_ads.requests.empty()) << c.why;
+        m_saveData->SetInt(UpgradeManager::UPGRADE_LEVEL_KEY, SubKey(UPGRADE), 0);
+        UpgradeManager::Instance()->Register(UPGRADE, m_settings.document->upgrades->speedSettings.get(), 0);
+    }
+}
+
+TEST_F(UpgradeButtonTest, AnOfferWhoseVideoIsGoneBySaysWhyAndGoesBackToCoins) {
     PlayRacesThisBoot(1);
     m_saveData->SetInt(UpgradeManager::UNAFFORD_COST_KEY, SubKey(UPGRADE), 2);
     UpgradeButton* button = Visit(0);
+    ASSERT_EQ(button->GetCostType(), UpgradeButton::CostType::VIDEO);
+    m_ads.available = false;
     m_fields.button->Press();
     EXPECT_EQ(Level(), 0);
-    EXPECT_EQ(button->GetCostType(), UpgradeButton::CostType::VIDEO);
     EXPECT_NE(m_engine.GetScene().FindObjectOfType<QNCore::UI::PopUpInfo>(), nullptr)
         << "the player is told why";
+    EXPECT_EQ(button->GetCostType(), UpgradeButton::CostType::MONEY);
+    SimpleBank::Instance()->AddMoney(10);
+    EXPECT_TRUE(m_fields.button->Press()) << "the coins buy it";
+    EXPECT_EQ(Level(), 1);
+    EXPECT_EQ(SimpleBank::Instance()->Money(), 0);
 }
 
 TEST_F(UpgradeButtonTest, AtTheVisibleCapTheButtonShowsMaxOnEveryPathTheVideoIncluded) {

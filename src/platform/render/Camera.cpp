@@ -80,7 +80,7 @@ Camera* Camera::Main() {
     Engine* engine = Engine::Current();
     if (!engine) return nullptr;
     for (Camera* camera : engine->GetScene().FindObjectsOfType<Camera>())
-        if (camera->IsEnabled()) return camera;
+        if (camera->IsEnabled() && camera->DrawsToScreen()) return camera;
     return nullptr;
 }
 

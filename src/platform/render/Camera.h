@@ -48,7 +48,13 @@ public:
     glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
     glm::vec3 ScreenToViewportPoint(const glm::vec3& screen) const;
 
-    // The first enabled camera on an active object of the current scene, or none.
+    // Whether it draws the screen; a camera seen only through a scene view of the interface does
+    // not, and is never the main camera.
+    bool DrawsToScreen() const { return m_drawsToScreen; }
+    void SetDrawsToScreen(bool draws) { m_drawsToScreen = draws; }
+
+    // The first enabled camera that draws to the screen, on an active object of the current scene,
+    // or none.
     static Camera* Main();
 
     static constexpr float DEFAULT_ASPECT = 540.0f / 960.0f;
@@ -61,6 +67,7 @@ private:
     Rect m_rect;
     glm::vec4 m_background{0.19f, 0.30f, 0.47f, 1.0f};
     glm::vec2 m_screenSize{540.0f, 960.0f};
+    bool m_drawsToScreen = true;
 };
 
 }  // namespace skid

@@ -49,6 +49,9 @@ void CanvasScaler::SetMatchWidthOrHeight(float match) {
 
 float CanvasScaler::ScaleFactor(glm::vec2 pixelSize) const {
     if (!UsableSize(pixelSize)) return 1.0f;
+    const glm::vec2 ratio = pixelSize / m_referenceResolution;
+    if (m_screenMatchMode == ScreenMatchMode::EXPAND) return std::min(ratio.x, ratio.y);
+    if (m_screenMatchMode == ScreenMatchMode::SHRINK) return std::max(ratio.x, ratio.y);
     // Blending the logarithms keeps a surface twice as wide and half as tall at scale 1 for match 0.5.
     const float logWidth = std::log2(pixelSize.x / m_referenceResolution.x);
     const float logHeight = std::log2(pixelSize.y / m_referenceResolution.y);

@@ -102,6 +102,49 @@ TEST(UILayout, ElementsFollowAnchorsPivotsScaleAndTheCanvasScaler) {
     EXPECT_FALSE(UILayout::CanvasRect(*engine.GetScene().CreateGameObject("Loose")));
 }
 
+TEST(CanvasScaler, ExpandKeepsTheReferenceLayoutWholeOnSurfacesOfEveryShape) {
+    using Mode = CanvasScaler::ScreenMatchMode;
+    Engine engine;
+    GameObject* object = RootCanvas(engine.GetScene(), "Canvas");
+    auto* canvas = object->GetComponent<Canvas>();
+    auto* scaler = object->AddComponent<CanvasScaler>();
+    const struct {
+        const char* shape;
+        glm::vec2 pixels;
+        Mode mode;
+        float scale;
+        glm::vec2 canvasSize;  // canvas units
+    } cases[] = {
+        {"9:16", {540.0f, 960.0f}, Mode::EXPAND, 1.0f, {540.0f, 960.0f}},
+        {"9:16 at twice the size", {1080.0f, 1920.0f}, Mode::EXPAND, 2.0f, {540.0f, 960.0f}},
+        {"9:19.5, a tall phone",
+         {440.0f, 953.0f},
+         Mode::EXPAND,
+         440.0f / 540.0f,
+         {540.0f, 953.0f * 540.0f / 440.0f}},
+        {"3:4, a tablet", {720.0f, 960.0f}, Mode::EXPAND, 1.0f, {720.0f, 960.0f}},
+        {"16:9, a desktop",
+         {960.0f, 540.0f},
+         Mode::EXPAND,
+         540.0f / 960.0f,
+         {960.0f * 960.0f / 540.0f, 960.0f}},
+        {"16:9 shrunk", {960.0f, 540.0f}, Mode::SHRINK, 960.0f / 540.0f, {540.0f, 540.0f * 540.0f / 960.0f}},
+        // Matching the width alone, a landscape surface is a sliver of the reference height.
+        {"16:9 by the width",
+         {960.0f, 540.0f},
+         Mode::MATCH_WIDTH_OR_HEIGHT,
+         960.0f / 540.0f,
+         {540.0f, 303.75f}},
+    };
+    for (const auto& c : cases) {
+        canvas->SetPixelSize(c.pixels);
+        scaler->SetScreenMatchMode(c.mode);
+        EXPECT_NEAR(canvas->GetScaleFactor(), c.scale, 1e-4f) << c.shape;
+        EXPECT_NEAR(canvas->GetSize().x, c.canvasSize.x, 0.05f) << c.shape;
+        EXPECT_NEAR(canvas->GetSize().y, c.canvasSize.y, 0.05f) << c.shape;
+    }
+}
+
 class EventSystemTest : public ::testing::Test {
 protected:
     // The scene's event system exists from the start, as the game's first scene has one.

@@ -150,6 +150,31 @@ void SceneRenderer::Render(const Scene& scene, glm::ivec2 drawablePixels) {
     glViewport(0, 0, drawablePixels.x, drawablePixels.y);
 }
 
+void SceneRenderer::RenderView(const Scene& scene, Camera& camera, glm::vec2 min, glm::vec2 max,
+                               glm::ivec2 drawablePixels) {
+    if (!m_program) return;
+    // From the painter's top-left pixels to OpenGL's bottom-left ones, clipped to the surface.
+    const glm::ivec2 lo = glm::clamp(glm::ivec2(glm::round(glm::vec2(min.x, drawablePixels.y - max.y))),
+                                     glm::ivec2(0), drawablePixels);
+    const glm::ivec2 hi = glm::clamp(glm::ivec2(glm::round(glm::vec2(max.x, drawablePixels.y - min.y))),
+                                     glm::ivec2(0), drawablePixels);
+    const glm::ivec2 size = hi - lo;
+    if (size.x <= 0 || size.y <= 0) return;
+    // The view's projection follows its rectangle.
+    camera.SetScreenSize(glm::vec2(drawablePixels));
+    camera.SetAspect(static_cast<float>(size.x) / static_cast<float>(size.y));
+    const glm::vec4 background = camera.GetBackgroundColor();
+    glViewport(lo.x, lo.y, size.x, size.y);
+    glScissor(lo.x, lo.y, size.x, size.y);
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(background.r, background.g, background.b, 1.0f);
+    glClearDepth(1.0);
+    glClear((background.a > 0.0f ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT);
+    DrawMeshes(scene, camera);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, drawablePixels.x, drawablePixels.y);
+}
+
 void SceneRenderer::DrawMeshes(const Scene& scene, const Camera& camera) {
     const glm::vec3 cameraPosition = camera.GetTransform().GetPosition();
     std::vector<DrawItem> opaque;

@@ -44,6 +44,10 @@ public:
 
     // Draws the scene into the current framebuffer of `drawablePixels`.
     void Render(const Scene& scene, glm::ivec2 drawablePixels);
+    // Draws what `camera` sees into a rectangle of the framebuffer (pixels from the top left), over
+    // whatever is there: its background colour first, then the meshes with a fresh depth buffer.
+    void RenderView(const Scene& scene, Camera& camera, glm::vec2 min, glm::vec2 max,
+                    glm::ivec2 drawablePixels);
 
     // Meshes held on the GPU; a mesh nobody holds any more is freed at the next frame.
     size_t CachedMeshCount() const { return m_meshes.size(); }

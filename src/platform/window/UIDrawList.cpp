@@ -8,6 +8,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/SceneView.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 
@@ -105,9 +106,24 @@ std::vector<UIDrawCommand> UIDrawList::Collect(const Scene& scene) {
                 command.text = text->SupportsRichText() ? StripRichText(text->GetText()) : text->GetText();
                 if (command.text.empty()) continue;
                 const float pixelsPerUnit = root->GetScaleFactor();
-                command.fontPixels = static_cast<float>(text->GetFontSize()) * pixelsPerUnit *
-                                     ElementScale(object, *rect, pixelsPerUnit);
+                const float toPixels = pixelsPerUnit * ElementScale(object, *rect, pixelsPerUnit);
+                if (text->GetResizeTextForBestFit()) {
+                    const int largest = std::max(text->GetResizeTextMaxSize(), text->GetResizeTextMinSize());
+                    command.fontPixels = static_cast<float>(largest) * toPixels;
+                    command.minFontPixels = static_cast<float>(text->GetResizeTextMinSize()) * toPixels;
+                } else {
+                    command.fontPixels = static_cast<float>(text->GetFontSize()) * toPixels;
+                }
+                command.wrap = text->GetWrap();
                 command.alignment = text->GetAlignment();
+                command.color = graphic->GetColor();
+            } else if (const auto* view = dynamic_cast<const ui::SceneView*>(graphic)) {
+                Camera* camera = view->GetCamera();
+                if (!camera || !camera->IsActiveAndEnabled()) continue;
+                command.kind = UIDrawCommand::Kind::SCENE_VIEW;
+                command.min = min;
+                command.max = max;
+                command.camera = camera;
                 command.color = graphic->GetColor();
             } else {
                 continue;

@@ -1,12 +1,14 @@
 #include "platform/window/UIDrawList.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/SceneView.h"
 #include "platform/ui/Text.h"
 
 #include <gtest/gtest.h>
@@ -129,13 +131,53 @@ TEST(UIDrawList, TextsKeepTheirSizeOnEveryScreenAndGrowWithTheirElement) {
     EXPECT_EQ(commands[0].alignment, ui::TextAlignment::LEFT);
     EXPECT_EQ(commands[0].min, glm::vec2(20.0f, 1920.0f - 140.0f));
 
+    EXPECT_EQ(commands[0].minFontPixels, 0.0f) << "a fixed size";
+    EXPECT_TRUE(commands[0].wrap);
+
     label->GetTransform().SetLocalScale({1.5f, 1.5f, 1.0f});  // a banner's pop
     EXPECT_FLOAT_EQ(UIDrawList::Collect(engine.GetScene()).at(0).fontPixels, 90.0f);
+
+    // Fitted to its box: drawn from its largest automatic size down to its smallest.
+    text->SetResizeTextForBestFit(true);
+    text->SetResizeTextMinSize(12);
+    text->SetResizeTextMaxSize(36);
+    text->SetWrap(false);
+    const UIDrawCommand fitted = UIDrawList::Collect(engine.GetScene()).at(0);
+    EXPECT_FLOAT_EQ(fitted.fontPixels, 36.0f * 3.0f);
+    EXPECT_FLOAT_EQ(fitted.minFontPixels, 12.0f * 3.0f);
+    EXPECT_FALSE(fitted.wrap);
+    text->SetResizeTextForBestFit(false);
+    label->GetTransform().SetLocalScale({1.0f, 1.0f, 1.0f});
 
     text->SetRichText(false);
     EXPECT_EQ(UIDrawList::Collect(engine.GetScene()).at(0).text, "<b>1st</b> <color=#ff0000>Ana</color>");
     text->SetText("");
     EXPECT_TRUE(UIDrawList::Collect(engine.GetScene()).empty());
+}
+
+TEST(UIDrawList, ASceneViewDrawsItsCameraInItsPlaceInTheOrderAndNothingWithoutOne) {
+    Engine engine;
+    Scene& scene = engine.GetScene();
+    GameObject* screen = Canvas(scene, "Screen", 0);
+    ImageOn(*Element(*screen, "Panel", {0, 0}, {540, 960}), {0, 0, 1, 1});
+    GameObject* viewObject = Element(*screen, "View", {100, 200}, {300, 200});
+    auto* view = viewObject->AddComponent<ui::SceneView>();
+    ImageOn(*Element(*screen, "Over", {0, 0}, {50, 50}), {1, 0, 0, 1});
+    EXPECT_EQ(UIDrawList::Collect(scene).size(), 2u) << "no camera: nothing to show";
+
+    auto* camera = scene.CreateGameObject("StageCamera")->AddComponent<Camera>();
+    view->SetCamera(camera);
+    const std::vector<UIDrawCommand> commands = UIDrawList::Collect(scene);
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[0].kind, Kind::RECT);
+    EXPECT_EQ(commands[1].kind, Kind::SCENE_VIEW) << "over what comes before it, under what comes after";
+    EXPECT_EQ(commands[1].camera, camera);
+    EXPECT_EQ(commands[1].min, glm::vec2(100, 960 - 400));
+    EXPECT_EQ(commands[1].max, glm::vec2(400, 960 - 200));
+    EXPECT_EQ(commands[2].kind, Kind::RECT);
+
+    camera->SetEnabled(false);
+    EXPECT_EQ(UIDrawList::Collect(scene).size(), 2u) << "a camera switched off shows nothing";
 }
 
 TEST(UIDrawList, StripsOnlyTheMarkupARichTextUnderstands) {

@@ -1,6 +1,7 @@
 #include "platform/window/UIPainter.h"
 
 #include "platform/log/Log.h"
+#include "platform/window/TextFitting.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -28,32 +29,6 @@ ImU32 ToImColor(const glm::vec4& color) {
 
 ImVec2 ToImVec(glm::vec2 v) {
     return ImVec2(v.x, v.y);
-}
-
-// The lines of a text as it is laid out in `width` pixels: its own line breaks, then words wrapped.
-std::vector<std::string_view> WrapLines(ImFont& font, float size, std::string_view text, float width) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        const char* at = text.data() + start;
-        const char* paragraphEnd = text.data() + end;
-        if (at == paragraphEnd) lines.emplace_back();
-        while (at < paragraphEnd) {
-            const char* wrap = width > 0.0f
-                                   ? font.CalcWordWrapPositionA(size / font.FontSize, at, paragraphEnd, width)
-                                   : paragraphEnd;
-            if (wrap <= at) wrap = at + 1;  // a single character wider than the box still goes on a line
-            std::string_view line(at, static_cast<size_t>(wrap - at));
-            while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-            lines.push_back(line);
-            at = wrap;
-            while (at < paragraphEnd && *at == ' ') ++at;
-        }
-        start = end + 1;
-    }
-    return lines;
 }
 
 }  // namespace
@@ -101,6 +76,12 @@ void UIPainter::Paint(const std::vector<UIDrawCommand>& commands) {
     const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
     const glm::vec2 toPoints{scale.x > 0.0f ? 1.0f / scale.x : 1.0f, scale.y > 0.0f ? 1.0f / scale.y : 1.0f};
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    m_pendingViews.clear();
+    // The callbacks keep pointers into it: no growth once drawing has begun.
+    m_pendingViews.reserve(
+        static_cast<size_t>(std::count_if(commands.begin(), commands.end(), [](const UIDrawCommand& command) {
+            return command.kind == UIDrawCommand::Kind::SCENE_VIEW;
+        })));
     for (const UIDrawCommand& command : commands) {
         const glm::vec2 min = command.min * toPoints;
         const glm::vec2 max = command.max * toPoints;
@@ -123,21 +104,37 @@ void UIPainter::Paint(const std::vector<UIDrawCommand>& commands) {
             case UIDrawCommand::Kind::TEXT:
                 PaintText(list, command, toPoints);
                 break;
+            case UIDrawCommand::Kind::SCENE_VIEW:
+                if (!m_viewDrawer) break;
+                m_pendingViews.push_back({this, &command});
+                list.AddCallback(&UIPainter::DrawViewCallback, &m_pendingViews.back());
+                list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+                break;
         }
     }
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    m_pendingViews.clear();
+}
+
+void UIPainter::DrawViewCallback(const ImDrawList*, const ImDrawCmd* command) {
+    const auto* view = static_cast<const PendingView*>(command->UserCallbackData);
+    if (view && view->painter->m_viewDrawer) view->painter->m_viewDrawer(*view->command);
 }
 
 void UIPainter::PaintText(ImDrawList& list, const UIDrawCommand& command, glm::vec2 toPoints) {
     ImFont* font = m_fonts.GetFont();
     if (!font) return;
-    const float size = command.fontPixels * toPoints.y;
+    float size = command.fontPixels * toPoints.y;
     if (!(size > 0.0f)) return;
     const glm::vec2 min = command.min * toPoints;
     const glm::vec2 max = command.max * toPoints;
     const float width = max.x - min.x;
-    const std::vector<std::string_view> lines = WrapLines(*font, size, command.text, width);
+    if (command.minFontPixels > 0.0f)
+        size = TextFitting::FitSize(*font, command.text, max - min, size, command.minFontPixels * toPoints.y,
+                                    command.wrap);
+    const std::vector<std::string_view> lines =
+        TextFitting::Lines(*font, size, command.text, width, command.wrap);
     // The block sits in the middle of its rectangle, spilling evenly when it is taller.
     const float lineHeight = size;
     float y = (min.y + max.y) * 0.5f - lineHeight * static_cast<float>(lines.size()) * 0.5f;

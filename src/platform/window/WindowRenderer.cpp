@@ -19,7 +19,11 @@ void WindowRenderer::Render(Scene& scene) {
     for (ui::Canvas* canvas : scene.FindObjectsOfType<ui::Canvas>())
         if (canvas->IsRootCanvas()) canvas->SetPixelSize(glm::vec2(drawable));
     m_sceneRenderer.Render(scene, drawable);
+    m_painter.SetViewDrawer([this, &scene, drawable](const UIDrawCommand& view) {
+        if (view.camera) m_sceneRenderer.RenderView(scene, *view.camera, view.min, view.max, drawable);
+    });
     m_painter.Paint(UIDrawList::Collect(scene));
+    m_painter.SetViewDrawer({});
 }
 
 }  // namespace skid

@@ -36,7 +36,9 @@ CoreUI::CoreUI(skid::Scene& scene, CoreUIInterface config) : m_config(std::move(
         canvas = scene.CreateGameObject(POPUP_CANVAS_NAME);
         scene.KeepAcrossLoads(canvas);
         canvas->AddComponent<skid::ui::Canvas>()->SetSortingOrder(POPUP_CANVAS_SORTING_ORDER);
-        canvas->AddComponent<skid::ui::CanvasScaler>();
+        // Popups are laid out for the portrait reference and seen whole in a window of any shape.
+        canvas->AddComponent<skid::ui::CanvasScaler>()->SetScreenMatchMode(
+            skid::ui::CanvasScaler::ScreenMatchMode::EXPAND);
     }
     m_canvas = canvas;
     // Popups are pressed through the scene's event system; make sure there is one.
