@@ -255,6 +255,25 @@ TEST(RaceFlow, AFreshInstallRacesFromTheLogoThenCollectsTheRewardShownAndRacesTh
     EXPECT_EQ(game.ScreensSeen(), road);
 }
 
+// The session event names the screen on show: the screens sit on their own canvas, not the popup
+// canvas, and were never found.
+TEST(RaceFlow, TheSessionEventNamesTheScreenOnShow) {
+    skid::testing::TempDir dir;
+    Install game(dir.Path());
+    ASSERT_TRUE(game.FinishRace());
+    ASSERT_TRUE(game.RunUntil([&] { return game.Screen() == ScreenID::LEVEL_COMPLETE; }));
+    game.Frames(30);
+    QNCore::RecordingAnalytics* analytics = QNCore::Bootstrap::Instance()->GetAnalytics();
+    analytics->Clear();
+    game.Scene().GetEngine().SetPaused(true);
+    ASSERT_EQ(analytics->Events().size(), 1u);
+    const QNCore::JsonValue* screen = analytics->Events()[0].params.Find("screen_name");
+    ASSERT_NE(screen, nullptr) << "no screen named";
+    EXPECT_EQ(screen->AsString(),
+              UI::ScreenManager::Instance()->GetCurrentScreen()->GetGameObject().GetName());
+    game.Scene().GetEngine().SetPaused(false);
+}
+
 TEST(RaceFlow, ALostRacePaysSkipsTheGiftAndReplaysTheLevel) {
     skid::testing::TempDir dir;
     Install game(dir.Path());

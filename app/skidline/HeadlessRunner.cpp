@@ -52,6 +52,11 @@ bool BackOnStartScreen() {
 }
 }  // namespace
 
+std::string StartFailure() {
+    const QNCore::Bootstrap* bootstrap = QNCore::Bootstrap::Instance();
+    return bootstrap ? bootstrap->GetStartFailure() : std::string();
+}
+
 int RunHeadless(const RunOptions& options) {
     std::filesystem::path dataDir = options.dataDir.empty() ? skid::Files::DefaultDataDirectory()
                                                             : std::filesystem::path(options.dataDir);
@@ -63,6 +68,11 @@ int RunHeadless(const RunOptions& options) {
     engine.SetWallClock(&wallClock);
     QNScenes::RegisterBootScene(engine.GetResources(), {dataDir, options.assetsDir, &device});
     if (!engine.LoadScene(QNScenes::BOOT_SCENE)) return 1;
+    if (const std::string failure = StartFailure(); !failure.empty()) {
+        std::fprintf(stderr, "skidline: cannot start: %s\n", failure.c_str());
+        engine.Quit();
+        return START_FAILURE_EXIT_CODE;
+    }
     engine.GetScene().CreateGameObject("Autopilot")->AddComponent<QNGameplay::Autopilot>();
 
     int racesFinished = 0;

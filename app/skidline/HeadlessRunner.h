@@ -17,6 +17,12 @@ struct RunOptions {
     double frameSeconds = 1.0 / 60.0;
 };
 
+// The exit code when start-up refused to go on (the saved data cannot be kept).
+inline constexpr int START_FAILURE_EXIT_CODE = 2;
+
+// Start-up's reason for refusing to go on, or empty when the game is running.
+std::string StartFailure();
+
 // Runs the game without a window on the manual clock and prints what happened. Returns the
 // process exit code.
 int RunHeadless(const RunOptions& options);

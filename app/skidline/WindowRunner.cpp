@@ -32,7 +32,10 @@ std::optional<int> RunInWindow(const RunOptions& options) {
     skid::WindowFrameLoop loop(*window, engine, renderer);
     QNScenes::RegisterBootScene(engine.GetResources(), {dataDir, options.assetsDir, &device});
     if (!engine.LoadScene(QNScenes::BOOT_SCENE)) return 1;
-    if (options.autopilot) {
+    // The window shows start-up's reason until the player closes it; there is no game to play.
+    const std::string failure = StartFailure();
+    if (!failure.empty()) std::fprintf(stderr, "skidline: cannot start: %s\n", failure.c_str());
+    if (options.autopilot && failure.empty()) {
         // The autopilot plays through the engine's scripted pointer; the mouse is not read.
         engine.SetPointerSource(nullptr);
         engine.GetScene().CreateGameObject("Autopilot")->AddComponent<QNGameplay::Autopilot>();
@@ -52,7 +55,7 @@ std::optional<int> RunInWindow(const RunOptions& options) {
     std::printf("window: %lld frames in %.2f s (%.1f frames per second)\n", static_cast<long long>(frames),
                 seconds, seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0);
     engine.Quit();
-    return exitCode;
+    return failure.empty() ? exitCode : START_FAILURE_EXIT_CODE;
 }
 
 }  // namespace skidline

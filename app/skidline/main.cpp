@@ -6,16 +6,46 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// A whole number in [low, high], read exactly: no sign a type would not hold, no silent wrap or cap
+// (CLI11's own ranges print their bounds as 300-digit floats, and an unsigned option takes
+// 18446744073709551616 as its largest value).
+template <typename T>
+CLI::Validator WholeNumberIn(T low, T high) {
+    const std::string range = "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    return CLI::Validator(
+        [low, high, range](std::string& text) -> std::string {
+            T value{};
+            const char* end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars(text.data(), end, value);
+            if (text.empty() || error != std::errc{} || stop != end || value < low || value > high)
+                return "\"" + text + "\" is not " + range;
+            return {};
+        },
+        range);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Skidline: drag to aim, release to boost"};
     skidline::RunOptions options;
     app.add_flag("--headless", options.headless, "run without a window, the autopilot driving");
-    app.add_option("--frames", options.frames, "stop after this many frames")->check(CLI::NonNegativeNumber);
+    constexpr int MAX_COUNT = std::numeric_limits<int>::max();
+    app.add_option("--frames", options.frames, "stop after this many frames")
+        ->check(WholeNumberIn<int>(0, MAX_COUNT));
     app.add_option("--races", options.races, "headless: stop after this many races")
-        ->check(CLI::PositiveNumber);
-    app.add_option("--seed", options.seed, "seed of the game's random source");
+        ->check(WholeNumberIn<int>(1, MAX_COUNT));
+    app.add_option("--seed", options.seed, "seed of the game's random source")
+        ->check(WholeNumberIn<uint64_t>(0, std::numeric_limits<uint64_t>::max()));
     app.add_option("--data-dir", options.dataDir,
                    "where saved data lives (default: the user's data directory)");
     app.add_option("--screenshot", options.screenshot, "window: write a PNG of the last frame to this file");

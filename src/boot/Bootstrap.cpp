@@ -12,8 +12,10 @@
 #include "platform/log/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
+#include "platform/storage/DirectoryLock.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/PreferenceStore.h"
+#include "platform/ui/Canvas.h"
 #include "progression/GameManager.h"
 #include "server/ServerObjectFactory.h"
 #include "services/localisation/TextManager.h"
@@ -21,6 +23,7 @@
 #include "settings/GameSettingsInterface.h"
 #include "settings/GameSettingsManager.h"
 #include "settings/NetworkSettingsManager.h"
+#include "ui/screens/ScreenManager.h"
 
 namespace QNCore {
 
@@ -43,6 +46,11 @@ void Bootstrap::OnCreate() {
 
     InitDebugger();
     InitCore();
+    if (!m_startFailure.empty()) {
+        // A session whose progress is silently thrown away is worse than none: say why and stop.
+        InitLocalisation();
+        return;
+    }
     InitServer();
     InitLocalisation();
     InitGameSettings();
@@ -65,14 +73,16 @@ void Bootstrap::InitCore() {
     Umbrella& umbrella = Umbrella::Instance();
 
     m_files = std::make_unique<skid::Files>(m_config.assetsDirectory, m_config.dataDirectory);
-    m_preferences = std::make_unique<skid::PreferenceStore>(m_config.dataDirectory / PREFERENCES_FILE);
-    // The level records are plain entries of the same store, flushed with the saved data.
-    QNGameplay::GameManager::SetPreferenceStore(m_preferences.get());
-    m_saveDataManager = std::make_unique<SaveData::SaveDataManager>(*m_preferences);
-    if (!m_saveDataManager->Initialise(m_config.saveDataInterface))
-        skid::Log::Error("start-up: the save-data store did not start; progress will not be kept");
     m_useStatsManager = std::make_unique<Stats::UseStatsManager>(Utils::TimeUtils::GetEpochTimeMills());
-    m_useStatsManager->Initialise(m_saveDataManager->IsInitialised() ? m_saveDataManager.get() : nullptr);
+    if (OpenSaveData()) {
+        // The level records are plain entries of the same store, flushed with the saved data.
+        QNGameplay::GameManager::SetPreferenceStore(m_preferences.get());
+    } else {
+        skid::Log::Error("start-up: {}", m_startFailure);
+        m_saveDataManager.reset();
+        m_preferences.reset();
+        m_useStatsManager->Initialise(nullptr);
+    }
 
     skid::Scene& scene = GetScene();
     skid::GameObject* loudspeakerObject = scene.CreateGameObject(Events::AppDelegateLoudspeaker::OBJECT_NAME);
@@ -100,9 +110,17 @@ void Bootstrap::InitCore() {
     m_localPushNotification = std::make_unique<LocalPushNotification>();
     m_localPushNotification->Initialise();
 
-    // The popup canvas and the information popup; the session event names what is on that canvas.
+    // The popup canvas and the information popup; the session event names what is on that canvas
+    // and on the screens' own.
     m_coreUI = std::make_unique<UI::CoreUI>(scene, m_config.coreUIInterface);
     m_useStatsManager->SetCanvasPlacementReader(UI::CoreUI::ReadCanvasPlacement);
+    m_useStatsManager->SetOtherCanvasesProvider([] {
+        const ::UI::ScreenManager* screens =
+            ::UI::ScreenManager::HasInstance() ? ::UI::ScreenManager::Instance() : nullptr;
+        skid::ui::Canvas* canvas = screens ? screens->GetCanvas() : nullptr;
+        return canvas ? std::vector<skid::GameObject*>{&canvas->GetGameObject()}
+                      : std::vector<skid::GameObject*>{};
+    });
 
     CoreAccessor::Services services;
     services.saveData = m_saveDataManager.get();
@@ -118,6 +136,43 @@ void Bootstrap::InitCore() {
     umbrella.InitialiseCoreUmbrella(services);
 }
 
+bool Bootstrap::OpenSaveData() {
+    const std::filesystem::path& directory = m_config.dataDirectory;
+    if (directory.empty()) {
+        m_startFailure =
+            "there is no data directory: XDG_DATA_HOME and HOME are both unset (or not "
+            "absolute), and no --data-dir was given";
+        return false;
+    }
+    std::string problem;
+    std::optional<skid::DirectoryLock> lock = skid::DirectoryLock::Acquire(directory, problem);
+    if (!lock) {
+        m_startFailure = "the data directory " + directory.string() + " cannot be used: " + problem;
+        return false;
+    }
+    m_dataDirectoryLock = std::make_unique<skid::DirectoryLock>(std::move(*lock));
+
+    const std::filesystem::path file = directory / PREFERENCES_FILE;
+    m_preferences = std::make_unique<skid::PreferenceStore>(file);
+    if (!m_preferences->IsOpen()) {
+        m_startFailure = "the saved data " + file.string() + " cannot be opened (see the lines above)";
+        return false;
+    }
+    m_saveDataManager = std::make_unique<SaveData::SaveDataManager>(*m_preferences);
+    if (!m_saveDataManager->Initialise(m_config.saveDataInterface)) {
+        m_startFailure = "the save-data store did not start: a key is registered twice";
+        return false;
+    }
+    m_useStatsManager->Initialise(m_saveDataManager.get());
+    // The launch's own counters, written at once: a store that cannot be written (read-only, held
+    // by another program, a full disk) is found now rather than after the player's first race.
+    if (!m_saveDataManager->Save()) {
+        m_startFailure = "the saved data " + file.string() + " cannot be written (see the lines above)";
+        return false;
+    }
+    return true;
+}
+
 // The services below that arrive with their own work leave their accessors in the null form until
 // then, which does nothing and answers none or false.
 void Bootstrap::InitServer() {
@@ -130,7 +185,8 @@ void Bootstrap::InitServer() {
 void Bootstrap::InitLocalisation() {
     // The language is chosen once, here, from the device's language code. Its random texts draw from
     // their own source, so they never shift the game's seeded stream.
-    m_textManager = std::make_unique<QNLocalisation::TextManager>(*m_files);
+    m_textManager =
+        std::make_unique<QNLocalisation::TextManager>(*m_files, skid::SecureRandom::Uint64().value_or(0));
     m_textManager->Initialise();
     Umbrella::Instance().InitialiseLocalisationUmbrella(m_textManager.get());
 }
@@ -147,7 +203,7 @@ void Bootstrap::InitGameSettings() {
     // On a pause the local notifications are the settings' list, in the player's language.
     m_localPushNotification->SetPlanProvider([] {
         std::vector<LocalPushNotification::Notification> plan;
-        const QNSettings::GameSettings* settings = Tessam::GetGameSettings();
+        const auto settings = Tessam::GetGameSettings();
         if (!settings || !settings->pushNotificationInfos) return plan;
         for (const auto& info : *settings->pushNotificationInfos)
             if (info)
@@ -191,7 +247,7 @@ void Bootstrap::OnStart() {
 }
 
 void Bootstrap::OnApplicationPause(bool paused) {
-    if (!m_isLiveInstance) return;
+    if (!m_isLiveInstance || !m_startFailure.empty()) return;
     CoreEvents::SendHighPriorityOnApplicationPauseEvent(paused);
     if (m_useStatsManager) m_useStatsManager->DoOnApplicationPause(paused);
     Umbrella& umbrella = Umbrella::Instance();
@@ -207,7 +263,7 @@ void Bootstrap::OnApplicationPause(bool paused) {
 }
 
 void Bootstrap::OnApplicationQuit() {
-    if (!m_isLiveInstance) return;
+    if (!m_isLiveInstance || !m_startFailure.empty()) return;
     CoreEvents::SendHighPriorityOnApplicationQuitEvent();
     // On the desktop a window is closed without going to the background first: keep what a pause
     // would have kept.

@@ -11,9 +11,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace skid {
+class DirectoryLock;
 class Files;
 class PreferenceStore;
 }  // namespace skid
@@ -56,6 +58,10 @@ class Bootstrap final : public skid::Component {
 public:
     static constexpr const char* PREFERENCES_FILE = "preferences.db";
     static constexpr const char* DEVICE_SETTINGS_OBJECT = "DeviceSettingsManager";
+    // What the player reads when the saved data cannot be kept, and the line that gives the reason
+    // ({0}).
+    static constexpr const char* START_FAILURE_TEXT = "StartUp.SaveDataFailed";
+    static constexpr const char* START_FAILURE_REASON_TEXT = "StartUp.SaveDataFailedReason";
 
     explicit Bootstrap(BootstrapConfig config);
     ~Bootstrap() override;
@@ -80,9 +86,17 @@ public:
     QNSettings::GameSettingsManager* GetGameSettingsManager() const { return m_gameSettingsManager.get(); }
     skid::Device& GetDevice() const { return *m_device; }
 
+    // Empty when start-up went through. Otherwise why the saved data cannot be kept (no data
+    // directory, the directory in use by another game, a store that cannot be opened or written):
+    // no game object is switched on and only the texts are set up, so the scene can say why.
+    const std::string& GetStartFailure() const { return m_startFailure; }
+
 private:
     void InitDebugger();
     void InitCore();
+    // The data directory, its lock, the preference store and the save-data store, each checked;
+    // false (with m_startFailure set) when the player's progress could not be kept.
+    bool OpenSaveData();
     void InitServer();
     void InitLocalisation();
     void InitGameSettings();
@@ -103,7 +117,9 @@ private:
 
     std::unique_ptr<skid::Device> m_ownDevice;
     skid::Device* m_device = nullptr;
+    std::string m_startFailure;
     std::unique_ptr<skid::Files> m_files;
+    std::unique_ptr<skid::DirectoryLock> m_dataDirectoryLock;
     std::unique_ptr<skid::PreferenceStore> m_preferences;
     std::unique_ptr<SaveData::SaveDataManager> m_saveDataManager;
     std::unique_ptr<Stats::UseStatsManager> m_useStatsManager;

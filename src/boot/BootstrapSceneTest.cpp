@@ -5,14 +5,23 @@
 #include "core/stats/UseStatsManager.h"
 #include "core/umbrella/Umbrella.h"
 #include "platform/engine/Engine.h"
+#include "platform/storage/DirectoryLock.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/time/Clock.h"
 #include "progression/ProjectSaveDataInterface.h"
 #include "progression/UpgradeManager.h"
+#include "services/localisation/TextManager.h"
 #include "settings/GameSettings.h"
 #include "support/TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -94,6 +103,118 @@ TEST_F(BootstrapTest, ASecondStartUpComponentDestroysItselfAndChangesNothing) {
     EXPECT_EQ(m_journal.size(), 1u) << "the second one switched nothing on";
     engine.Tick(0.02);
     EXPECT_EQ(Umbrella::Instance().Core().GetSaveData(), first->GetSaveDataManager());
+}
+
+// A session whose progress would be thrown away does not start: start-up names the reason and
+// switches no game object on.
+TEST_F(BootstrapTest, AStoreThatCannotKeepProgressStopsStartUp) {
+    struct Clash : SaveData::SaveDataManager::IDelegate {
+        void CreateProjectBuckets(std::vector<std::unique_ptr<SaveData::BucketBase>>& buckets) override {
+            buckets.push_back(std::make_unique<SaveData::KeyListBucket>(
+                "BUCKET_MINE", std::vector<std::string>{"stats_boot_count"}));
+        }
+    } clash;
+    const struct {
+        const char* name;
+        std::function<void(BootstrapConfig&, const std::filesystem::path& dir)> spoil;
+        const char* reason;
+    } cases[] = {
+        {"no data directory", [](BootstrapConfig& c, const auto&) { c.dataDirectory.clear(); },
+         "no data directory"},
+        {"directory under a file",
+         [](BootstrapConfig& c, const auto& dir) {
+             std::ofstream(dir / "file") << "x";
+             c.dataDirectory = dir / "file" / "data";
+         },
+         "cannot be used"},
+        {"store file is a directory",
+         [](BootstrapConfig&, const auto& dir) {
+             std::filesystem::create_directory(dir / Bootstrap::PREFERENCES_FILE);
+         },
+         "cannot be opened"},
+        {"key owned twice", [&](BootstrapConfig& c, const auto&) { c.saveDataInterface = &clash; },
+         "registered twice"},
+        // As a full disk or another program holding the file would: every write is refused.
+        {"store refusing writes",
+         [](BootstrapConfig&, const auto& dir) {
+             const std::filesystem::path file = dir / Bootstrap::PREFERENCES_FILE;
+             {
+                 skid::PreferenceStore store(file);
+                 store.SetInt("earlier", 1);
+                 ASSERT_TRUE(store.Flush());
+             }
+             sqlite3* other = nullptr;
+             ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(other,
+                                    "CREATE TRIGGER refuse BEFORE INSERT ON entries BEGIN SELECT "
+                                    "RAISE(ABORT, 'refused'); END",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(other);
+         },
+         "cannot be written"},
+    };
+    for (const auto& c : cases) {
+        skid::testing::TempDir dir;
+        Journal journal;
+        {
+            skid::Engine engine;
+            BootstrapConfig config;
+            config.dataDirectory = dir.Path();
+            config.assetsDirectory = SKIDLINE_ASSETS_DIR;
+            config.device = &m_device;
+            config.saveDataInterface = &m_project;
+            c.spoil(config, dir.Path());
+            skid::GameObject* game = engine.GetScene().CreateGameObject("GameManager");
+            game->SetActive(false);
+            game->AddComponent<ServiceProbe>(journal, "GameManager");
+            config.sceneExecutionOrder.push_back(game);
+            auto* bootstrap =
+                engine.GetScene().CreateGameObject("Bootstrap")->AddComponent<Bootstrap>(std::move(config));
+            EXPECT_THAT(bootstrap->GetStartFailure(), ::testing::HasSubstr(c.reason)) << c.name;
+            EXPECT_TRUE(journal.empty()) << c.name << ": no game object may run";
+        }
+        Events::CoreEvents::ClearAll();
+        Umbrella::Instance().Clear();
+    }
+    EXPECT_FALSE(std::filesystem::exists(Bootstrap::PREFERENCES_FILE))
+        << "nothing lands in the current directory";
+}
+
+// Two games on one directory would overwrite each other's buckets at every flush: while another
+// game holds the directory, start-up refuses and names it.
+TEST_F(BootstrapTest, ADataDirectoryInUseByAnotherGameIsRefused) {
+    std::string problem;
+    auto otherGame = skid::DirectoryLock::Acquire(m_dir.Path(), problem);
+    ASSERT_TRUE(otherGame) << problem;
+    {
+        skid::Engine engine;
+        const std::string failure = Boot(engine, {"GameManager"})->GetStartFailure();
+        EXPECT_THAT(failure, ::testing::HasSubstr(m_dir.Path().string()));
+        EXPECT_THAT(failure, ::testing::HasSubstr("another game is using it"));
+        EXPECT_TRUE(m_journal.empty());
+    }
+    Events::CoreEvents::ClearAll();
+    Umbrella::Instance().Clear();
+    otherGame.reset();
+    skid::Engine engine;
+    EXPECT_EQ(Boot(engine)->GetStartFailure(), "") << "free again once the other game is gone";
+}
+
+// The random texts draw from their own seed, fresh at every launch: seed 0 every time gave every
+// player the same "random" line at the same moment.
+TEST_F(BootstrapTest, TheRandomTextsAreSeededFreshAtEveryLaunch) {
+    uint64_t seeds[2] = {};
+    for (uint64_t& seed : seeds) {
+        {
+            skid::Engine engine;
+            seed = Boot(engine)->GetTextManager()->GetRandomSeed();
+        }
+        Events::CoreEvents::ClearAll();
+        Umbrella::Instance().Clear();
+    }
+    EXPECT_NE(seeds[0], 0u);
+    EXPECT_NE(seeds[0], seeds[1]);
 }
 
 TEST_F(BootstrapTest, PausingSavesAfterTheServicesAndResumingDoesNot) {
@@ -183,7 +304,7 @@ TEST_F(BootstrapTest, APauseSavesTheOfflineStampWrittenOnTheWayOut) {
     skid::ManualWallClock clock(1766000000000);
     engine.SetWallClock(&clock);
     Boot(engine);
-    const QNSettings::GameSettings* settings = Tessam::GetGameSettings();
+    const auto settings = Tessam::GetGameSettings();
     ASSERT_TRUE(settings && settings->upgrades);
     auto* upgrades = QNGameplay::UpgradeManager::Instance();
     upgrades->RegisterOfflineEarnings("Upgrade.OfflineEarnings", settings->upgrades->offlineSettings.get(),

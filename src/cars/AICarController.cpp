@@ -100,10 +100,12 @@ void AICarController::FollowSpline() {
     if (ObstacleManager::HasInstance()) {
         ObstacleManager& obstacles = *ObstacleManager::Instance();
         float wanted = obstacles.AIAvoidObstacles(distance, m_trackSidewaysOffset);
-        // While its lane is blocked the car looks for the clear offset nearest to where it is
-        // steering now, not to its lane: the best detour from the lane flips sides as obstacles
-        // come into the window, and swinging back across the road runs the car into the very
-        // obstacle it stepped round.
+        // A deliberate second query, beyond the one rule of asking from the lane offset: while its
+        // lane is blocked the car looks for the clear offset nearest to where it is steering now,
+        // not to its lane. Asked only from the lane, the best detour flips sides as obstacles come
+        // into the window, and swinging back across the road runs the car into the very obstacle
+        // it stepped round. With the lane clear the first answer stands, so a car on an empty road
+        // behaves exactly as the one rule says.
         if (wanted != m_trackSidewaysOffset) wanted = obstacles.AIAvoidObstacles(distance, m_currentXOffset);
         m_currentXOffset = StepOffset(m_currentXOffset, wanted, skid::Time::deltaTime());
     }

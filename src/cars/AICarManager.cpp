@@ -35,7 +35,7 @@ constexpr int32_t REPEATING_DENSITIES = 4;
 // The player's car in the list of models handed out: no pool holds an empty template name.
 const std::string PLAYER_CAR_ENTRY;
 
-const QNSettings::GameSettings* Settings() {
+std::shared_ptr<const QNSettings::GameSettings> Settings() {
     return QNCore::Tessam::GetGameSettings();
 }
 
@@ -45,7 +45,7 @@ struct PoolChoice {
 };
 
 PoolChoice PoolSettings(bool isOpponent) {
-    const QNSettings::GameSettings* settings = Settings();
+    const auto settings = Settings();
     if (!settings || !settings->carSettings) return {};
     const auto& chosen =
         isOpponent ? settings->carSettings->opponentCarSettings : settings->carSettings->ambientCarSettings;
@@ -76,7 +76,7 @@ void AICarManager::OnDestroy() {
 }
 
 AICarManager::DifficultySteps AICarManager::DifficultySettings() {
-    const QNSettings::GameSettings* settings = Settings();
+    const auto settings = Settings();
     if (!settings || !settings->gameplaySettings || !settings->gameplaySettings->aiDifficultySettings)
         return {};
     const QNSettings::AIDifficultySettings& given = *settings->gameplaySettings->aiDifficultySettings;

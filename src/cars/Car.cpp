@@ -146,6 +146,11 @@ void Car::SetUpForStartLine() {
     // It stands on the road now. The flag is only refreshed while driving, so the last race's end
     // (past the finish, off the road) would otherwise leave the flick controls locked out.
     m_grounded = true;
+    // Standing on the road, it lays fresh skid marks from here; the last race's go.
+    if (m_isPlayer) {
+        RemoveSkidMarks();
+        StartSkidMarks();
+    }
     // A car brought back after a fall must neither keep its fall's speed nor stay free to tumble.
     if (skid::Rigidbody* body = GetRigidbody()) {
         body->SetConstraints(m_constraints);

@@ -2,11 +2,12 @@
 
 #include "core/stats/UseStatsManager.h"
 #include "core/utils/TextFormat.h"
+#include "platform/math/SaturatingInt.h"
 
 namespace QNCore {
 
 int32_t Tessam::IncrementAndSetInt(std::string_view key, const SaveData::SubKey& subKey, int32_t increment) {
-    int32_t value = GetInt(key, 0, subKey) + increment;
+    const int32_t value = skid::SaturatingAdd(GetInt(key, 0, subKey), increment);
     SetInt(key, value, subKey);
     return value;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,7 @@ public:
     // Everything to the preference store and the disk. True only when it all got there.
     static bool Save() { return Umbrella::Instance().Core().SaveBucketData(); }
 
-    static const QNSettings::GameSettings* GetGameSettings() {
+    static std::shared_ptr<const QNSettings::GameSettings> GetGameSettings() {
         return Umbrella::Instance().GameSettings().GetGameSettings();
     }
     static std::string GetLocalisedText(const std::string& key) {

@@ -115,6 +115,11 @@ TEST_F(TessamTest, SaveOperationsForwardToTheStoreAndAnswerDefaultsWithoutOne) {
 
     EXPECT_EQ(Tessam::IncrementAndSetInt("ads_watched", {}, 3), 3);
     EXPECT_EQ(Tessam::IncrementAndSetInt("ads_watched", {}, 3), 6);
+    // A saved count at the limit stays there instead of wrapping negative.
+    Tessam::SetInt("ads_watched", INT32_MAX);
+    EXPECT_EQ(Tessam::IncrementAndSetInt("ads_watched", {}, 1), INT32_MAX);
+    Tessam::SetInt("ads_watched", INT32_MIN + 1);
+    EXPECT_EQ(Tessam::IncrementAndSetInt("ads_watched", {}, -5), INT32_MIN);
     Tessam::SetString("AB_TEST_GROUP", "b", SaveData::SubKey("speed"));
     EXPECT_EQ(Tessam::GetString("AB_TEST_GROUP", "none", SaveData::SubKey("speed")), "b");
     EXPECT_EQ(Tessam::GetString("AB_TEST_GROUP", "none"), "none");

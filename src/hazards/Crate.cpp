@@ -30,7 +30,7 @@ float BonusCoinsValue() {
 }
 
 int32_t SettingsCrateCoins() {
-    const QNSettings::GameSettings* settings = QNCore::Tessam::GetGameSettings();
+    const auto settings = QNCore::Tessam::GetGameSettings();
     if (!settings || !settings->gameplaySettings) return QNSettings::GameplaySettings{}.crateCoins;
     return settings->gameplaySettings->crateCoins;
 }

@@ -3,6 +3,7 @@
 #include "core/Tessam.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
+#include "platform/math/SaturatingInt.h"
 #include "screens/NewCarUnlockStage.h"
 #include "screens/PopUpNewCar.h"
 #include "settings/GameSettings.h"
@@ -36,7 +37,7 @@ void CarUnlockManager::Init() {
 }
 
 const QNSettings::CarSettings* CarUnlockManager::Settings() const {
-    const QNSettings::GameSettings* settings = QNCore::Tessam::GetGameSettings();
+    const auto settings = QNCore::Tessam::GetGameSettings();
     return settings ? settings->carSettings.get() : nullptr;
 }
 
@@ -64,7 +65,7 @@ void CarUnlockManager::SortCarsBasedOnGameSettingOrder() {
 
 void CarUnlockManager::TryGetNextUnlock(std::function<void()> closedCallBack) {
     const QNSettings::CarSettings* settings = Settings();
-    int32_t gamesBetween = QNCore::Tessam::GetInt(GAMES_BETWEEN_UNLOCKS_KEY, 0) + 1;
+    int32_t gamesBetween = skid::SaturatingAdd(QNCore::Tessam::GetInt(GAMES_BETWEEN_UNLOCKS_KEY, 0), 1);
     bool popupOpened = false;
     if (settings && gamesBetween >= settings->unlockCarEveryX) {
         for (const auto& entry : SortedEntries(settings)) {

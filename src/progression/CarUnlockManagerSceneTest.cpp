@@ -54,6 +54,14 @@ TEST_F(CarUnlockManagerTest, GiftsComeAfterEveryThirdRaceAndAreOwnedBeforeThePop
         << "each stage went with its popup";
 }
 
+// A saved count at the limit is held there: wrapped negative, no car would come for two billion races.
+TEST_F(CarUnlockManagerTest, ACountAtTheLimitStillGivesTheNextCar) {
+    m_saveData->SetInt(CarUnlockManager::GAMES_BETWEEN_UNLOCKS_KEY, {}, INT32_MAX);
+    Manager()->TryGetNextUnlock({});
+    ASSERT_NE(Popup(), nullptr);
+    EXPECT_EQ(Popup()->GetClientID(), "b");
+}
+
 TEST_F(CarUnlockManagerTest, TheStageHidesTheFirstMorphPartOnly) {
     CarUnlockManager* cars = Manager();
     m_saveData->SetInt(CarUnlockManager::GAMES_BETWEEN_UNLOCKS_KEY, {}, 2);

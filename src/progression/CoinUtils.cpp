@@ -25,9 +25,10 @@ int32_t CoinUtils::GetCoinsForFinishingInPos(int32_t position) {
     if (position < 1) return 0;
     QNSettings::LevelFinishedSettings defaults;
     const QNSettings::LevelFinishedSettings* finished = &defaults;
-    if (const QNSettings::GameSettings* settings = QNCore::Tessam::GetGameSettings())
-        if (settings->gameplaySettings && settings->gameplaySettings->levelFinishedSettings)
-            finished = settings->gameplaySettings->levelFinishedSettings.get();
+    // Held to the end: `finished` points into it.
+    const auto settings = QNCore::Tessam::GetGameSettings();
+    if (settings && settings->gameplaySettings && settings->gameplaySettings->levelFinishedSettings)
+        finished = settings->gameplaySettings->levelFinishedSettings.get();
 
     // Single-precision, as the designers' figures were worked out.
     const float trackIndex = static_cast<float>(TrackManager::GetIndex());

@@ -2,6 +2,7 @@
 
 #include "core/Tessam.h"
 #include "platform/log/Log.h"
+#include "platform/math/SaturatingInt.h"
 #include "platform/storage/PreferenceStore.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
@@ -23,7 +24,7 @@ struct UpgradeSections {
 };
 
 UpgradeSections CurrentUpgradeSections() {
-    const QNSettings::GameSettings* settings = QNCore::Tessam::GetGameSettings();
+    const auto settings = QNCore::Tessam::GetGameSettings();
     if (!settings || !settings->upgrades) return {};
     const auto& upgrades = *settings->upgrades;
     return {upgrades.speedSettings.get(), upgrades.offlineSettings.get(), upgrades.bonusCoinSettings.get()};
@@ -84,7 +85,7 @@ int32_t GameManager::GetCurrentlevel() {
 
 void GameManager::CompleteLevel(int32_t levelIndex) {
     if (levelIndex >= GetPreference(LEVEL_COMPLETED_KEY, 0))
-        SetPreference(LEVEL_COMPLETED_KEY, levelIndex + 1);
+        SetPreference(LEVEL_COMPLETED_KEY, skid::SaturatingAdd(levelIndex, 1));
 }
 
 void GameManager::SetLevelResult(int32_t levelNum, int32_t result) {
@@ -93,7 +94,7 @@ void GameManager::SetLevelResult(int32_t levelNum, int32_t result) {
 
 void GameManager::OnFTUEColdReset() {
     SetPreference(FTUE_REPEAT_COUNT_KEY, 0);
-    SetPreference(FTUE_BOOT_COUNT_KEY, GetPreference(FTUE_BOOT_COUNT_KEY, 0) + 1);
+    SetPreference(FTUE_BOOT_COUNT_KEY, skid::SaturatingAdd(GetPreference(FTUE_BOOT_COUNT_KEY, 0), 1));
 }
 
 float GameManager::EvaluateLerpCurve(std::span<const float> keys, std::span<const float> values,

@@ -51,7 +51,7 @@ TEST_F(GameManagerRecordsTest, CompletedLevelsKeepTheHighest) {
     const struct {
         int32_t finished;
         int32_t want;
-    } steps[] = {{4, 5}, {1, 5}, {4, 5}, {5, 6}};
+    } steps[] = {{4, 5}, {1, 5}, {4, 5}, {5, 6}, {INT32_MAX, INT32_MAX}, {INT32_MAX - 1, INT32_MAX}};
     for (auto s : steps) {
         GameManager::CompleteLevel(s.finished);
         EXPECT_EQ(m_store.GetInt(GameManager::LEVEL_COMPLETED_KEY, -1), s.want) << s.finished;
@@ -68,6 +68,10 @@ TEST_F(GameManagerRecordsTest, LevelResultsAndBootCountsArePlainEntries) {
     GameManager::OnFTUEColdReset();
     EXPECT_EQ(m_store.GetInt(GameManager::FTUE_BOOT_COUNT_KEY, -1), 2);
     EXPECT_EQ(m_store.GetInt(GameManager::FTUE_REPEAT_COUNT_KEY, -1), 0);
+
+    m_store.SetInt(GameManager::FTUE_BOOT_COUNT_KEY, INT32_MAX);
+    GameManager::OnFTUEColdReset();
+    EXPECT_EQ(m_store.GetInt(GameManager::FTUE_BOOT_COUNT_KEY, -1), INT32_MAX) << "held at the limit";
 }
 
 }  // namespace

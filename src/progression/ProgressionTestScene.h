@@ -37,7 +37,7 @@ namespace QNGameplay::testing {
 // A settings service over one document.
 class FixedGameSettings final : public QNCore::IGameSettingsService {
 public:
-    const QNSettings::GameSettings* GetGameSettings() override { return document.get(); }
+    std::shared_ptr<const QNSettings::GameSettings> GetGameSettings() override { return document; }
     std::shared_ptr<QNSettings::GameSettings> document;
 };
 

@@ -50,7 +50,7 @@ void ThemeManager::RebuildSortedThemes() {
 }
 
 void ThemeManager::SetThemeList() {
-    const QNSettings::GameSettings* settings = QNCore::Tessam::GetGameSettings();
+    const auto settings = QNCore::Tessam::GetGameSettings();
     SetThemeList(settings ? settings->themeSettings.get() : nullptr);
 }
 

@@ -54,7 +54,7 @@ std::shared_ptr<QNSettings::ThemeSettings> Settings(
 // The settings service as start-up installs it, holding one document.
 struct SettingsService final : QNCore::IGameSettingsService {
     std::shared_ptr<QNSettings::GameSettings> document = std::make_shared<QNSettings::GameSettings>();
-    const QNSettings::GameSettings* GetGameSettings() override { return document.get(); }
+    std::shared_ptr<const QNSettings::GameSettings> GetGameSettings() override { return document; }
 };
 
 // The player's level lives in the game's save data.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,7 +17,38 @@ protected:
     void TearDown() override { GameplayEvents::ClearAll(); }
 };
 
-TEST_F(GameplayEventsTest, RaisingWithoutSubscribersIsHarmless) {
+// Fixtures and engine starts rely on ClearAll to drop every subscriber of the hub: an event it
+// forgets keeps a finished scene's listeners alive into the next one. The declarations are read
+// from the header, so a new event counts from the moment it is declared.
+TEST_F(GameplayEventsTest, ClearAllForgetsNoEvent) {
+    std::ifstream file(std::filesystem::path(SKIDLINE_ASSETS_DIR).parent_path() /
+                       "src/race/GameplayEvents.h");
+    const std::string header((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t clearAll = header.find("static void ClearAll()");
+    ASSERT_NE(clearAll, std::string::npos);
+    const std::string body = header.substr(clearAll, header.find('}', clearAll) - clearAll);
+    const std::regex declaration(R"(static inline skid::Event<[^;]*>\s+(\w+)\s*;)");
+    std::vector<std::string> events;
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), declaration);
+         it != std::sregex_iterator(); ++it)
+        events.push_back((*it)[1]);
+    EXPECT_GE(events.size(), 8u) << "the declarations were not read";
+    for (const std::string& event : events)
+        EXPECT_NE(body.find(event + ".Clear();"), std::string::npos)
+            << event << " is not cleared by ClearAll";
+
+    int heard = 0;
+    std::vector<skid::Connection> listeners;
+    listeners.push_back(GameplayEvents::GameStarted.Subscribe([&] { ++heard; }));
+    listeners.push_back(GameplayEvents::LevelNumberSequence.Subscribe([&](bool) { ++heard; }));
+    listeners.push_back(GameplayEvents::RaceStarted.Subscribe([&] { ++heard; }));
+    listeners.push_back(GameplayEvents::FirstInputOfThisRace.Subscribe([&] { ++heard; }));
+    listeners.push_back(GameplayEvents::PlayerFlicked.Subscribe([&] { ++heard; }));
+    listeners.push_back(GameplayEvents::CameraReady.Subscribe([&] { ++heard; }));
+    listeners.push_back(GameplayEvents::RaceOver.Subscribe([&](int) { ++heard; }));
+    listeners.push_back(GameplayEvents::RestartedGame.Subscribe([&] { ++heard; }));
+    EXPECT_EQ(listeners.size(), events.size()) << "a new event needs a listener here too";
+    GameplayEvents::ClearAll();
     GameplayEvents::SendGameStartedEvent();
     GameplayEvents::SendLevelNumberSequence(true);
     GameplayEvents::SendRaceStarted();
@@ -22,6 +57,7 @@ TEST_F(GameplayEventsTest, RaisingWithoutSubscribersIsHarmless) {
     GameplayEvents::SendCameraReady();
     GameplayEvents::SendRaceOver(1);
     GameplayEvents::SendRestartGameEvent();
+    EXPECT_EQ(heard, 0);
 }
 
 TEST_F(GameplayEventsTest, EachRaiseReachesItsOwnSubscribersInOrderWithThePayload) {

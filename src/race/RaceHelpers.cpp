@@ -7,7 +7,7 @@
 namespace QNGameplay {
 
 int32_t RaceHelpers::WinRequirement() {
-    const QNSettings::GameSettings* settings = QNCore::Tessam::GetGameSettings();
+    const auto settings = QNCore::Tessam::GetGameSettings();
     if (settings && settings->gameplaySettings && settings->gameplaySettings->levelFinishedSettings)
         return settings->gameplaySettings->levelFinishedSettings->winRequirement;
     return 0;

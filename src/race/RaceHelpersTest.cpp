@@ -16,15 +16,15 @@ using State = RaceHelpers::FinishedState;
 class FixedSettings final : public QNCore::IGameSettingsService {
 public:
     explicit FixedSettings(int winRequirement) {
-        m_settings.gameplaySettings = std::make_shared<QNSettings::GameplaySettings>();
-        m_settings.gameplaySettings->levelFinishedSettings =
+        m_settings->gameplaySettings = std::make_shared<QNSettings::GameplaySettings>();
+        m_settings->gameplaySettings->levelFinishedSettings =
             std::make_shared<QNSettings::LevelFinishedSettings>();
-        m_settings.gameplaySettings->levelFinishedSettings->winRequirement = winRequirement;
+        m_settings->gameplaySettings->levelFinishedSettings->winRequirement = winRequirement;
     }
-    const QNSettings::GameSettings* GetGameSettings() override { return &m_settings; }
+    std::shared_ptr<const QNSettings::GameSettings> GetGameSettings() override { return m_settings; }
 
 private:
-    QNSettings::GameSettings m_settings;
+    std::shared_ptr<QNSettings::GameSettings> m_settings = std::make_shared<QNSettings::GameSettings>();
 };
 
 TEST(RaceHelpers, FinishedStateFollowsTheSettingsWinRequirement) {

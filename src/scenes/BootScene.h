@@ -17,6 +17,8 @@ struct BootSceneSetup {
 
 inline constexpr const char* BOOT_SCENE = "Boot";
 inline constexpr const char* BOOTSTRAP_OBJECT = "Bootstrap";
+// Built in place of the game's objects when start-up refused to go on.
+inline constexpr const char* START_FAILURE_OBJECT = "StartFailure";
 
 void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup);
 

@@ -41,13 +41,15 @@ constexpr float CAR_FRICTION = 0.0f;
 constexpr glm::vec3 MODEL_SCALE{2.0f, 2.0f, 2.0f};
 constexpr glm::vec3 MODEL_POSITION{0.0f, -0.1f, 0.0f};
 
-// The opponents' paint, one per car model: none of them is a colour the player's cars come in.
-constexpr std::array<glm::vec4, 6> CAR_PAINT{{{0.92f, 0.92f, 0.95f, 1.0f},
-                                              {0.10f, 0.10f, 0.12f, 1.0f},
-                                              {0.05f, 0.70f, 0.72f, 1.0f},
-                                              {0.95f, 0.40f, 0.70f, 1.0f},
-                                              {0.60f, 0.85f, 0.10f, 1.0f},
-                                              {0.45f, 0.28f, 0.15f, 1.0f}}};
+// The opponents' paint, one per car model: none of them is a colour the player's cars come in,
+// and each stands out from every theme's road surface (saturated hues, not greys or browns that
+// sink into asphalt or clay).
+constexpr std::array<glm::vec4, 6> CAR_PAINT{{{0.95f, 0.40f, 0.70f, 1.0f},    // pink
+                                              {0.60f, 0.85f, 0.10f, 1.0f},    // lime
+                                              {0.00f, 0.80f, 0.70f, 1.0f},    // turquoise
+                                              {0.60f, 0.05f, 0.40f, 1.0f},    // plum
+                                              {0.25f, 0.65f, 1.00f, 1.0f},    // sky blue
+                                              {0.12f, 0.16f, 0.55f, 1.0f}}};  // navy
 // Karts: a low tray, a seat and four wheels.
 constexpr std::array<glm::vec4, 4> KART_PAINT{{{0.85f, 0.10f, 0.55f, 1.0f},
                                                {0.10f, 0.55f, 0.90f, 1.0f},
@@ -148,6 +150,12 @@ void BuildUnitHUD(skid::GameObject& root) {
 }
 
 }  // namespace
+
+std::vector<glm::vec4> OpponentTemplates::BodyPaints() {
+    std::vector<glm::vec4> paints(Design::CAR_PAINT.begin(), Design::CAR_PAINT.end());
+    paints.insert(paints.end(), Design::KART_PAINT.begin(), Design::KART_PAINT.end());
+    return paints;
+}
 
 std::vector<std::string> OpponentTemplates::CarModels() {
     std::vector<std::string> names;

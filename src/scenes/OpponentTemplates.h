@@ -2,6 +2,8 @@
 
 #include "platform/scene/Resources.h"
 
+#include <glm/vec4.hpp>
+
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@ public:
     // "Opponents/Car_01".. and "Opponents/Kart_01"..: the two model pools.
     static std::vector<std::string> CarModels();
     static std::vector<std::string> KartModels();
+    // The body paint of every model of both pools (linear RGBA).
+    static std::vector<glm::vec4> BodyPaints();
 
     static void Register(skid::Resources& resources);
     // The opponents' manager of the scene, wearing these templates.

@@ -23,6 +23,7 @@
 #include "scenes/CarUnlockTemplates.h"
 #include "scenes/EnemyTemplates.h"
 #include "scenes/OpponentTemplates.h"
+#include "scenes/RaceEffects.h"
 #include "scenes/TrackMeshes.h"
 #include "track/TrackCatalogue.h"
 #include "track/TrackManager.h"
@@ -56,8 +57,6 @@ constexpr glm::vec3 MODEL_POSITION{0.0f, -0.1f, 0.0f};
 constexpr glm::vec4 ARROW_COLOUR{1.0f, 0.95f, 0.30f, 1.0f};
 // While the drag is too short for the release to boost: near white, the boost colour still to come.
 constexpr glm::vec4 ARROW_TOO_SHORT_COLOUR{0.92f, 0.94f, 1.0f, 1.0f};
-constexpr glm::vec4 SKID_COLOUR{0.05f, 0.05f, 0.05f, 1.0f};
-constexpr glm::vec4 EXPLOSION_COLOUR{1.0f, 0.55f, 0.10f, 1.0f};
 constexpr float EXPLOSION_LIFETIME = 1.5f;
 constexpr glm::vec3 REAR_WHEELS[]{{-0.8f, -0.08f, -1.3f}, {0.8f, -0.08f, -1.3f}};
 constexpr glm::vec3 BOOST_ARROW_POSITION{0.0f, -0.05f, 2.0f};
@@ -155,6 +154,7 @@ QNGameplay::Car* BuildPlayerCar(skid::Scene& scene) {
     arrow->SetColours({.counts = Design::ARROW_COLOUR, .tooShort = Design::ARROW_TOO_SHORT_COLOUR});
     car->SetBoostArrow(arrow);
     object->SetActive(true);
+    RaceEffects::AddBoostTrail(*object);
     // The first car until the car unlocks say which one the player drives.
     car->SetCarVisual(CarTemplateName(CAR_01));
     return car;
@@ -227,11 +227,9 @@ void RegisterRaceTemplates(skid::Resources& resources) {
     RegisterCarModels(resources);
     OpponentTemplates::Register(resources);
     EnemyTemplates::Register(resources);
-    resources.RegisterTemplate(SKID_MARK, [](skid::GameObject& root) {
-        AddSizedBox(root, "Mark", {0.3f, 0.02f, 1.0f}, glm::vec3(0.0f), Design::SKID_COLOUR);
-    });
+    resources.RegisterTemplate(SKID_MARK, RaceEffects::BuildSkidMark);
     resources.RegisterTemplate(EXPLOSION, [](skid::GameObject& root) {
-        AddSizedBox(root, "Flash", glm::vec3(4.0f), glm::vec3(0.0f), Design::EXPLOSION_COLOUR);
+        RaceEffects::AddExplosionParticles(root);
         root.AddComponent<QNGameplay::ExplosionEffect>()->SetLifetime(Design::EXPLOSION_LIFETIME);
     });
 }
@@ -276,6 +274,7 @@ RaceObjects BuildRaceObjects(skid::Scene& scene) {
     made.camera = BuildCamera(scene, made.car->GetGameObject());
     made.controller->SetCameraController(made.camera);
     made.opponents = OpponentTemplates::CreateAICarManager(scene);
+    RaceEffects::BuildFinishConfetti(scene);
     return made;
 }
 

@@ -41,7 +41,7 @@ protected:
     // Two cars in play, so the player can change car.
     class TwoCars final : public QNCore::IGameSettingsService {
     public:
-        const QNSettings::GameSettings* GetGameSettings() override { return m_document.get(); }
+        std::shared_ptr<const QNSettings::GameSettings> GetGameSettings() override { return m_document; }
         std::shared_ptr<QNSettings::GameSettings> m_document = QNGameplay::testing::SettingsFromJson(
             R"({"carSettings": {"carUnlocks": [{"clientID": "car_01", "order": 0},
                                                {"clientID": "car_03", "order": 1}]}})");

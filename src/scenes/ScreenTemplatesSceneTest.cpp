@@ -122,6 +122,17 @@ TEST_F(ScreenTemplatesSceneTest, TheStartLightsComeOnOneASecondAndGoingOutStartT
     EXPECT_FLOAT_EQ(skid::ui::CanvasGroup::EffectiveAlpha(*lights), 0.0f) << "the panel fades once out";
 }
 
+// A saved level at the limit shows as the limit, never as a negative number.
+TEST_F(ScreenTemplatesSceneTest, ALevelAtTheLimitShowsAsTheLimit) {
+    QNGameplay::TrackManager::SetIndex(INT32_MAX);
+    UI::GameScreenManager::PushScreen(UI::ScreenID::GAMEPLAY_SCREEN);
+    Frames(1);
+    GameplayEvents::SendLevelNumberSequence(true);
+    ASSERT_NE(TextAt("LevelNumberSequence/Number"), nullptr);
+    EXPECT_EQ(TextAt("LevelNumberSequence/Number")->GetText(), "Level 2147483647");
+    EXPECT_EQ(TextAt("LevelBar/Level")->GetText(), "Level 2147483647");
+}
+
 TEST_F(ScreenTemplatesSceneTest, TheGameScreenShowsTheBannerThenThePlaceTheRaceEndedIn) {
     QNGameplay::TrackManager::SetIndex(4);
     UI::GameScreenManager::PushScreen(UI::ScreenID::GAMEPLAY_SCREEN);

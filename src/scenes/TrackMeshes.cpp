@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -75,6 +76,39 @@ std::shared_ptr<const skid::Mesh> TrackMeshes::Wedge(float width, float height, 
     Face(mesh, {{x, 0, 0}, {x, height, length}, {x, 0, length}});                              // right side
     Face(mesh, {{-x, 0, 0}, {-x, 0, length}, {-x, height, length}});                           // left side
     return Finished(std::move(mesh));
+}
+
+float TrackMeshes::RampHeight(float height, float length, float z) {
+    if (!(length > 0.0f)) return height;
+    const float along = std::clamp(z / length, 0.0f, 1.0f);
+    return height * along * along;
+}
+
+TrackMeshes::RampShape TrackMeshes::Ramp(float width, float height, float length, int segments) {
+    segments = std::max(segments, 1);
+    const float x = width * 0.5f;
+    auto z = [&](int i) { return length * static_cast<float>(i) / static_cast<float>(segments); };
+    auto y = [&](int i) { return RampHeight(height, length, z(i)); };
+    // The sides lean in as the ramp rises, so the camera behind it sees them and their shading.
+    auto top = [&](int i) { return x - y(i) * RAMP_SIDE_LEAN; };
+    skid::Mesh bands[2];
+    skid::Mesh frame;
+    for (int i = 0; i < segments; ++i) {
+        const int j = i + 1;
+        Face(bands[i % 2],
+             {{-top(i), y(i), z(i)}, {-top(j), y(j), z(j)}, {top(j), y(j), z(j)}, {top(i), y(i), z(i)}});
+        if (y(i) > 0.0f) {
+            Face(frame, {{x, 0, z(i)}, {top(i), y(i), z(i)}, {top(j), y(j), z(j)}, {x, 0, z(j)}});
+            Face(frame, {{-x, 0, z(i)}, {-x, 0, z(j)}, {-top(j), y(j), z(j)}, {-top(i), y(i), z(i)}});
+        } else {  // the foot, level with the road: a triangle, with no corner twice
+            Face(frame, {{x, 0, z(i)}, {top(j), y(j), z(j)}, {x, 0, z(j)}});
+            Face(frame, {{-x, 0, z(i)}, {-x, 0, z(j)}, {-top(j), y(j), z(j)}});
+        }
+    }
+    Face(
+        frame,
+        {{-x, 0, length}, {x, 0, length}, {top(segments), height, length}, {-top(segments), height, length}});
+    return {Finished(std::move(bands[0])), Finished(std::move(bands[1])), Finished(std::move(frame))};
 }
 
 }  // namespace QNScenes

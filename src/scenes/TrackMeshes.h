@@ -18,6 +18,20 @@ public:
     static std::shared_ptr<const skid::Mesh> Cone(float radius, float height, int sides);
     // A ramp rising along +z from height 0 at z = 0 to `height` at z = `length`, centred on x.
     static std::shared_ptr<const skid::Mesh> Wedge(float width, float height, float length);
+
+    // A kicker ramp of the same footprint, drawn in `segments` flat bands along +z whose slope
+    // grows from level at z = 0 to twice the mean at the lip, so the light shades each band apart,
+    // with sides that lean in by RAMP_SIDE_LEAN metres per metre of height. The top comes in two
+    // meshes, the even bands and the odd ones, for a two-colour stripe.
+    static constexpr float RAMP_SIDE_LEAN = 0.6f;
+    struct RampShape {
+        std::shared_ptr<const skid::Mesh> evenBands;
+        std::shared_ptr<const skid::Mesh> oddBands;
+        std::shared_ptr<const skid::Mesh> frame;  // the two sides and the lip's face
+    };
+    static RampShape Ramp(float width, float height, float length, int segments);
+    // The ramp's height at `z` along it (0 at the foot, `height` at `length`).
+    static float RampHeight(float height, float length, float z);
 };
 
 }  // namespace QNScenes

@@ -13,6 +13,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
+#include "scenes/RaceEffects.h"
 #include "scenes/TrackMeshes.h"
 
 namespace QNScenes {
@@ -40,16 +41,17 @@ constexpr glm::vec4 CRATE_COLOUR{0.62f, 0.42f, 0.20f, 1.0f};
 constexpr float CRATE_COINS_SIZE = 1.0f;
 constexpr float CRATE_COINS_HEIGHT = 4.5f;
 constexpr glm::vec4 COIN_COLOUR{1.00f, 0.84f, 0.10f, 1.0f};
-// The splinters a crate bursts into.
-constexpr glm::vec3 CRATE_BURST_SIZE{4.5f, 0.4f, 4.5f};
-constexpr glm::vec4 CRATE_BURST_COLOUR{0.75f, 0.55f, 0.28f, 1.0f};
+// How long a crate's burst effect (its splinters and flying coins) lasts.
 constexpr float CRATE_BURST_LIFETIME = 1.0f;
 
 // The ramp under the take-off point, rising towards the landing.
 constexpr float RAMP_WIDTH = 10.0f;
 constexpr float RAMP_HEIGHT = 3.0f;
 constexpr float RAMP_LENGTH = 12.0f;
+constexpr int RAMP_SEGMENTS = 8;
 constexpr glm::vec4 RAMP_COLOUR{0.95f, 0.85f, 0.15f, 1.0f};
+constexpr glm::vec4 RAMP_STRIPE_COLOUR{0.90f, 0.22f, 0.12f, 1.0f};
+constexpr glm::vec4 RAMP_FRAME_COLOUR{0.30f, 0.32f, 0.38f, 1.0f};
 constexpr float LANDING_MARK_SIZE = 1.0f;
 // The trigger at the ramp's foot, wider than the ramp by more than a car turned across its lane,
 // so a car that would clip the ramp's side flies instead.
@@ -130,7 +132,7 @@ void BuildCrate(skid::GameObject& root) {
 
 void BuildCrateBurst(skid::GameObject& root) {
     using namespace Design;
-    Part(root, "Splinters", TrackMeshes::Box(CRATE_BURST_SIZE, glm::vec3(0.0f)), CRATE_BURST_COLOUR);
+    RaceEffects::AddCrateBurstParticles(root);
     root.AddComponent<QNGameplay::ExplosionEffect>()->SetLifetime(CRATE_BURST_LIFETIME);
 }
 
@@ -138,9 +140,15 @@ void BuildJump(skid::GameObject& root) {
     using namespace Design;
     skid::Scene& scene = root.GetScene();
     skid::GameObject* start = scene.CreateGameObject("Start", &root.GetTransform());
-    skid::GameObject* ramp =
-        Part(*start, "Ramp", TrackMeshes::Wedge(RAMP_WIDTH, RAMP_HEIGHT, RAMP_LENGTH), RAMP_COLOUR);
-    ramp->AddComponent<skid::MeshCollider>();
+    // The ramp collides as a plain wedge; what is drawn is the striped kicker over it.
+    skid::GameObject* ramp = scene.CreateGameObject("Ramp", &start->GetTransform());
+    ramp->AddComponent<skid::MeshCollider>()->SetSharedMesh(
+        TrackMeshes::Wedge(RAMP_WIDTH, RAMP_HEIGHT, RAMP_LENGTH));
+    const TrackMeshes::RampShape shape =
+        TrackMeshes::Ramp(RAMP_WIDTH, RAMP_HEIGHT, RAMP_LENGTH, RAMP_SEGMENTS);
+    Part(*ramp, "Surface", shape.evenBands, RAMP_COLOUR);
+    Part(*ramp, "Stripes", shape.oddBands, RAMP_STRIPE_COLOUR);
+    Part(*ramp, "Frame", shape.frame, RAMP_FRAME_COLOUR);
     skid::GameObject* end = scene.CreateGameObject("End", &root.GetTransform());
     Part(*end, "Mark", TrackMeshes::Box(glm::vec3(LANDING_MARK_SIZE), glm::vec3(0.0f)), RAMP_COLOUR);
     auto* jump = root.AddComponent<QNGameplay::Jump>();

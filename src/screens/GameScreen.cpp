@@ -4,6 +4,7 @@
 #include "cars/Car.h"
 #include "core/Tessam.h"
 #include "core/events/CoreEvents.h"
+#include "platform/math/SaturatingInt.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/ui/Image.h"
@@ -106,7 +107,7 @@ void GameScreen::OnDestroy() {
 void GameScreen::OnLevelNumberSequence(bool show) {
     if (m_levelNumberSequenceText) {
         // "Level 3" rather than a bare number; the number alone where the texts lack the key.
-        const std::string number = std::to_string(GameManager::GetCurrentlevel() + 1);
+        const std::string number = std::to_string(skid::SaturatingAdd(GameManager::GetCurrentlevel(), 1));
         const std::string banner = QNCore::Tessam::GetLocalisedText(LevelBar::LEVEL_KEY, {number});
         m_levelNumberSequenceText->SetText(banner.empty() ? number : banner);
     }

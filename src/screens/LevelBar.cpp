@@ -2,6 +2,7 @@
 
 #include "cars/Car.h"
 #include "core/Tessam.h"
+#include "platform/math/SaturatingInt.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "race/GameController.h"
@@ -24,7 +25,7 @@ void LevelBar::OnCreate() {
 void LevelBar::OnStart() {
     if (m_levelNumber)
         m_levelNumber->SetText(QNCore::Tessam::GetLocalisedText(
-            LEVEL_KEY, {std::to_string(TrackManager::GetIndex() + m_levelOffset)}));
+            LEVEL_KEY, {std::to_string(skid::SaturatingAdd(TrackManager::GetIndex(), m_levelOffset))}));
     if (GameController::HasInstance()) m_playerCar = GameController::Instance()->GetCar();
 }
 

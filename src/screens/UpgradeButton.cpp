@@ -4,6 +4,7 @@
 #include "core/stats/UseStatsManager.h"
 #include "core/utils/TextFormat.h"
 #include "platform/engine/Engine.h"
+#include "platform/math/SaturatingInt.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/EventSystem.h"
 #include "progression/SimpleBank.h"
@@ -119,8 +120,8 @@ void UpgradeButton::UpdateUI() {
         m_cost->SetText(upgrades->GetCostFormatted(m_type, UpgradeManager::CURRENT_LEVEL, m_costValueFormat));
     if (m_value) m_value->SetText(ValueText());
     if (m_level)
-        m_level->SetText(
-            QNCore::Utils::FormatComposite(m_levelString, {std::to_string(upgrades->GetLevel(m_type) + 1)}));
+        m_level->SetText(QNCore::Utils::FormatComposite(
+            m_levelString, {std::to_string(skid::SaturatingAdd(upgrades->GetLevel(m_type), 1))}));
 
     const bool atCap = AtVisibleCap();
     if (skid::GameObject* arrow = m_FTUEUpgradeArrow.Get()) {

@@ -237,6 +237,14 @@ TEST_F(UpgradeButtonTest, AtTheVisibleCapTheButtonShowsMaxOnEveryPathTheVideoInc
     EXPECT_EQ(Level(), 3);
 }
 
+TEST_F(UpgradeButtonTest, AnUncappedLevelAtTheLimitShowsTheLimit) {
+    m_settings.document->upgrades->speedSettings->levelCapSettings->isCapped = false;
+    m_saveData->SetInt(UpgradeManager::UPGRADE_LEVEL_KEY, SubKey(UPGRADE), INT32_MAX);
+    UpgradeManager::Instance()->Register(UPGRADE, m_settings.document->upgrades->speedSettings.get(), 0);
+    Visit(0);
+    EXPECT_EQ(m_fields.level->GetText(), "Level 2147483647");
+}
+
 TEST_F(UpgradeButtonTest, APurchaseThatLeavesTheNextLevelOutOfReachOffersItForAVideo) {
     auto settings = testing::SettingsFromJson(SETTINGS);
     settings->upgrades->speedSettings->freeUpgradeAfterUpgrading = true;

@@ -1,5 +1,6 @@
 #include "server/ServerObjectDocument.h"
 
+#include "server/ServerObjectFactory.h"
 #include "server/ServerObjectFields.h"
 
 namespace QNServer {
@@ -26,6 +27,7 @@ bool ServerObjectDocument::IsNewer(const ServerObjectBase* cacheData) const {
 void ServerObjectDocument::Initialise(const std::string& id) {
     isTempObject = true;
     objectID = id;
+    if (auto type = ServerObjectFactory::Instance().GetObjectTypeOf(*this)) objectType = std::move(*type);
 }
 
 void ServerObjectDocument::ParseResponePartial(const QNCore::JsonTable& table, bool initEmptyArrays) {

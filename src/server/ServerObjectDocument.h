@@ -33,8 +33,8 @@ public:
     // refuses to be overwritten; otherwise true exactly when the cached record is older (equal
     // update times are not newer).
     bool IsNewer(const ServerObjectBase* cacheData) const override;
-    // Marks the record as made on the device with the given id. The cache that makes it also sets
-    // its registry type name.
+    // Marks the record as made on the device with the given id and gives it the registry name of
+    // its class (the shared registry's; unchanged for a class not registered there).
     void Initialise(const std::string& objectID) override;
     // Only the five document keys.
     void ParseResponePartial(const QNCore::JsonTable& table, bool initEmptyArrays) override;

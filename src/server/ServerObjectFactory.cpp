@@ -1,6 +1,8 @@
 #include "server/ServerObjectFactory.h"
 
 #include <algorithm>
+#include <typeindex>
+#include <typeinfo>
 
 namespace QNServer {
 
@@ -24,6 +26,12 @@ std::shared_ptr<ServerObjectDocument> ServerObjectFactory::CreateInstance(std::s
 std::optional<std::string> ServerObjectFactory::GetObjectType(const RecordType& type) const {
     for (const Registration& registration : m_types)
         if (registration.type == type) return registration.name;
+    return std::nullopt;
+}
+
+std::optional<std::string> ServerObjectFactory::GetObjectTypeOf(const ServerObjectBase& record) const {
+    for (const Registration& registration : m_types)
+        if (registration.type.Id() == std::type_index(typeid(record))) return registration.name;
     return std::nullopt;
 }
 

@@ -42,6 +42,8 @@ public:
     std::optional<std::string> GetObjectType() const {
         return GetObjectType(RecordType::Of<T>());
     }
+    // The first name registered for the record's own class, or none.
+    std::optional<std::string> GetObjectTypeOf(const ServerObjectBase& record) const;
     // The names in registration order.
     std::vector<std::string> GetTypeNames() const;
 

@@ -4,14 +4,19 @@
 #include "platform/log/Log.h"
 #include "platform/storage/Files.h"
 
+#include <filesystem>
+
 namespace QNSettings {
 
 GameSettingsInterface::GameSettingsInterface(const skid::Files& files, std::string_view relativePath)
     : m_sourceName((files.AssetsDirectory() / relativePath).string()) {
     const auto text = files.ReadAsset(relativePath, MAX_DOCUMENT_BYTES);
     if (!text) {
-        skid::Log::Warn("game settings: the local copy {} could not be read; using the default document",
-                        m_sourceName);
+        std::error_code error;
+        const bool missing = !std::filesystem::exists(files.AssetsDirectory() / relativePath, error);
+        skid::Log::Warn(
+            "game settings: the local copy {} {}; using the built-in document (the shipped values)",
+            m_sourceName, missing ? "is missing" : "could not be read (the line before says why)");
         return;
     }
     Load(*text);
@@ -27,7 +32,8 @@ void GameSettingsInterface::Load(std::string_view jsonText) {
     auto document = QNCore::JsonSerializer::JsonDecode(jsonText, &error);
     if (!document || !document->IsTable()) {
         skid::Log::Warn(
-            "game settings: the local copy {} is not a JSON object ({}); using the default document",
+            "game settings: the local copy {} is not a JSON object ({}); using the built-in document (the "
+            "shipped values)",
             m_sourceName, document ? "another JSON value" : error);
         return;
     }

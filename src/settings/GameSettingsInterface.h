@@ -15,7 +15,8 @@ namespace QNSettings {
 
 // The game's local copy of the settings document, shipped with the assets as the same JSON the
 // server sends. It is checked once, when loaded: text that is not a JSON object logs one line
-// naming its source and gives no local copy, so the game runs on the default document.
+// naming its source and the fault and gives no local copy, so the game runs on the built-in document
+// (the shipped values).
 class GameSettingsInterface final : public GameSettingsManager::IDelegate {
 public:
     static constexpr const char* LOCAL_SETTINGS_ASSET = "settings/game_settings.json";

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 
 namespace QNSettings {
@@ -102,15 +104,23 @@ TEST(GameSettingsInterface, UnusableTextGivesNoLocalCopyAndOneLineNamingItsSourc
     }
 }
 
-TEST(GameSettingsInterface, AMissingAssetGivesNoLocalCopyAndSaysWhichFile) {
+// One line that names the file and what is wrong with it.
+TEST(GameSettingsInterface, AMissingOrUnreadableAssetGivesNoLocalCopyAndSaysWhichFileAndWhy) {
     skid::testing::TempDir dir;
     skid::Files files(dir.Path(), dir.Path());
+    const std::string path = (dir.Path() / "settings/game_settings.json").string();
+    {
+        skid::LogCapture log;
+        GameSettingsInterface local(files);
+        EXPECT_EQ(local.GetGameSettings(), nullptr);
+        EXPECT_EQ(CountLines(log, "game settings: the local copy " + path + " is missing"), 1u);
+    }
+    std::filesystem::create_directories(path);  // a folder where the file should be
     skid::LogCapture log;
     GameSettingsInterface local(files);
     EXPECT_EQ(local.GetGameSettings(), nullptr);
-    EXPECT_EQ(CountLines(log, "game settings: the local copy " +
-                                  (dir.Path() / "settings/game_settings.json").string()),
-              1u);
+    EXPECT_TRUE(log.Contains(path + " is not a regular file"));
+    EXPECT_EQ(CountLines(log, "game settings: the local copy " + path + " could not be read"), 1u);
 }
 
 }  // namespace

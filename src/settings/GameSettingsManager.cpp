@@ -1,10 +1,12 @@
 #include "settings/GameSettingsManager.h"
 
+#include "core/json/JsonSerializer.h"
 #include "core/umbrella/Umbrella.h"
 #include "core/utils/TimeUtils.h"
 #include "platform/log/Log.h"
 #include "server/ResponseObjectHandler.h"
 #include "server/ServerEvents.h"
+#include "settings/BuiltInGameSettings.h"
 #include "settings/GameSettingsEvents.h"
 
 #include <algorithm>
@@ -35,9 +37,17 @@ void GameSettingsManager::Initialise(IDelegate* del) {
         skid::Log::Info("game settings: using {} (updated_on {})", m_delegate->GetSourceName(),
                         m_gameSettings->updatedOn);
     } else {
-        m_gameSettings = std::make_shared<GameSettings>();
-        skid::Log::Info("game settings: no local copy; using the default document");
+        m_gameSettings = BuiltInGameSettings();
+        skid::Log::Info("game settings: no local copy; using the built-in document (the shipped values)");
     }
+}
+
+std::shared_ptr<GameSettings> GameSettingsManager::BuiltInGameSettings() {
+    auto settings = std::make_shared<GameSettings>();
+    auto document = QNCore::JsonSerializer::JsonDecode(BuiltInGameSettingsText());
+    // The build embeds the shipped document, which the tests read: it is always an object.
+    if (document && document->IsTable()) settings->ParseResponse(std::move(*document), true);
+    return settings;
 }
 
 bool GameSettingsManager::IsFetchDue(int64_t now) const {
@@ -45,9 +55,9 @@ bool GameSettingsManager::IsFetchDue(int64_t now) const {
            now >= m_retryNotBefore;
 }
 
-const GameSettings* GameSettingsManager::GetGameSettings() {
+std::shared_ptr<const GameSettings> GameSettingsManager::GetGameSettings() {
     if (IsFetchDue(TimeUtils::GetEpochTimeMills())) RequestGameSettings();
-    return m_gameSettings.get();
+    return m_gameSettings;
 }
 
 void GameSettingsManager::RequestGameSettings() {

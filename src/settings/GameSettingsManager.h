@@ -46,12 +46,16 @@ public:
     GameSettingsManager(skid::CoroutineScheduler& scheduler, uint64_t retrySeed);
     ~GameSettingsManager() override;
 
-    // Takes the local copy (a default document when there is none), listens for new players and
+    // The shipped document as built into the program, parsed: what the game plays on without a
+    // local copy.
+    static std::shared_ptr<GameSettings> BuiltInGameSettings();
+
+    // Takes the local copy (the built-in document when there is none), listens for new players and
     // creates the fetcher. Called once, after the server client exists.
     void Initialise(IDelegate* del);
 
     // The current document; first starts a fetch when one is due.
-    const GameSettings* GetGameSettings() override;
+    std::shared_ptr<const GameSettings> GetGameSettings() override;
     std::shared_ptr<const GameSettings> GetGameSettingsShared() const { return m_gameSettings; }
 
     void RequestGameSettings();

@@ -8,10 +8,14 @@
 #include "server/RecordingServer.h"
 #include "server/ResponseObjectHandler.h"
 #include "server/ServerEvents.h"
+#include "settings/BuiltInGameSettings.h"
 #include "settings/GameSettingsEvents.h"
 #include "settings/GameSettingsInterface.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace QNSettings {
 namespace {
@@ -99,23 +103,39 @@ TEST_F(GameSettingsManagerTest, TheFirstReadGivesTheLocalCopyAndFetchesOnceWitho
     EXPECT_EQ(Requests(), 1u);  // one outstanding fetch at a time
 }
 
-TEST_F(GameSettingsManagerTest, WithoutALocalCopyTheDefaultDocumentIsUsed) {
+// Without its local copy the game must still play: the built-in document is the shipped one, so the
+// speed upgrade (0 in an empty document: a car that never moves) and every other value are the
+// designers'.
+TEST_F(GameSettingsManagerTest, WithoutALocalCopyTheShippedValuesAreBuiltIn) {
     skid::LogCapture log;
     GameSettingsInterface broken("not json", "broken.json");
     Manager manager(m_engine.Coroutines(), SEED);
     manager.Initialise(&broken);
-    const GameSettings* settings = manager.GetGameSettings();
+    const auto settings = manager.GetGameSettings();
     ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(settings->gameplaySettings, nullptr);
-    EXPECT_NE(settings->gdpr, nullptr);
-    EXPECT_TRUE(log.Contains("game settings: no local copy; using the default document"));
+    ASSERT_TRUE(settings->upgrades && settings->upgrades->speedSettings &&
+                settings->upgrades->speedSettings->value);
+    EXPECT_GT(settings->upgrades->speedSettings->value->initialValue, 0.0f) << "the car moves";
+    EXPECT_NE(settings->gameplaySettings, nullptr);
+    EXPECT_TRUE(
+        log.Contains("game settings: no local copy; using the built-in document (the shipped values)"));
+
+    std::ifstream shipped(std::string(SKIDLINE_ASSETS_DIR) + "/" +
+                          GameSettingsInterface::LOCAL_SETTINGS_ASSET);
+    const std::string shippedText((std::istreambuf_iterator<char>(shipped)),
+                                  std::istreambuf_iterator<char>());
+    EXPECT_EQ(BuiltInGameSettingsText(), shippedText) << "built from the shipped document";
 }
 
 TEST_F(GameSettingsManagerTest, ASuccessAppliesTheDocumentAndTheNextFetchWaitsMoreThanTenMinutes) {
     auto manager = Start();
-    manager->GetGameSettings();
+    // A reader that holds the document while an answer replaces it keeps reading the old one.
+    const auto held = manager->GetGameSettings();
+    const int heldCrateCoins = held->gameplaySettings->crateCoins;
     m_server.Last().finished(Answer(100));
     EXPECT_EQ(CrateCoins(*manager), 25);
+    EXPECT_NE(manager->GetGameSettings(), held);
+    EXPECT_EQ(held->gameplaySettings->crateCoins, heldCrateCoins) << "still alive and unchanged";
     EXPECT_TRUE(manager->HasSettings());
     EXPECT_EQ(m_updates, 1);
     EXPECT_EQ(m_server.CacheWrites(), 1);

@@ -30,7 +30,7 @@ bool NetworkSettingsManager::CheckForConnectionToPlay(std::function<void()> clos
 }
 
 bool NetworkSettingsManager::ConnectionRequired() const {
-    const GameSettings* settings = Umbrella::Instance().GameSettings().GetGameSettings();
+    const auto settings = Umbrella::Instance().GameSettings().GetGameSettings();
     if (!settings) return false;
     const ForceConnectionSettings* section = GameSettingsExtensions::GetForceConnectionSettings(*settings);
     if (!section || !section->enabled) return false;

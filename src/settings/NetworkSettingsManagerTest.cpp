@@ -28,7 +28,7 @@ struct FakeDeviceSettings final : QNCore::IDeviceSettings {
 
 struct FakeSettingsService final : QNCore::IGameSettingsService {
     std::shared_ptr<GameSettings> document;
-    const GameSettings* GetGameSettings() override { return document.get(); }
+    std::shared_ptr<const GameSettings> GetGameSettings() override { return document; }
 };
 
 // The screen stack as the gate sees it: which popups it could open and which are up.

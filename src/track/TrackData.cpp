@@ -25,7 +25,7 @@ std::optional<glm::vec3> Point(const JsonValue* value) {
     glm::vec3 point;
     for (size_t i = 0; i < 3; ++i) {
         auto coordinate = FiniteNumber(&(*value)[i]);
-        if (!coordinate) return std::nullopt;
+        if (!coordinate || std::fabs(*coordinate) > TrackData::MAX_COORDINATE) return std::nullopt;
         point[static_cast<int>(i)] = *coordinate;
     }
     return point;
@@ -55,7 +55,9 @@ std::optional<std::string> ReadFields(const JsonValue& root, TrackData& track) {
     if (!points || !points->IsList()) return "\"controlPoints\" is missing or not a list";
     for (size_t i = 0; i < points->Size(); ++i) {
         auto point = Point(&(*points)[i]);
-        if (!point) return "control point " + std::to_string(i) + " is not three finite numbers";
+        if (!point)
+            return "control point " + std::to_string(i) + " is not three numbers within " +
+                   std::to_string(static_cast<int>(TrackData::MAX_COORDINATE)) + " m of the origin";
         track.controlPoints.push_back(*point);
     }
     if (track.controlPoints.size() < TrackData::MIN_CONTROL_POINTS)

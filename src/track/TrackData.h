@@ -25,6 +25,9 @@ struct TrackData {
     static constexpr const char* DEFAULT_CLIENT_ID = "CLIENT_ID";
     // The race spline needs two points to have a direction and a length.
     static constexpr size_t MIN_CONTROL_POINTS = 2;
+    // metres from the origin, on each axis: far beyond any track, and small enough that the
+    // spline's lengths and the physics stay exact floats (huge values made races that never end).
+    static constexpr float MAX_COORDINATE = 100'000.0f;
 
     struct JumpData {
         glm::vec3 start{0.0f};

@@ -50,6 +50,13 @@ TEST(TrackData, InvalidTracksAreRefused) {
         {"a TF too large for a float", Track(R"("startTF": 0.1, "finishTF": 1e999)")},
         {"NaN is not JSON", Track(R"("startTF": NaN, "finishTF": 0.9)")},
         {"a non-finite coordinate", Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0],[0,1e40,50]]")},
+        {"a coordinate that overflows a length",
+         Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0],[0,0,7e37]]")},
+        {"a coordinate far beyond any track",
+         Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0],[1e20,0,50]]")},
+        {"just beyond 100 km", Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0],[0,0,-100001]]")},
+        {"a far jump",
+         Track(R"("startTF": 0.1, "finishTF": 0.9)").replace(Track().find("[0,2,40]"), 8, "[0,2,4e9]")},
         {"one control point", Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0]]")},
         {"a point of two numbers", Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0],[0,50]]")},
         {"a missing width",
@@ -58,6 +65,9 @@ TEST(TrackData, InvalidTracksAreRefused) {
         {"not JSON", "{\"clientID\": "},
     };
     for (const auto& c : cases) EXPECT_FALSE(TrackData::FromJson(c.text, "tracks/bad.json")) << c.label;
+    EXPECT_TRUE(TrackData::FromJson(Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0],[0,0,100000]]"),
+                                    "tracks/far.json"))
+        << "100 km is still a track";
 }
 
 TEST(TrackData, ABadObstacleIsDroppedAndTheTrackStillLoads) {

@@ -2,6 +2,7 @@
 
 #include "core/Tessam.h"
 #include "platform/log/Log.h"
+#include "platform/math/SaturatingInt.h"
 #include "race/GameplayEvents.h"
 #include "settings/GameSettings.h"
 #include "settings/GameSettingsEvents.h"
@@ -25,7 +26,7 @@ void TrackManager::SetCatalogue(std::vector<TrackData> catalogue) {
 }
 
 void TrackManager::GameSettingsReceived() {
-    const QNSettings::GameSettings* settings = QNCore::Tessam::GetGameSettings();
+    const auto settings = QNCore::Tessam::GetGameSettings();
     ApplyTrackSettings(settings ? settings->trackSettings.get() : nullptr);
 }
 
@@ -84,7 +85,7 @@ void TrackManager::SetIndex(int32_t index) {
 }
 
 int32_t TrackManager::IncAndSetIndex(int32_t increment) {
-    const int32_t index = GetIndex() + increment;
+    const int32_t index = skid::SaturatingAdd(GetIndex(), increment);
     SetIndex(index);
     return index;
 }

@@ -200,6 +200,12 @@ TEST_F(TrackManagerTest, ANegativeSavedIndexReadsAsTheFirstLevel) {
     EXPECT_EQ(TrackManager::IncAndSetIndex(1), 1);
 }
 
+TEST_F(TrackManagerTest, AWonRaceAtTheLastLevelStaysThere) {
+    TrackManager::SetIndex(INT32_MAX);
+    EXPECT_EQ(TrackManager::IncAndSetIndex(1), INT32_MAX);
+    EXPECT_EQ(TrackManager::GetIndex(), INT32_MAX);
+}
+
 TEST_F(TrackManagerTest, ASettingsUpdateRebuildsTheTracksInUse) {
     QNSettings::GameSettingsEvents::GameSettingsUpdated.Clear();
     Manager().SetCatalogue(Catalogue({"A", "B"}));

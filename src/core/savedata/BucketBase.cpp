@@ -62,6 +62,26 @@ std::optional<JsonTable> BucketBase::Decode(std::string_view entry, std::string*
     return *table->GetTable();
 }
 
+std::string BucketBase::BackupKey(const std::string& bucketKey, int n) {
+    return bucketKey + BACKUP_SUFFIX + (n > 1 ? "_" + std::to_string(n) : std::string());
+}
+
+namespace {
+// The entry that holds `entry`: one already holding it (the same text is met at every start until
+// the bucket is written again), else the first free one, else the last.
+std::string KeepBackup(skid::PreferenceStore& store, const std::string& bucketKey, const std::string& entry) {
+    for (int n = 1; n <= BucketBase::MAX_BACKUPS; ++n) {
+        const std::string backup = BucketBase::BackupKey(bucketKey, n);
+        if (!store.HasKey(backup) || n == BucketBase::MAX_BACKUPS) {
+            store.SetString(backup, entry);
+            return backup;
+        }
+        if (store.GetString(backup) == entry) return backup;
+    }
+    return {};
+}
+}  // namespace
+
 void BucketBase::LoadFromDisk(skid::PreferenceStore& store) {
     m_data.Clear();
     m_needsSaveToDisk = false;
@@ -74,9 +94,9 @@ void BucketBase::LoadFromDisk(skid::PreferenceStore& store) {
         } else {
             // Keep what was there: the bucket starts empty, and the unreadable text stays both
             // under its own entry (until this bucket is next written) and under the backup entry.
-            skid::Log::Error("save bucket \"{}\" cannot be read ({}); kept as \"{}{}\" and started empty",
-                             key, problem, key, BACKUP_SUFFIX);
-            store.SetString(key + BACKUP_SUFFIX, entry);
+            const std::string backup = KeepBackup(store, key, entry);
+            skid::Log::Error("save bucket \"{}\" cannot be read ({}); kept as \"{}\" and started empty", key,
+                             problem, backup);
         }
     }
     ProcessDataFromDisk();

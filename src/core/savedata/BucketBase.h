@@ -24,7 +24,12 @@ public:
     static constexpr const char* KEY_DATA = "data";
     static constexpr const char* KEY_COMPRESSED = "compressed";
     // Where an entry that cannot be read is kept, so the player's data is never silently replaced.
+    // A later unreadable text goes to "<key>_unreadable_backup_2" and so on up to MAX_BACKUPS; beyond
+    // that the newest replaces the last, so the earliest stay.
     static constexpr const char* BACKUP_SUFFIX = "_unreadable_backup";
+    static constexpr int MAX_BACKUPS = 5;
+    // The entry of the n-th backup (from 1) of the bucket stored under `bucketKey`.
+    static std::string BackupKey(const std::string& bucketKey, int n);
     // Largest table a bucket may inflate to (bytes of JSON).
     static constexpr size_t MAX_TABLE_BYTES = 16 * 1024 * 1024;
 

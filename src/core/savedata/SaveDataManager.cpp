@@ -192,6 +192,8 @@ bool SaveDataManager::SaveToDisk() {
 }
 
 bool SaveDataManager::Save() {
+    // A store that never started holds no buckets: nothing the game wrote can be saved.
+    if (!m_initialised) return false;
     bool written = SaveToDisk();
     bool flushed = m_store.Flush();
     return written && flushed;

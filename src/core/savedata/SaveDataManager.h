@@ -73,7 +73,8 @@ public:
     // Writes every bucket that changed into the preference store (no flush). False when one could
     // not be written; it stays marked for the next save.
     bool SaveToDisk();
-    // SaveToDisk, then the preference store's flush. True only when everything reached the disk.
+    // SaveToDisk, then the preference store's flush. True only when everything reached the disk;
+    // always false before a successful Initialise.
     bool Save();
 
     // Used while initialising: ignored when a bucket with the same entry name exists, unless

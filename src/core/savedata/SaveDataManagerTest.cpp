@@ -175,23 +175,39 @@ TEST_F(SaveDataTest, AnUnreadableBucketIsKeptAsideAndDoesNotStopTheGame) {
         R"({"compressed": true})",
         "[1, 2]",
     };
+    int n = 0;
     for (const char* entry : cases) {
+        ++n;
         skid::LogCapture log;
         StoreRaw("BUCKET_GAMEPLAY", entry);
-        EXPECT_TRUE(log.Contains("BUCKET_GAMEPLAY")) << entry;
+        EXPECT_TRUE(log.Contains(BucketBase::BackupKey("BUCKET_GAMEPLAY", n))) << entry;
         EXPECT_EQ(m_manager->GetInt("track_index", NONE, -1), -1) << entry;
-        EXPECT_EQ(m_store->GetString(std::string("BUCKET_GAMEPLAY") + BucketBase::BACKUP_SUFFIX), entry);
-        // Untouched, the unreadable entry stays where it was.
+        EXPECT_EQ(m_store->GetString(BucketBase::BackupKey("BUCKET_GAMEPLAY", n)), entry);
+        // Untouched, the unreadable entry stays where it was, and the next start keeps no second copy.
         m_manager->SetInt("ads_watched", NONE, 1);
         ASSERT_TRUE(m_manager->Save());
         EXPECT_EQ(m_store->GetString("BUCKET_GAMEPLAY"), entry);
+        Restart();
+        EXPECT_FALSE(m_store->HasKey(BucketBase::BackupKey("BUCKET_GAMEPLAY", n + 1))) << entry;
     }
-    // Once the bucket is written the backup still holds the old text.
+    // Once the bucket is written the backups still hold the old texts, each of them.
     m_manager->SetInt("track_index", NONE, 1);
     ASSERT_TRUE(m_manager->Save());
     Restart();
     EXPECT_EQ(m_manager->GetInt("track_index", NONE, -1), 1);
-    EXPECT_EQ(m_store->GetString(std::string("BUCKET_GAMEPLAY") + BucketBase::BACKUP_SUFFIX), "[1, 2]");
+    EXPECT_EQ(BucketBase::BackupKey("BUCKET_GAMEPLAY", 1),
+              std::string("BUCKET_GAMEPLAY") + BucketBase::BACKUP_SUFFIX);
+    for (int i = 1; i <= n; ++i)
+        EXPECT_EQ(m_store->GetString(BucketBase::BackupKey("BUCKET_GAMEPLAY", i)), cases[i - 1]) << i;
+}
+
+TEST_F(SaveDataTest, BeyondTheLastBackupTheNewestReplacesIt) {
+    for (int i = 1; i <= BucketBase::MAX_BACKUPS + 1; ++i)
+        StoreRaw("BUCKET_GAMEPLAY", "bad " + std::to_string(i));
+    EXPECT_EQ(m_store->GetString(BucketBase::BackupKey("BUCKET_GAMEPLAY", 1)), "bad 1");
+    EXPECT_EQ(m_store->GetString(BucketBase::BackupKey("BUCKET_GAMEPLAY", BucketBase::MAX_BACKUPS)),
+              "bad " + std::to_string(BucketBase::MAX_BACKUPS + 1));
+    EXPECT_FALSE(m_store->HasKey(BucketBase::BackupKey("BUCKET_GAMEPLAY", BucketBase::MAX_BACKUPS + 1)));
 }
 
 TEST_F(SaveDataTest, ANonFiniteFloatIsRefusedSoTheBucketCanStillBeSaved) {
@@ -261,6 +277,8 @@ TEST(SaveDataInitialise, AKeyOwnedByTwoBucketsStopsTheStore) {
     SaveDataManager manager(store);
     EXPECT_FALSE(manager.Initialise(&clash));
     EXPECT_FALSE(manager.IsInitialised());
+    manager.SetInt("track_index", NONE, 3);
+    EXPECT_FALSE(manager.Save()) << "a store that never started keeps nothing, and must say so";
 }
 
 }  // namespace

@@ -151,13 +151,14 @@ public:
 class IGameSettingsService {
 public:
     virtual ~IGameSettingsService() = default;
-    // The current settings document; none before the settings service exists.
-    virtual const QNSettings::GameSettings* GetGameSettings() = 0;
+    // The current settings document; none before the settings service exists. Shared: a server
+    // answer replaces the service's document while a caller may still be reading the old one.
+    virtual std::shared_ptr<const QNSettings::GameSettings> GetGameSettings() = 0;
 };
 
 class NullGameSettings final : public IGameSettingsService {
 public:
-    const QNSettings::GameSettings* GetGameSettings() override { return nullptr; }
+    std::shared_ptr<const QNSettings::GameSettings> GetGameSettings() override { return nullptr; }
 };
 
 class IRating {

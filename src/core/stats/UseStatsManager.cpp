@@ -142,12 +142,18 @@ void UseStatsManager::SendSessionLengthAnalytic() {
     params.Set(PARAM_SESSION_LENGTH, JsonValue(length));
     params.Set(PARAM_AD_SHOWING, JsonValue(umbrella.Ads().IsAdShowing()));
 
-    // The topmost popup and screen under the popup canvas; later children are on top, so they are
-    // visited first and keep their slot on a tie.
+    // The topmost popup and screen under the popup canvas and the other canvases (the screens');
+    // later children are on top, so they are visited first and keep their slot on a tie, and the
+    // popup canvas goes first.
     std::optional<VisibleAnalyticItem> popUp;
     std::optional<VisibleAnalyticItem> screen;
-    skid::GameObject* canvas = umbrella.Core().GetCanvas();
-    if (canvas && m_canvasPlacementReader) {
+    std::vector<skid::GameObject*> canvases{umbrella.Core().GetCanvas()};
+    if (m_otherCanvases)
+        for (skid::GameObject* other : m_otherCanvases())
+            if (std::find(canvases.begin(), canvases.end(), other) == canvases.end())
+                canvases.push_back(other);
+    for (skid::GameObject* canvas : canvases) {
+        if (!canvas || !m_canvasPlacementReader) continue;
         const std::vector<skid::Transform*> children = canvas->GetTransform().Children();
         for (auto child = children.rbegin(); child != children.rend(); ++child) {
             skid::GameObject& item = (*child)->GetGameObject();

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace skid {
 class GameObject;
@@ -59,6 +60,9 @@ public:
         bool isPopup = false;
     };
     using CanvasPlacementReader = std::function<std::optional<CanvasPlacement>(skid::GameObject& child)>;
+    // Canvases besides the popup canvas whose children compete too (the game's screens sit on a
+    // canvas of their own).
+    using CanvasesProvider = std::function<std::vector<skid::GameObject*>()>;
 
     // sessionStartTime: when the game was launched.
     explicit UseStatsManager(int64_t sessionStartTime);
@@ -76,6 +80,7 @@ public:
     void SetCanvasPlacementReader(CanvasPlacementReader reader) {
         m_canvasPlacementReader = std::move(reader);
     }
+    void SetOtherCanvasesProvider(CanvasesProvider provider) { m_otherCanvases = std::move(provider); }
 
     int32_t GetNumberOfBoots() const;
     int32_t GetNumberOfBootsThisVersion() const;
@@ -116,6 +121,7 @@ private:
 
     SaveData::SaveDataManager* m_saveDataManager = nullptr;
     CanvasPlacementReader m_canvasPlacementReader;
+    CanvasesProvider m_otherCanvases;
     int64_t m_sessionStartTime;
     int32_t m_gamesPlayedThisBoot = 0;
     // Between a pause and the next resume: no session is running.

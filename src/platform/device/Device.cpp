@@ -201,7 +201,13 @@ DesktopDevice::DesktopDevice(std::string dataDirectory) : m_dataDirectory(std::m
 
 std::string DesktopDevice::LanguageCode() const {
     const LocaleParts parts = ParseLocale(EnvironmentLocale());
-    return parts.territory.empty() ? parts.language : parts.language + "-" + parts.territory;
+    if (parts.territory.empty()) return parts.language;
+    // A locale names no script, but Taiwan, Hong Kong and Macau write Traditional Chinese: say so as
+    // a phone's code would ("zh-Hant-TW"), or the game would pick Simplified.
+    if (parts.language == "zh" &&
+        (parts.territory == "TW" || parts.territory == "HK" || parts.territory == "MO"))
+        return "zh-Hant-" + parts.territory;
+    return parts.language + "-" + parts.territory;
 }
 
 std::string DesktopDevice::Region() const {

@@ -113,6 +113,11 @@ TEST(DesktopDevice, ReadsLanguageAndRegionFromTheLocaleEnvironment) {
         {"de_DE.UTF-8", "fr_FR", "en_GB", "de-DE", "DE"},
         {"", "fr_CA.UTF-8", "en_GB", "fr-CA", "CA"},  // an empty variable counts as unset
         {nullptr, "", "it_IT", "it-IT", "IT"},
+        {nullptr, nullptr, "zh_TW.UTF-8", "zh-Hant-TW", "TW"},  // Traditional Chinese
+        {nullptr, nullptr, "zh_HK.UTF-8", "zh-Hant-HK", "HK"},
+        {nullptr, nullptr, "zh_MO", "zh-Hant-MO", "MO"},
+        {nullptr, nullptr, "zh_CN.UTF-8", "zh-CN", "CN"},
+        {nullptr, nullptr, "zh_SG", "zh-SG", "SG"},
     };
     DesktopDevice device("");
     for (auto c : cases) {

@@ -1,5 +1,6 @@
 #include "platform/spline/SplineCurve.h"
 
+#include "platform/log/Log.h"
 #include "platform/math/Mathf.h"
 #include "platform/math/Rotation.h"
 
@@ -87,9 +88,13 @@ void SplineCurve::BuildArcLengthTable() {
             rough += glm::length(next - previous);
             previous = next;
         }
-        float wanted = std::ceil(rough / SAMPLE_SPACING);
-        s.sampleCount = static_cast<int>(std::clamp(wanted, static_cast<float>(MIN_SAMPLES_PER_SEGMENT),
-                                                    static_cast<float>(MAX_SAMPLES_PER_SEGMENT)));
+        const float wanted = std::ceil(rough / SAMPLE_SPACING);
+        // NaN passes a clamp untouched and casts to INT_MIN: a length that is not finite gives the
+        // fewest samples, and the curve is dropped below.
+        s.sampleCount = std::isfinite(wanted)
+                            ? static_cast<int>(std::clamp(wanted, static_cast<float>(MIN_SAMPLES_PER_SEGMENT),
+                                                          static_cast<float>(MAX_SAMPLES_PER_SEGMENT)))
+                            : MIN_SAMPLES_PER_SEGMENT;
         s.firstSample = m_samples.size();
         for (int k = 0; k < s.sampleCount; ++k) {
             float t = static_cast<float>(k) / static_cast<float>(s.sampleCount);
@@ -104,6 +109,16 @@ void SplineCurve::BuildArcLengthTable() {
     m_cumulative[0] = 0.0f;
     for (size_t i = 1; i < m_samples.size(); ++i)
         m_cumulative[i] = m_cumulative[i - 1] + glm::length(m_samples[i] - m_samples[i - 1]);
+    if (!std::isfinite(m_cumulative.back())) {
+        // Points so far apart that their distances overflow a float: no length, no count, no
+        // nearest point can be trusted. The curve keeps its first point and has no length.
+        Log::Error("spline: {} points span more than a float can measure; the curve has no length",
+                   m_points.size());
+        m_segments.clear();
+        m_samples.clear();
+        m_sampleTf.clear();
+        m_cumulative.clear();
+    }
 }
 
 namespace {

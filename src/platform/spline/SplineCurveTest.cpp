@@ -209,5 +209,18 @@ TEST(SplineCurve, AVerticalTangentStillGivesAUnitOrientation) {
     ExpectNear(q * Rotation::FORWARD, Rotation::UP, 1e-5f);
 }
 
+// Points whose distances overflow a float made the arc-length table NaN, and the sample count cast
+// from it INT_MIN: the build then read far outside its buffers.
+TEST(SplineCurve, PointsBeyondWhatAFloatCanMeasureGiveACurveWithoutLength) {
+    for (float far : {7e37f, 3e38f}) {
+        SplineCurve curve({{0, 0, 0}, {0, 0, far}, {0, 0, -far}, {far, 0, far}},
+                          SplineInterpolation::CATMULL_ROM);
+        EXPECT_EQ(curve.GetLength(), 0.0f) << far;
+        EXPECT_TRUE(Finite(curve.GetPoint(0.5f))) << far;
+        EXPECT_EQ(curve.DistanceToTf(10.0f), 0.0f) << far;
+        EXPECT_FALSE(std::isnan(curve.GetNearestTf({1, 2, 3}))) << far;
+    }
+}
+
 }  // namespace
 }  // namespace skid

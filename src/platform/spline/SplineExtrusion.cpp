@@ -77,7 +77,8 @@ float ExtrusionModule::WidthAt(float share) const {
 Mesh ExtrudeAlongSpline(const SplineCurve& curve, std::span<const ExtrusionModule> modules,
                         const ExtrusionSettings& settings) {
     Mesh mesh;
-    if (!(curve.GetLength() > 0.0f)) return mesh;
+    // A length that is not finite would become the ring count.
+    if (!(curve.GetLength() > 0.0f) || !std::isfinite(curve.GetLength())) return mesh;
     const std::vector<Ring> rings = PlaceRings(curve, settings);
     for (const ExtrusionModule& module : modules)
         if (module.crossSection.size() >= 2) AppendModule(module, rings, mesh);

@@ -107,16 +107,40 @@ TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(NamesIn(DataDirectory()), std::vector<std::string>{"save.json"});
 }
 
-TEST_F(FilesTest, FailedWriteInReadOnlyDirectoryKeepsTheOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+// No temporary file can be made beside the old one: the write fails and the old file stays. Root
+// writes into read-only directories, so a process out of file descriptors stands in for them there
+// (CI runs as root); both ways run for other users.
+TEST_F(FilesTest, FailedWriteWithoutATemporaryFileKeepsTheOldFile) {
     ASSERT_TRUE(m_files.WriteData("save.json", "old content"));
-    fs::permissions(DataDirectory(), fs::perms::owner_read | fs::perms::owner_exec);
-    LogCapture log;
-    EXPECT_FALSE(m_files.WriteData("save.json", "new content"));
-    EXPECT_TRUE(log.Contains("cannot write"));
-    fs::permissions(DataDirectory(), fs::perms::owner_all);
+    const auto outOfDescriptors = [this] {
+        const pid_t child = fork();
+        if (child == 0) {
+            // The lowest free descriptor becomes the limit, so the next open fails with EMFILE.
+            const int next = dup(0);
+            close(next);
+            const rlimit limit{static_cast<rlim_t>(next), static_cast<rlim_t>(next)};
+            setrlimit(RLIMIT_NOFILE, &limit);
+            LogCapture log;
+            const bool written = m_files.WriteData("save.json", "new content");
+            _exit(!written && log.Contains("cannot write") && log.Contains("no temporary file") ? 0 : 1);
+        }
+        int status = 0;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    };
+    EXPECT_TRUE(outOfDescriptors()) << "the write should have failed, logged";
     EXPECT_EQ(m_files.ReadData("save.json"), "old content");
     EXPECT_EQ(NamesIn(DataDirectory()), std::vector<std::string>{"save.json"});
+
+    if (geteuid() != 0) {
+        fs::permissions(DataDirectory(), fs::perms::owner_read | fs::perms::owner_exec);
+        LogCapture log;
+        EXPECT_FALSE(m_files.WriteData("save.json", "new content")) << "read-only directory";
+        EXPECT_TRUE(log.Contains("cannot write"));
+        fs::permissions(DataDirectory(), fs::perms::owner_all);
+        EXPECT_EQ(m_files.ReadData("save.json"), "old content");
+        EXPECT_EQ(NamesIn(DataDirectory()), std::vector<std::string>{"save.json"});
+    }
 }
 
 TEST_F(FilesTest, WriteFailsWhenTheDataDirectoryCannotBeMade) {

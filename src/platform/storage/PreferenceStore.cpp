@@ -163,7 +163,12 @@ void PreferenceStore::DatabaseCloser::operator()(sqlite3* database) const {
 PreferenceStore::PreferenceStore(std::filesystem::path file) : m_file(std::move(file)) {
     std::string problem;
     if (Open(problem) != OpenOutcome::UNREADABLE) return;
-    const std::string aside = m_file.string() + CORRUPT_SUFFIX;
+    // The first free copy, or the last one when all are taken.
+    int copy = 1;
+    while (copy < MAX_CORRUPT_COPIES &&
+           std::filesystem::exists(std::filesystem::symlink_status(CorruptCopy(m_file, copy))))
+        ++copy;
+    const std::string aside = CorruptCopy(m_file, copy).string();
     if (!MoveAside(aside)) {
         Log::Error("Preferences {}: unreadable ({}) and cannot be moved aside: {}; nothing will be saved",
                    m_file.string(), problem, std::strerror(errno));
@@ -174,6 +179,12 @@ PreferenceStore::PreferenceStore(std::filesystem::path file) : m_file(std::move(
     if (Open(problem) == OpenOutcome::UNREADABLE)
         Log::Error("Preferences {}: new file unreadable too ({}); nothing will be saved", m_file.string(),
                    problem);
+}
+
+std::filesystem::path PreferenceStore::CorruptCopy(const std::filesystem::path& file, int n) {
+    std::string name = file.string() + CORRUPT_SUFFIX;
+    if (n > 1) name += "." + std::to_string(n);
+    return name;
 }
 
 PreferenceStore::~PreferenceStore() = default;
@@ -278,6 +289,8 @@ bool PreferenceStore::MoveAside(const std::string& aside) {
     m_entries.clear();
     const std::string file = m_file.string();
     if (std::rename(file.c_str(), aside.c_str()) != 0) return false;
+    // A replaced last copy must not keep its own log beside the new bytes.
+    for (const char* suffix : SIDE_FILE_SUFFIXES) unlink((aside + suffix).c_str());
     // The log holds the bad file's last flushes: it goes with the file, so the kept copy is whole
     // (SQLite deletes a log it finds beside a new, empty file).
     for (const char* suffix : SIDE_FILE_SUFFIXES) {

@@ -30,13 +30,19 @@ namespace skid {
 // opened again. Two stores flushing the same key: the later flush wins.
 //
 // A file that is not a readable preference database (garbage, corrupt, foreign tables) is renamed to
-// "<file>.corrupt" with one log line, and the store starts empty, so the next flush still saves.
+// "<file>.corrupt" with one log line, and the store starts empty, so the next flush still saves. A
+// later damaged file goes to "<file>.corrupt.2" and so on up to MAX_CORRUPT_COPIES; beyond that the
+// newest replaces the last copy, so the earliest ones (the player's oldest data) always stay.
 class PreferenceStore {
 public:
     // Longer keys and string values are refused (logged, entry unchanged): the store is read whole
     // at open, and a bounded row size lets it refuse a tampered file instead of loading it.
     static constexpr size_t MAX_KEY_BYTES = 1024;
     static constexpr size_t MAX_STRING_BYTES = size_t{1} << 20;
+    static constexpr int MAX_CORRUPT_COPIES = 5;
+
+    // Where the n-th damaged file (from 1) is kept.
+    static std::filesystem::path CorruptCopy(const std::filesystem::path& file, int n);
 
     explicit PreferenceStore(std::filesystem::path file);
     ~PreferenceStore();

@@ -266,6 +266,24 @@ TEST_F(PreferenceStoreTest, UnreadableFileIsMovedAsideAndTheStoreStartsEmpty) {
     }
 }
 
+// Each damaged file is kept: a second one must not destroy the first copy, which holds the oldest
+// of the player's data. Beyond the last numbered copy the newest replaces that one.
+TEST_F(PreferenceStoreTest, EveryUnreadableFileIsKeptNumberedUpToTheLimit) {
+    const int damages = PreferenceStore::MAX_CORRUPT_COPIES + 2;
+    for (int i = 1; i <= damages; ++i) {
+        WriteRaw(File(), "damaged file " + std::to_string(i));
+        PreferenceStore store(File());
+        EXPECT_TRUE(store.IsOpen()) << i;
+    }
+    EXPECT_EQ(PreferenceStore::CorruptCopy(File(), 1), File().string() + ".corrupt")
+        << "the first name stays";
+    for (int n = 1; n < PreferenceStore::MAX_CORRUPT_COPIES; ++n)
+        EXPECT_EQ(ReadRaw(PreferenceStore::CorruptCopy(File(), n)), "damaged file " + std::to_string(n)) << n;
+    EXPECT_EQ(ReadRaw(PreferenceStore::CorruptCopy(File(), PreferenceStore::MAX_CORRUPT_COPIES)),
+              "damaged file " + std::to_string(damages));
+    EXPECT_FALSE(fs::exists(PreferenceStore::CorruptCopy(File(), PreferenceStore::MAX_CORRUPT_COPIES + 1)));
+}
+
 // A killed writer leaves its last flush in the write-ahead log beside the file. When the file is
 // found damaged, the log goes aside with it untouched, so the kept copy is whole; SQLite would
 // otherwise delete it on meeting it beside the new, empty file.

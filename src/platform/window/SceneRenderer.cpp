@@ -1,6 +1,7 @@
 #include "platform/window/SceneRenderer.h"
 
 #include "platform/log/Log.h"
+#include "platform/particles/ParticleEmitter.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,25 @@ void main() {
 }
 )";
 
+constexpr const char* PARTICLE_VERTEX_SHADER = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec4 a_color;
+uniform mat4 u_viewProjection;
+out vec4 v_color;
+void main() {
+    v_color = a_color;
+    gl_Position = u_viewProjection * vec4(a_position, 1.0);
+}
+)";
+
+constexpr const char* PARTICLE_FRAGMENT_SHADER = R"(#version 330 core
+in vec4 v_color;
+out vec4 o_color;
+void main() {
+    o_color = v_color;
+}
+)";
+
 GLuint CompileShader(GLenum kind, const char* source) {
     GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
@@ -70,6 +91,31 @@ GLuint CompileShader(GLenum kind, const char* source) {
     return 0;
 }
 
+// A linked program of the two stages, or 0 with a log line.
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource) {
+    GLuint vertex = CompileShader(GL_VERTEX_SHADER, vertexSource);
+    GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
+    if (!vertex || !fragment) {
+        if (vertex) glDeleteShader(vertex);
+        if (fragment) glDeleteShader(fragment);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok == GL_TRUE) return program;
+    char log[1024] = {};
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    Log::Error("scene shader did not link: {}", log);
+    glDeleteProgram(program);
+    return 0;
+}
+
 struct DrawItem {
     const MeshRenderer* renderer;
     glm::mat4 model;
@@ -81,28 +127,15 @@ struct DrawItem {
 SceneRenderer::~SceneRenderer() {
     for (auto& [key, mesh] : m_meshes) Free(mesh);
     if (m_program) glDeleteProgram(m_program);
+    if (m_particleProgram) glDeleteProgram(m_particleProgram);
+    if (m_particleVertexArray) glDeleteVertexArrays(1, &m_particleVertexArray);
+    if (m_particleBuffer) glDeleteBuffers(1, &m_particleBuffer);
 }
 
 bool SceneRenderer::Initialise() {
-    GLuint vertex = CompileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
-    GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
-    if (!vertex || !fragment) return false;
-    m_program = glCreateProgram();
-    glAttachShader(m_program, vertex);
-    glAttachShader(m_program, fragment);
-    glLinkProgram(m_program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        char log[1024] = {};
-        glGetProgramInfoLog(m_program, sizeof log, nullptr, log);
-        Log::Error("scene shader did not link: {}", log);
-        glDeleteProgram(m_program);
-        m_program = 0;
-        return false;
-    }
+    m_program = LinkProgram(VERTEX_SHADER, FRAGMENT_SHADER);
+    if (!m_program) return false;
+
     m_uniformViewProjection = glGetUniformLocation(m_program, "u_viewProjection");
     m_uniformModel = glGetUniformLocation(m_program, "u_model");
     m_uniformNormalMatrix = glGetUniformLocation(m_program, "u_normalMatrix");
@@ -111,11 +144,70 @@ bool SceneRenderer::Initialise() {
     m_uniformLightColor = glGetUniformLocation(m_program, "u_lightColor");
     m_uniformAmbient = glGetUniformLocation(m_program, "u_ambient");
     m_uniformCameraPosition = glGetUniformLocation(m_program, "u_cameraPosition");
+    return InitialiseParticles();
+}
+
+bool SceneRenderer::InitialiseParticles() {
+    m_particleProgram = LinkProgram(PARTICLE_VERTEX_SHADER, PARTICLE_FRAGMENT_SHADER);
+    if (!m_particleProgram) return false;
+    m_uniformParticleViewProjection = glGetUniformLocation(m_particleProgram, "u_viewProjection");
+    glGenVertexArrays(1, &m_particleVertexArray);
+    glGenBuffers(1, &m_particleBuffer);
+    glBindVertexArray(m_particleVertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, m_particleBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                          reinterpret_cast<const void*>(offsetof(ParticleVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                          reinterpret_cast<const void*>(offsetof(ParticleVertex, color)));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     return true;
+}
+
+void SceneRenderer::DrawParticles(const Scene& scene, const Camera& camera) {
+    m_particleVertices.clear();
+    const Transform& view = camera.GetTransform();
+    const glm::vec3 right = view.Right() * 0.5f;
+    const glm::vec3 up = view.Up() * 0.5f;
+    for (const ParticleEmitter* emitter : scene.FindObjectsOfType<ParticleEmitter>()) {
+        if (!emitter->IsActiveAndEnabled()) continue;
+        for (const Particle& p : emitter->Particles()) {
+            if (!(p.size > 0.0f) || !(p.color.a > 0.0f)) continue;
+            const glm::vec3 r = right * p.size, u = up * p.size;
+            const glm::vec3 corners[4] = {p.position - r - u, p.position + r - u, p.position + r + u,
+                                          p.position - r + u};
+            for (int corner : {0, 1, 2, 0, 2, 3}) m_particleVertices.push_back({corners[corner], p.color});
+            ++m_particlesDrawnLastFrame;
+        }
+    }
+    if (m_particleVertices.empty()) return;
+    const glm::mat4 viewProjection = camera.ProjectionMatrix() * camera.ViewMatrix();
+    glUseProgram(m_particleProgram);
+    glUniformMatrix4fv(m_uniformParticleViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glBindVertexArray(m_particleVertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, m_particleBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_particleVertices.size() * sizeof(ParticleVertex)),
+                 m_particleVertices.data(), GL_STREAM_DRAW);
+    // Behind the world where it stands in front of them, but never hiding each other's edges.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_particleVertices.size()));
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
 }
 
 void SceneRenderer::Render(const Scene& scene, glm::ivec2 drawablePixels) {
     m_drawnLastFrame = 0;
+    m_particlesDrawnLastFrame = 0;
     EvictUnused();
     glViewport(0, 0, drawablePixels.x, drawablePixels.y);
     glDisable(GL_SCISSOR_TEST);
@@ -146,6 +238,7 @@ void SceneRenderer::Render(const Scene& scene, glm::ivec2 drawablePixels) {
     glClearColor(sky.r, sky.g, sky.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     DrawMeshes(scene, *camera);
+    if (m_particleProgram) DrawParticles(scene, *camera);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, drawablePixels.x, drawablePixels.y);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace skid {
 
@@ -16,8 +17,9 @@ class Scene;
 
 // The forward renderer of the world: the main camera's background colour as the sky over its
 // viewport, then every visible MeshRenderer's mesh in its flat colour under one directional light
-// (opaque ones first, translucent ones after them from the farthest to the nearest). Needs a
-// current OpenGL 3.3 core context.
+// (opaque ones first, translucent ones after them from the farthest to the nearest), then the live
+// particles of every active emitter as unlit squares facing the camera. Needs a current OpenGL 3.3
+// core context.
 //
 // The camera's projection is left-handed and maps depth into -1..1 from near to far, which is
 // OpenGL's own clip space, so the world's +z forward needs no other flip. Faces are lit from
@@ -52,6 +54,7 @@ public:
     // Meshes held on the GPU; a mesh nobody holds any more is freed at the next frame.
     size_t CachedMeshCount() const { return m_meshes.size(); }
     size_t DrawnLastFrame() const { return m_drawnLastFrame; }
+    size_t ParticlesDrawnLastFrame() const { return m_particlesDrawnLastFrame; }
 
 private:
     struct GpuMesh {
@@ -65,6 +68,13 @@ private:
     void Free(GpuMesh& mesh);
     void EvictUnused();
     void DrawMeshes(const Scene& scene, const Camera& camera);
+    bool InitialiseParticles();
+    void DrawParticles(const Scene& scene, const Camera& camera);
+
+    struct ParticleVertex {
+        glm::vec3 position;
+        glm::vec4 color;
+    };
 
     Light m_light;
     uint32_t m_program = 0;
@@ -78,6 +88,12 @@ private:
     int32_t m_uniformCameraPosition = -1;
     std::unordered_map<const Mesh*, GpuMesh> m_meshes;
     size_t m_drawnLastFrame = 0;
+    uint32_t m_particleProgram = 0;
+    int32_t m_uniformParticleViewProjection = -1;
+    uint32_t m_particleVertexArray = 0;
+    uint32_t m_particleBuffer = 0;
+    std::vector<ParticleVertex> m_particleVertices;  // reused every frame
+    size_t m_particlesDrawnLastFrame = 0;
 };
 
 }  // namespace skid

@@ -4,6 +4,8 @@
 #include "platform/log/Log.h"
 #include "platform/storage/Files.h"
 
+#include <filesystem>
+
 namespace QNLocalisation {
 
 using QNCore::JsonDecodeOptions;
@@ -27,6 +29,12 @@ LocalisationManager::LocalisationManager(const skid::Files& files, uint64_t rand
 
 void LocalisationManager::Initialize() {
     m_currentLanguageID = DEFAULT_LANGUAGE_ID;
+    // A missing file is a language the game lacks; a missing folder is a broken install.
+    const std::filesystem::path folder = m_files.AssetsDirectory() / ASSET_FOLDER;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        skid::Log::Error("localisation: no folder {}; every text reads as \"{}\"", folder.string(),
+                         KEY_NOT_FOUND);
 }
 
 bool LocalisationManager::IsValidLanguageID(std::string_view languageID) {

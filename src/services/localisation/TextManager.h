@@ -37,6 +37,8 @@ public:
 
     std::string GetLocalisedString(const std::string& key) override { return Get(key); }
 
+    uint64_t GetRandomSeed() const { return m_randomSeed; }
+
     // None before Initialise.
     LocalisationManager* GetLocalisationManager() const { return m_localisationManager.get(); }
 

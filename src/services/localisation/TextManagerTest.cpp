@@ -3,6 +3,7 @@
 #include "core/Tessam.h"
 #include "core/umbrella/Umbrella.h"
 #include "core/utils/NumberText.h"
+#include "platform/log/Log.h"
 #include "platform/storage/Files.h"
 #include "support/TempDir.h"
 
@@ -89,6 +90,23 @@ TEST_F(TextManagerTest, TheShippedLanguagesLoadAndHaveEveryKeyTheGameUses) {
         for (const auto& [key, items] : english.GetCurrentLanguage()->Arrays())
             EXPECT_EQ(other.GetArrayCount(key), static_cast<int>(items.size())) << id << ": " << key;
     }
+}
+
+// Without the folder every text the player sees is the not-found marker: the log must say why.
+TEST_F(TextManagerTest, AMissingLocalisationFolderIsLoggedByName) {
+    skid::testing::TempDir dir;
+    skid::Files files(dir.Path());
+    {
+        skid::LogCapture log;
+        TextManager texts(files);
+        texts.Initialise("en");
+        EXPECT_TRUE(log.Contains("localisation: no folder " + (dir.Path() / "localisation").string()));
+        EXPECT_EQ(texts.Get("Generic.Close"), MISSING);
+    }
+    skid::LogCapture log;
+    TextManager texts(m_shipped);
+    texts.Initialise("en");
+    EXPECT_FALSE(log.Contains("no folder"));
 }
 
 TEST_F(TextManagerTest, ValuesFillPlaceholdersAndNeitherTheTextNorAValueCanBreakThat) {
