@@ -50,6 +50,12 @@ constexpr float JUMP_SPAN = 40.0f;
 constexpr float CLEAR_BEFORE_JUMP = 25.0f;
 constexpr float CLEAR_AFTER_LANDING = 30.0f;
 constexpr float JUMP_JITTER = 30.0f;
+// From this level on a track has an enemy spawner: at this share of the race, beside the racing
+// line, with clear road around it so its enemies do not start inside an obstacle or a ramp.
+constexpr int FIRST_ENEMY_LEVEL = 9;
+constexpr float ENEMY_SPAWNER_SHARE = 0.6f;
+constexpr float ENEMY_SPAWNER_ACROSS = 7.0f;
+constexpr float CLEAR_AROUND_SPAWNER = 20.0f;
 }  // namespace Design
 
 struct Options {
@@ -82,6 +88,7 @@ public:
         const float start = spline.TfToDistance(m_creator.StartLineTF()) + Design::CLEAR_AFTER_START;
         const float finish = spline.TfToDistance(m_creator.FinishLineTF()) - Design::CLEAR_BEFORE_FINISH;
         PlaceJumps(spline, level, start, finish);
+        if (level >= Design::FIRST_ENEMY_LEVEL) PlaceEnemySpawner(spline, start, finish);
         PlaceObstacles(spline, level, start, finish);
     }
 
@@ -97,6 +104,19 @@ private:
             m_creator.PlaceJump({At(spline, takeOff, 0.0f), At(spline, landing, 0.0f)});
             m_clear.push_back({takeOff - Design::CLEAR_BEFORE_JUMP, landing + Design::CLEAR_AFTER_LANDING});
         }
+    }
+
+    void PlaceEnemySpawner(const skid::Spline& spline, float start, float finish) {
+        float at = start + Design::ENEMY_SPAWNER_SHARE * (finish - start);
+        // Past any jump's clear road rather than on a ramp or under a flight.
+        for (const Span& span : m_clear)
+            if (span.from - Design::CLEAR_AROUND_SPAWNER <= at &&
+                at <= span.to + Design::CLEAR_AROUND_SPAWNER)
+                at = span.to + Design::CLEAR_AROUND_SPAWNER;
+        if (at > finish) return;
+        const float side = m_random.Range(0, 2) == 0 ? -1.0f : 1.0f;
+        m_creator.PlaceEnemySpawner({At(spline, at, side * Design::ENEMY_SPAWNER_ACROSS)});
+        m_clear.push_back({at - Design::CLEAR_AROUND_SPAWNER, at + Design::CLEAR_AROUND_SPAWNER});
     }
 
     void PlaceObstacles(const skid::Spline& spline, int level, float start, float finish) {
@@ -190,8 +210,9 @@ int main(int argc, char** argv) {
             skid::Log::Error("trackgen: cannot write {}", path.string());
             return 1;
         }
-        fmt::print("{}: {:.0f} m, {} nodes, {} jumps, {} obstacles\n", path.filename().string(), track.length,
-                   track.controlPoints.size(), track.jumps.size(), track.obstacles.size());
+        fmt::print("{}: {:.0f} m, {} nodes, {} jumps, {} obstacles, {} enemy spawners\n",
+                   path.filename().string(), track.length, track.controlPoints.size(), track.jumps.size(),
+                   track.obstacles.size(), track.enemySpawners.size());
     }
     return 0;
 }

@@ -124,6 +124,8 @@ float AICarManager::NextDifficulty(float difficulty, int place, const Difficulty
 }
 
 void AICarManager::OnRaceOver(int place) {
+    // A race won against nobody (the first level) says nothing about how hard the field should be.
+    if (m_opponentsInRace == 0) return;
     const int32_t level = GameManager::GetCurrentlevel();
     if (m_countedLevel == level)
         m_countedLevel = -1;
@@ -142,6 +144,7 @@ std::vector<Car*> AICarManager::GetAICars() const {
 }
 
 void AICarManager::Generate() {
+    m_opponentsInRace = 0;
     if (TrackManager::GetIndex() == 0) return;
     ClearField();
     FillTrack();
@@ -151,6 +154,7 @@ void AICarManager::ClearField() {
     for (const auto& car : m_aiCars)
         if (Car* live = car.Get()) GetScene().Destroy(&live->GetGameObject());
     m_aiCars.clear();
+    m_opponentsInRace = 0;
 }
 
 void AICarManager::FillTrack() {
@@ -171,7 +175,7 @@ void AICarManager::FillTrack() {
     for (int i = 1; i <= count; ++i) {
         const float distance =
             start + (1.0f - ratio) * raceLength * static_cast<float>(i) / static_cast<float>(count);
-        SpawnCar(spline->DistanceToTf(PastJumps(*spline, distance)), true, speed);
+        if (SpawnCar(spline->DistanceToTf(PastJumps(*spline, distance)), true, speed)) ++m_opponentsInRace;
     }
 }
 

@@ -57,6 +57,8 @@ public:
 
     // Replaces the field with a new one for the current level; none at level 0.
     void Generate();
+    // Opponents the last fill put on the track; a race over without any leaves the difficulty.
+    int GetOpponentsInRace() const { return m_opponentsInRace; }
     // Removes every spawned car (done at every race reset, so no field outlives its race).
     void ClearField();
     // Puts one car on the race spline at `spawnTF`, in a random lane. An opponent wears a model
@@ -98,6 +100,7 @@ private:
     // Models handed out since the last clear, so opponents wear different ones; each fill also
     // puts in an entry for the player's car, which no pool holds.
     std::vector<std::string> m_startOfRaceCars;
+    int m_opponentsInRace = 0;
     // A level whose result stepped the difficulty in a run that ended before the level moved on;
     // its replay leaves the difficulty alone. -1 for none.
     int32_t m_countedLevel = -1;

@@ -71,6 +71,8 @@ TEST_F(AICarManagerSceneTest, CountsFollowTheLevelsDensityAndStopAtFifty) {
 
 TEST_F(AICarManagerSceneTest, ARaceOverMovesTheDifficultyWithinItsBoundsAndSavesItAtOnce) {
     UseSettings(STEPS);
+    StraightTrack(1, 1000.0f);
+    m_manager->Generate();
     auto onDisk = [&] {
         return OnDisk([](QNCore::SaveData::SaveDataManager& saved) {
             return saved.GetFloat(AICarManager::DIFFICULTY_KEY, {}, -1.0f);
@@ -88,9 +90,30 @@ TEST_F(AICarManagerSceneTest, ARaceOverMovesTheDifficultyWithinItsBoundsAndSaves
     EXPECT_FLOAT_EQ(onDisk(), 1.0f) << "wins stop at the maximum";
 }
 
+TEST_F(AICarManagerSceneTest, ARaceWithoutOpponentsLeavesTheDifficulty) {
+    UseSettings(STEPS);
+    StraightTrack(0, 1000.0f);
+    m_manager->Generate();
+    GameplayEvents::SendRaceOver(1);
+    EXPECT_FLOAT_EQ(AICarManager::Difficulty(), 0.5f) << "the first level's win against nobody";
+    EXPECT_FLOAT_EQ(OnDisk([](QNCore::SaveData::SaveDataManager& saved) {
+                        return saved.GetFloat(AICarManager::DIFFICULTY_KEY, {}, -1.0f);
+                    }),
+                    -1.0f)
+        << "nothing saved";
+
+    TrackManager::SetIndex(1);
+    m_manager->Generate();
+    ASSERT_GT(m_manager->GetOpponentsInRace(), 0);
+    GameplayEvents::SendRaceOver(1);
+    EXPECT_FLOAT_EQ(AICarManager::Difficulty(), 0.55f) << "the next level has a field and steps";
+}
+
 TEST_F(AICarManagerSceneTest, DifficultyStepsTheGameCannotRunWithFallBackToTheDefaults) {
     UseSettings(R"({"gameplaySettings": {"aiDifficultySettings":
         {"increment": 0.05, "decrement": 0.1, "min": 2.0, "max": 1.0}}})");
+    StraightTrack(1, 1000.0f);
+    m_manager->Generate();
     const AICarManager::DifficultySteps steps = AICarManager::DifficultySettings();
     EXPECT_FLOAT_EQ(steps.min, 0.1f);
     EXPECT_FLOAT_EQ(steps.max, 1.5f);

@@ -4,8 +4,8 @@
 
 namespace QNScenes {
 
-// The chasing enemy, its burst, and the spawner that sends them out. Spawners are placed by a
-// scene that wants them; the race scene places none.
+// The chasing enemy, its burst, and the spawner that sends them out. The track builder puts a
+// spawner wherever the track's data ask for one.
 class EnemyTemplates {
 public:
     static constexpr const char* ENEMY = "Enemies/Enemy";

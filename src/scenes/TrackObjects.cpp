@@ -11,6 +11,7 @@
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
 #include "race/GameController.h"
+#include "scenes/EnemyTemplates.h"
 #include "scenes/TrackMeshes.h"
 #include "scenes/TrackTemplates.h"
 #include "track/TrackManager.h"
@@ -92,6 +93,7 @@ skid::SplineExtruder* Surface(skid::GameObject& object, skid::Spline* spline, sk
 
 TrackObjects BuildTrackObjects(skid::Scene& scene) {
     TrackTemplates::Register(scene.GetEngine().GetResources());
+    EnemyTemplates::Register(scene.GetEngine().GetResources());
     TrackObjects made;
     made.root = scene.CreateGameObject("Track");
     skid::Transform* root = &made.root->GetTransform();
@@ -148,7 +150,7 @@ TrackObjects BuildTrackObjects(skid::Scene& scene) {
     made.creator->SetBackBarrier(&made.backBarrier->GetTransform());
     made.creator->SetObstacleParent(made.obstacleParent);
     made.creator->SetTemplates({TrackTemplates::SPLINE_NODE, TrackTemplates::JUMP, TrackTemplates::BARREL,
-                                TrackTemplates::CONE, TrackTemplates::CRATE});
+                                TrackTemplates::CONE, TrackTemplates::CRATE, EnemyTemplates::ENEMY_SPAWNER});
     made.creator->SetWallObjects(made.walls);
     made.creator->SetNumberOfNodesAfterFinishLine(Design::NODES_AFTER_FINISH);
     made.creator->SetTrackWidth(Design::DEFAULT_WIDTH);

@@ -2,6 +2,8 @@
 
 #include "core/json/JsonSerializer.h"
 #include "core/json/JsonValue.h"
+#include "hazards/Enemy.h"
+#include "hazards/EnemySpawner.h"
 #include "hazards/Jump.h"
 #include "hazards/ObstacleManager.h"
 #include "platform/engine/Engine.h"
@@ -124,6 +126,40 @@ TEST(TrackObjects, EveryCatalogueTrackBuildsARaceableTrack) {
         for (const auto& jump : track.jumps)
             EXPECT_GT(spline.TfToDistance(spline.GetNearestTf(jump.start)), start);
     }
+}
+
+// A few of the later tracks send enemies: each spawner stands on the road between the start and
+// the finish and, built with the race scene's templates, sends its first enemy when the race starts.
+TEST(TrackObjects, LaterCatalogueTracksSendEnemiesFromTheRoad) {
+    Catalogue catalogue;
+    size_t withEnemies = 0;
+    for (size_t level = 0; level < catalogue.tracks.size(); ++level) {
+        const TrackData& track = catalogue.tracks[level];
+        SCOPED_TRACE(track.clientID);
+        if (level < catalogue.tracks.size() / 2) {
+            EXPECT_TRUE(track.enemySpawners.empty()) << "none early on";
+        }
+        if (track.enemySpawners.empty()) continue;
+        ++withEnemies;
+        RaceTrack race;
+        race.objects.creator->LoadTrack(track);
+        const skid::Spline& spline = *race.objects.spline;
+        for (const auto& spawner : track.enemySpawners) {
+            skid::RaycastHit hit;
+            ASSERT_TRUE(race.RayHits(spawner.pos + glm::vec3(0, 1, 0), {0, -1, 0}, 2.0f, hit));
+            EXPECT_EQ(hit.collider, race.objects.surfaceCollider) << "on the road, clear of furniture";
+            const float along = spline.TfToDistance(spline.GetNearestTf(spawner.pos));
+            EXPECT_GT(along, spline.TfToDistance(track.startTF));
+            EXPECT_LT(along, spline.TfToDistance(track.finishTF));
+        }
+        race.engine.RunFrames(2);
+        EXPECT_TRUE(race.engine.GetScene().FindObjectsOfType<QNGameplay::Enemy>().empty());
+        QNGameplay::GameplayEvents::SendRaceStarted();
+        race.engine.RunFrames(1);
+        EXPECT_EQ(race.engine.GetScene().FindObjectsOfType<QNGameplay::Enemy>().size(),
+                  track.enemySpawners.size());
+    }
+    EXPECT_GE(withEnemies, 2u);
 }
 
 TEST(TrackObjects, WallsStandFromGameStartUntilRestart) {

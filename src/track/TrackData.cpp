@@ -103,6 +103,24 @@ void ReadObstacles(const JsonValue& root, TrackData& track, std::string_view sou
     }
 }
 
+// Enemies are furniture too: a bad spawner record costs only itself.
+void ReadEnemySpawners(const JsonValue& root, TrackData& track, std::string_view source) {
+    const JsonValue* spawners = root.Find("enemySpawners");
+    if (!spawners) return;
+    if (!spawners->IsList()) {
+        skid::Log::Error("track {}: \"enemySpawners\" is not a list; the track has none", source);
+        return;
+    }
+    for (size_t i = 0; i < spawners->Size(); ++i) {
+        auto pos = Point((*spawners)[i].Find("pos"));
+        if (!pos) {
+            skid::Log::Error("track {}: enemy spawner {} needs a \"pos\" point; dropped", source, i);
+            continue;
+        }
+        track.enemySpawners.push_back({*pos});
+    }
+}
+
 }  // namespace
 
 std::optional<TrackData> TrackData::FromJson(std::string_view text, std::string_view source) {
@@ -118,6 +136,7 @@ std::optional<TrackData> TrackData::FromJson(std::string_view text, std::string_
         return std::nullopt;
     }
     ReadObstacles(*root, track, source);
+    ReadEnemySpawners(*root, track, source);
     return track;
 }
 

@@ -17,9 +17,10 @@ enum class ObstacleType : int { BARREL = 0, CONE = 1, CRATE = 2 };
 //    "controlPoints": [[0,0,0], [0,0,50], ...],
 //    "jumps": [{"start": [0,0,100], "end": [0,2,110]}],
 //    "obstacles": [{"pos": [1,0,200], "type": 1}],
+//    "enemySpawners": [{"pos": [-6,0,600]}],
 //    "ftue": false}
-// Every point is an array of three numbers [x, y, z], in metres. "jumps", "obstacles" and "ftue"
-// may be left out.
+// Every point is an array of three numbers [x, y, z], in metres. "jumps", "obstacles",
+// "enemySpawners" and "ftue" may be left out.
 struct TrackData {
     static constexpr const char* DEFAULT_CLIENT_ID = "CLIENT_ID";
     // The race spline needs two points to have a direction and a length.
@@ -36,6 +37,10 @@ struct TrackData {
         glm::vec3 pos{0.0f};
         ObstacleType type = ObstacleType::BARREL;
     };
+    // Where a spawner stands that sends enemies at the player's car once the race is on.
+    struct EnemySpawnerData {
+        glm::vec3 pos{0.0f};
+    };
 
     std::string clientID = DEFAULT_CLIENT_ID;
     float startTF = 0.0f;   // 0..1 along the race spline
@@ -45,12 +50,13 @@ struct TrackData {
     std::vector<glm::vec3> controlPoints;
     std::vector<JumpData> jumps;
     std::vector<ObstacleData> obstacles;
+    std::vector<EnemySpawnerData> enemySpawners;
     bool ftue = false;
 
     // The track in `text`, or none (one logged line naming `source` and the fault) when the text is
     // not a valid track: too few control points, a missing or non-finite number, a TF outside
-    // 0 <= startTF < finishTF <= 1, or a malformed jump. A malformed obstacle is dropped with a log
-    // line and the rest of the track still loads.
+    // 0 <= startTF < finishTF <= 1, or a malformed jump. A malformed obstacle or enemy spawner is
+    // dropped with a log line and the rest of the track still loads.
     static std::optional<TrackData> FromJson(std::string_view text, std::string_view source);
 };
 

@@ -83,6 +83,28 @@ TEST(TrackData, ABadObstacleIsDroppedAndTheTrackStillLoads) {
     EXPECT_EQ(track->obstacles[1].pos, glm::vec3(1, 0, 60));
 }
 
+TEST(TrackData, EnemySpawnersAreOptionalAndABadOneIsDropped) {
+    auto without = TrackData::FromJson(Track(), "tracks/t01.json");
+    ASSERT_TRUE(without) << "a file from before spawners";
+    EXPECT_TRUE(without->enemySpawners.empty());
+
+    std::string text = Track();
+    text.insert(text.rfind('}'), R"(, "enemySpawners": [{"pos": [-6,0,600]}, {"pos": [1,2]}, {"at": [0,0,0]},
+        {"pos": [0,"1",0]}, {"pos": [5,0,700]}])");
+    auto with = TrackData::FromJson(text, "tracks/t01.json");
+    ASSERT_TRUE(with) << text;
+    ASSERT_EQ(with->enemySpawners.size(), 2u);
+    EXPECT_EQ(with->enemySpawners[0].pos, glm::vec3(-6, 0, 600));
+    EXPECT_EQ(with->enemySpawners[1].pos, glm::vec3(5, 0, 700));
+    EXPECT_EQ(with->obstacles.size(), 1u) << "the rest of the track is untouched";
+
+    text = Track();
+    text.insert(text.rfind('}'), R"(, "enemySpawners": {"pos": [0,0,0]})");
+    auto notAList = TrackData::FromJson(text, "tracks/t01.json");
+    ASSERT_TRUE(notAList);
+    EXPECT_TRUE(notAList->enemySpawners.empty());
+}
+
 TEST(TrackCatalogue, LoadsTheValidJsonFilesInNameOrderAndLeavesOutTheRest) {
     skid::testing::TempDir assets;
     std::filesystem::create_directories(assets.Path() / "tracks");

@@ -54,6 +54,14 @@ std::string TrackDataWriter::ToJson(const TrackData& track) {
                             ", \"type\": " + std::to_string(static_cast<int>(obstacle.type)) + "}";
                  }) +
             ",\n";
+    // Left out when empty, so a track without enemies reads as it did before they existed.
+    if (!track.enemySpawners.empty())
+        text += "  \"enemySpawners\": " +
+                List(track.enemySpawners,
+                     [](const TrackData::EnemySpawnerData& spawner) {
+                         return "{\"pos\": " + Point(spawner.pos) + "}";
+                     }) +
+                ",\n";
     text += fmt::format("  \"ftue\": {}\n}}\n", track.ftue);
     return text;
 }

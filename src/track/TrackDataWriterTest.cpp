@@ -15,6 +15,7 @@ TEST(TrackDataWriter, WrittenTrackReadsBackTheSame) {
     track.controlPoints = {{0, 0, -250}, {-0.0001f, 0, 0}, {123.4564f, 1.5f, 875}};
     track.jumps = {{{1, 0, 100}, {1, 0, 140}}};
     track.obstacles = {{{-3.25f, 0, 300}, ObstacleType::CRATE}, {{2, 0, 310}, ObstacleType::CONE}};
+    track.enemySpawners = {{{-6, 0, 600}}};
     track.ftue = true;
 
     const std::string text = TrackDataWriter::ToJson(track);
@@ -35,8 +36,16 @@ TEST(TrackDataWriter, WrittenTrackReadsBackTheSame) {
     EXPECT_EQ(read->obstacles[0].pos, glm::vec3(-3.25f, 0, 300));
     EXPECT_EQ(read->obstacles[0].type, ObstacleType::CRATE);
     EXPECT_EQ(read->obstacles[1].type, ObstacleType::CONE);
+    ASSERT_EQ(read->enemySpawners.size(), 1u);
+    EXPECT_EQ(read->enemySpawners[0].pos, glm::vec3(-6, 0, 600));
     EXPECT_TRUE(read->ftue);
     EXPECT_EQ(TrackDataWriter::ToJson(*read), text) << "writing what was read changes nothing";
+}
+
+TEST(TrackDataWriter, ATrackWithoutEnemySpawnersHasNoSuchKey) {
+    TrackData track;
+    track.controlPoints = {{0, 0, 0}, {0, 0, 100}};
+    EXPECT_EQ(TrackDataWriter::ToJson(track).find("enemySpawners"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "track/TrackSplineCreator.h"
 
+#include "hazards/EnemySpawner.h"
 #include "hazards/Jump.h"
 #include "hazards/Obstacle.h"
 #include "hazards/ObstacleManager.h"
@@ -61,6 +62,7 @@ void TrackSplineCreator::SetWallObjects(const std::vector<skid::GameObject*>& wa
 
 void TrackSplineCreator::Init() {
     m_onGameStarted = GameplayEvents::GameStarted.Subscribe([this] { SetWalls(); });
+    m_onRaceStarted = GameplayEvents::RaceStarted.Subscribe([this] { StartEnemySpawners(); });
     m_onRestartedGame = GameplayEvents::RestartedGame.Subscribe([this] { DestroyWalls(); });
 }
 
@@ -103,6 +105,7 @@ void TrackSplineCreator::LoadTrack(const TrackData& trackData) {
         if (skid::GameObject* obstacle = PlaceObstacle(record); obstacle && register_)
             register_->AddObstacle(*obstacle);
     if (register_) register_->SortObstacleList();
+    for (const TrackData::EnemySpawnerData& spawner : trackData.enemySpawners) PlaceEnemySpawner(spawner);
     RebuildSurfaces();
 }
 
@@ -132,9 +135,11 @@ void TrackSplineCreator::SetTrackWidth() {
 }
 
 void TrackSplineCreator::DeleteAllObstacles() {
+    // The spawners stand under the same parent, and their enemies under them, so all go together.
     if (skid::GameObject* parent = m_obstacles.Get())
         for (skid::Transform* child : parent->GetTransform().Children())
             GetScene().Destroy(&child->GetGameObject());
+    m_enemySpawners.clear();
     if (ObstacleManager* register_ = ObstacleManager::Instance()) register_->ClearAllObstacle();
 }
 
@@ -169,6 +174,27 @@ skid::GameObject* TrackSplineCreator::PlaceObstacle(const TrackData::ObstacleDat
     skid::GameObject* object = GetScene().Instantiate(*templateName, GetObstacleParent());
     if (object) object->GetTransform().SetPosition(record.pos);
     return object;
+}
+
+skid::GameObject* TrackSplineCreator::PlaceEnemySpawner(const TrackData::EnemySpawnerData& record) {
+    skid::GameObject* object = m_templates.enemySpawner.empty()
+                                   ? nullptr
+                                   : GetScene().Instantiate(m_templates.enemySpawner, GetObstacleParent());
+    if (!object || !object->GetComponent<EnemySpawner>()) {
+        skid::Log::Error("track builder: no enemy spawner template (\"{}\"); spawner skipped",
+                         m_templates.enemySpawner);
+        if (object) GetScene().Destroy(object);
+        return nullptr;
+    }
+    object->SetActive(false);
+    object->GetTransform().SetPosition(record.pos);
+    m_enemySpawners.emplace_back(object);
+    return object;
+}
+
+void TrackSplineCreator::StartEnemySpawners() {
+    for (const auto& spawner : m_enemySpawners)
+        if (skid::GameObject* object = spawner.Get()) object->SetActive(true);
 }
 
 skid::GameObject* TrackSplineCreator::CopyWallMesh(skid::GameObject& source) {
@@ -287,6 +313,7 @@ void TrackSplineCreator::PopulateTrackData(TrackData& trackData) const {
             trackData.controlPoints.push_back(point->GetTransform().GetLocalPosition());
     trackData.jumps.clear();
     trackData.obstacles.clear();
+    trackData.enemySpawners.clear();
     const skid::Transform* parent = GetObstacleParent();
     if (!parent) return;
     for (const skid::Transform* child : parent->Children()) {
@@ -296,6 +323,7 @@ void TrackSplineCreator::PopulateTrackData(TrackData& trackData) const {
             trackData.jumps.push_back({jump->GetStart()->GetPosition(), jump->GetEnd()->GetPosition()});
         if (const Obstacle* obstacle = object.GetComponent<Obstacle>())
             trackData.obstacles.push_back({child->GetPosition(), obstacle->GetType()});
+        if (object.GetComponent<EnemySpawner>()) trackData.enemySpawners.push_back({child->GetPosition()});
     }
 }
 

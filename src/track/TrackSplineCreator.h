@@ -46,6 +46,7 @@ public:
         std::string barrel;
         std::string cone;
         std::string crate;
+        std::string enemySpawner;
     };
 
     // One extrusion module that follows the track's width, and its cross-section scale on a track
@@ -97,6 +98,9 @@ public:
     // of no known type is skipped with a logged error (none is returned).
     skid::GameObject* PlaceJump(const TrackData::JumpData& record);
     skid::GameObject* PlaceObstacle(const TrackData::ObstacleData& record);
+    // A spawner stands idle from the track's build until the race starts, so no enemy sets off
+    // while the player is still on the start screen or in the countdown.
+    skid::GameObject* PlaceEnemySpawner(const TrackData::EnemySpawnerData& record);
 
     // Authoring: a new layout of `trackLength` metres (the current length without an argument),
     // shifted across by the engine's random source.
@@ -117,6 +121,7 @@ private:
     void RebuildSurfaces();
     // Node k of the layout at `position`: the existing one, else a new copy of the node template.
     void PlaceNode(size_t k, const glm::vec3& position);
+    void StartEnemySpawners();
     skid::GameObject* CopyWallMesh(skid::GameObject& source);
 
     skid::ObjectRef<skid::Spline> m_trackSpline;
@@ -140,7 +145,9 @@ private:
     std::vector<skid::ObjectRef<skid::GameObject>> m_walls;
     std::vector<skid::ObjectRef<skid::MeshCollider>> m_spawnedWalls;
     std::vector<skid::ObjectRef<skid::GameObject>> m_spawnedWallObjects;
+    std::vector<skid::ObjectRef<skid::GameObject>> m_enemySpawners;
     skid::Connection m_onGameStarted;
+    skid::Connection m_onRaceStarted;
     skid::Connection m_onRestartedGame;
 };
 

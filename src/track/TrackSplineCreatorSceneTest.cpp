@@ -1,5 +1,6 @@
 #include "track/TrackSplineCreator.h"
 
+#include "hazards/EnemySpawner.h"
 #include "hazards/Jump.h"
 #include "hazards/Obstacle.h"
 #include "hazards/ObstacleManager.h"
@@ -80,7 +81,11 @@ struct TrackScene {
         creator->SetExtrusions({{generator, 0, ROAD_SCALE}, {generator, 1, KERB_SCALE}});
         creator->SetBackBarrier(&barrier->GetTransform());
         creator->SetObstacleParent(&obstacles->GetTransform());
-        creator->SetTemplates({"Node", "Jump", "Barrel", "Cone", "Crate"});
+        resources.RegisterTemplate("Enemy", [](skid::GameObject&) {});
+        resources.RegisterTemplate("Spawner", [](skid::GameObject& root) {
+            root.AddComponent<EnemySpawner>()->SetEnemyTemplate("Enemy");
+        });
+        creator->SetTemplates({"Node", "Jump", "Barrel", "Cone", "Crate", "Spawner"});
         creator->SetWallObjects({wall, bareWall});
         creator->SetNumberOfNodesAfterFinishLine(3);
     }
@@ -233,6 +238,37 @@ TEST(TrackSplineCreator, AuthoredFurnitureIsWrittenIntoTheRecord) {
     ASSERT_EQ(data.obstacles.size(), 1u);
     EXPECT_EQ(data.obstacles[0].pos, glm::vec3(1, 0, 200));
     EXPECT_EQ(data.obstacles[0].type, ObstacleType::CRATE);
+}
+
+TEST(TrackSplineCreator, EnemySpawnersStandWhereTheTrackSaysAndSendEnemiesOnlyOnceTheRaceIsOn) {
+    TrackScene t;
+    TrackData track = Straight({{0, 0, 0}, {0, 0, 500}, {0, 0, 1000}});
+    track.enemySpawners = {{{-6, 0, 600}}, {{5, 0, 800}}};
+    t.creator->LoadTrack(track);
+    std::vector<EnemySpawner*> spawners;
+    for (skid::Transform* child : t.obstacles->GetTransform().Children())
+        if (auto* spawner = child->GetGameObject().GetComponent<EnemySpawner>()) spawners.push_back(spawner);
+    ASSERT_EQ(spawners.size(), 2u);
+    EXPECT_EQ(spawners[0]->GetTransform().GetPosition(), glm::vec3(-6, 0, 600));
+    EXPECT_EQ(spawners[1]->GetTransform().GetPosition(), glm::vec3(5, 0, 800));
+
+    t.engine.RunFrames(120);
+    EXPECT_EQ(spawners[0]->GetSpawned(), 0) << "none before the race starts";
+    GameplayEvents::SendRaceStarted();
+    t.engine.RunFrames(1);
+    EXPECT_EQ(spawners[0]->GetSpawned(), 1);
+    EXPECT_EQ(spawners[1]->GetSpawned(), 1);
+    EXPECT_EQ(spawners[0]->GetTransform().ChildCount(), 1u) << "the enemy starts at its spawner";
+
+    TrackData record;
+    t.creator->PopulateTrackData(record);
+    ASSERT_EQ(record.enemySpawners.size(), 2u) << "the authoring tool writes them back";
+    EXPECT_EQ(record.enemySpawners[1].pos, glm::vec3(5, 0, 800));
+
+    t.creator->LoadTrack(Straight({{0, 0, 0}, {0, 0, 500}}));
+    t.engine.RunFrames(1);
+    EXPECT_EQ(t.obstacles->GetTransform().ChildCount(), 0u) << "spawners and their enemies go with the track";
+    EXPECT_TRUE(t.scene.FindObjectsOfType<EnemySpawner>().empty());
 }
 
 TEST(TrackSplineCreator, WallCollidersExistFromGameStartUntilRestart) {
