@@ -42,6 +42,9 @@ constexpr const char* COIN_WIDGET_PREFIX = "$";
 constexpr glm::vec2 UPGRADE_BUTTON_SIZE{160.0f, 220.0f};
 constexpr glm::vec4 UPGRADE_BUTTON_COLOUR{0.16f, 0.55f, 0.95f, 1.0f};
 constexpr glm::vec4 HINT_ARROW_COLOUR{1.0f, 0.9f, 0.1f, 1.0f};
+constexpr glm::vec2 HINT_ARROW_POSITION{0.0f, 140.0f};
+constexpr glm::vec2 HINT_ARROW_SIZE{48.0f, 40.0f};
+constexpr int HINT_ARROW_BARS = 8;
 constexpr float PRESS_SCALE = 0.9f;
 constexpr float PRESS_LENGTH = 0.15f;       // seconds
 constexpr float VIDEO_PULSE_LENGTH = 0.8f;  // seconds a lap
@@ -131,8 +134,16 @@ void BuildUpgradeButton(skid::GameObject& root, const char* upgradeName) {
     fields.level = Label(root, "Level", {0.0f, -20.0f}, {150.0f, 36.0f}, 22);
     fields.cost = Label(root, "Cost", {0.0f, -75.0f}, {150.0f, 44.0f}, 32, COIN_TEXT_COLOUR);
     fields.button = button;
-    skid::GameObject* arrow = Element(root, "HintArrow", {0.0f, 140.0f}, {48.0f, 48.0f});
-    arrow->AddComponent<skid::ui::Image>()->SetColor(HINT_ARROW_COLOUR);
+    // A downward arrow over the button, drawn as a stack of bars narrowing to its point.
+    skid::GameObject* arrow = Element(root, "HintArrow", HINT_ARROW_POSITION, HINT_ARROW_SIZE);
+    for (int bar = 0; bar < HINT_ARROW_BARS; ++bar) {
+        const float height = HINT_ARROW_SIZE.y / HINT_ARROW_BARS;
+        const float width = HINT_ARROW_SIZE.x * static_cast<float>(HINT_ARROW_BARS - bar) / HINT_ARROW_BARS;
+        const float y = HINT_ARROW_SIZE.y * 0.5f - height * (static_cast<float>(bar) + 0.5f);
+        Element(*arrow, "Bar", {0.0f, y}, {width, height})
+            ->AddComponent<skid::ui::Image>()
+            ->SetColor(HINT_ARROW_COLOUR);
+    }
     arrow->SetActive(false);
     fields.ftueUpgradeArrow = arrow;
     fields.uiAnimator = uiAnimator;
