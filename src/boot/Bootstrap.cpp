@@ -115,8 +115,7 @@ void Bootstrap::InitCore() {
     m_coreUI = std::make_unique<UI::CoreUI>(scene, m_config.coreUIInterface);
     m_useStatsManager->SetCanvasPlacementReader(UI::CoreUI::ReadCanvasPlacement);
     m_useStatsManager->SetOtherCanvasesProvider([] {
-        const ::UI::ScreenManager* screens =
-            ::UI::ScreenManager::HasInstance() ? ::UI::ScreenManager::Instance() : nullptr;
+        const ::UI::ScreenManager* screens = ::UI::ScreenManager::Find();
         skid::ui::Canvas* canvas = screens ? screens->GetCanvas() : nullptr;
         return canvas ? std::vector<skid::GameObject*>{&canvas->GetGameObject()}
                       : std::vector<skid::GameObject*>{};

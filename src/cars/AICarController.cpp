@@ -97,8 +97,8 @@ void AICarController::FollowSpline() {
     const float tf = spline->GetNearestTf(spline->GetTransform().InverseTransformPoint(position));
     const float distance = spline->TfToDistance(tf);
 
-    if (ObstacleManager::HasInstance()) {
-        ObstacleManager& obstacles = *ObstacleManager::Instance();
+    if (ObstacleManager* found = ObstacleManager::Find()) {
+        ObstacleManager& obstacles = *found;
         float wanted = obstacles.AIAvoidObstacles(distance, m_trackSidewaysOffset);
         // A deliberate second query, beyond the one rule of asking from the lane offset: while its
         // lane is blocked the car looks for the clear offset nearest to where it is steering now,

@@ -161,9 +161,10 @@ void AICarManager::FillTrack() {
     const int32_t level = GameManager::GetCurrentlevel();
     const float ratio = AISpeedRatioForLevel(level);
     const float speed = AISpeed(level);
-    const GameController* controller = GameController::HasInstance() ? GameController::Instance() : nullptr;
+    const GameController* controller = GameController::Find();
     const skid::Spline* spline = controller ? controller->GetTrackSpline() : nullptr;
-    const TrackData* track = TrackManager::HasInstance() ? TrackManager::Instance()->GetCurrent() : nullptr;
+    const TrackManager* tracks = TrackManager::Find();
+    const TrackData* track = tracks ? tracks->GetCurrent() : nullptr;
     if (!spline || !track) {
         skid::Log::Error("opponents: no race spline or current track; no field this race");
         return;
@@ -196,7 +197,7 @@ float AICarManager::PastJumps(const skid::Spline& spline, float distance) const 
 }
 
 Car* AICarManager::SpawnCar(float spawnTF, bool isOpponent, float speed) {
-    const GameController* controller = GameController::HasInstance() ? GameController::Instance() : nullptr;
+    const GameController* controller = GameController::Find();
     skid::Spline* spline = controller ? controller->GetTrackSpline() : nullptr;
     if (!spline || spline->ControlPointCount() < 2) return nullptr;
 

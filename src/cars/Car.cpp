@@ -32,10 +32,11 @@ namespace QNGameplay {
 
 namespace {
 const TrackData* CurrentTrack() {
-    return TrackManager::HasInstance() ? TrackManager::Instance()->GetCurrent() : nullptr;
+    const TrackManager* tracks = TrackManager::Find();
+    return tracks ? tracks->GetCurrent() : nullptr;
 }
 const skid::Spline* RaceSpline() {
-    const GameController* controller = GameController::HasInstance() ? GameController::Instance() : nullptr;
+    const GameController* controller = GameController::Find();
     return controller ? controller->GetTrackSpline() : nullptr;
 }
 bool DrivesForward(Car::CarState state) {
@@ -195,7 +196,8 @@ void Car::Boost(float boostAmount) {
         body->SetVelocity(velocity);
     }
     body->SetAngularVelocity(glm::vec3(0.0f));
-    if (CameraController::HasInstance()) CameraController::Instance()->LagCameraBriefly(BOOST_CAMERA_LAG);
+    if (auto* cameraController = CameraController::Find())
+        cameraController->LagCameraBriefly(BOOST_CAMERA_LAG);
 }
 
 void Car::ControllerSetDirection(float direction) {
@@ -339,13 +341,13 @@ float Car::CurrentTopSpeed() const {
 float Car::SpeedUpgradeValue() const {
     // Without the upgrade registered there is no value to read (it would read 0 and the car could
     // never move): the designer's top speed stands in.
-    const UpgradeManager* upgrades = UpgradeManager::HasInstance() ? UpgradeManager::Instance() : nullptr;
+    const UpgradeManager* upgrades = UpgradeManager::Find();
     if (!upgrades || !upgrades->IsRegistered(GameManager::UPGRADE_SPEED)) return m_tuning.topSpeed;
     return upgrades->GetValue(GameManager::UPGRADE_SPEED, UpgradeManager::CURRENT_LEVEL);
 }
 
 void Car::ShowSelectedCarModel() {
-    const CarUnlockManager* cars = CarUnlockManager::HasInstance() ? CarUnlockManager::Instance() : nullptr;
+    const CarUnlockManager* cars = CarUnlockManager::Find();
     const std::string model = cars ? cars->GetCurrentCarModel() : std::string();
     if (!model.empty()) SetCarVisual(model);
 }
@@ -395,10 +397,10 @@ void Car::CheckForFinish() {
     const TrackData* track = CurrentTrack();
     if (!track || !(track->finishTF < m_nearestSplineTF)) return;
     m_carState = CarState::FINISHED;
-    GameController* controller = GameController::HasInstance() ? GameController::Instance() : nullptr;
+    GameController* controller = GameController::Find();
     if (m_isPlayer) {
         if (controller) controller->FinishedRace();
-        if (CameraController::HasInstance()) CameraController::Instance()->ZoomInAtFinish();
+        if (auto* cameraController = CameraController::Find()) cameraController->ZoomInAtFinish();
         RaceSounds::Play(RaceSounds::FINISH);
     }
     if (controller) {
@@ -418,7 +420,7 @@ void Car::RefreshNearestSplineTF() {
 
 void Car::CheckForFalling() {
     if (m_carState == CarState::FALLING) return;
-    const GameController* controller = GameController::HasInstance() ? GameController::Instance() : nullptr;
+    const GameController* controller = GameController::Find();
     if (!controller || !controller->CarHasFallenOff(*this)) return;
     const bool finished = m_carState == CarState::FINISHED;
     m_carState = CarState::FALLING;
@@ -440,7 +442,7 @@ skid::Coroutine Car::PlayerFallSequence(bool finished) {
         co_return;
     }
     co_await skid::WaitSeconds{FALL_SEQUENCE_STEP};
-    if (GameController::HasInstance()) GameController::Instance()->RestartRaceAfterFall();
+    if (auto* gameController = GameController::Find()) gameController->RestartRaceAfterFall();
 }
 
 skid::Coroutine Car::OpponentFallSequence() {

@@ -107,7 +107,7 @@ void FlickController::Drag(const glm::vec2& pointer) {
     if (!m_touching) {
         m_touchDownPos = pointer;
         m_touching = true;
-        if (CameraController::HasInstance()) CameraController::Instance()->ClearBoostLag();
+        if (auto* cameraController = CameraController::Find()) cameraController->ClearBoostLag();
     }
     const glm::vec2 drag = pointer - m_touchDownPos;
     const float length = glm::length(drag);
@@ -134,9 +134,9 @@ void FlickController::Drag(const glm::vec2& pointer) {
 
 void FlickController::Release() {
     Car* car = GetCar();
+    const FTUEManager* tutorial = FTUEManager::Find();
     const bool tutorialAllows =
-        !FTUEManager::TutorialIsActive() ||
-        (FTUEManager::HasInstance() && FTUEManager::Instance()->IsBoostArrowMatched());
+        !FTUEManager::TutorialIsActive() || (tutorial && tutorial->IsBoostArrowMatched());
     if (!car || !tutorialAllows || car->State() == Car::CarState::WAITING_FOR_START) return;
 
     const bool canFlick =
@@ -160,12 +160,13 @@ void FlickController::Release() {
 }
 
 void FlickController::SendFieldOfViewMultiplier(float multiplier) const {
-    if (CameraController::HasInstance()) CameraController::Instance()->SetFieldOfViewMultiplier(multiplier);
+    if (auto* cameraController = CameraController::Find())
+        cameraController->SetFieldOfViewMultiplier(multiplier);
 }
 
 float FlickController::CameraYaw() {
-    if (!CameraController::HasInstance()) return 0.0f;
-    return CameraController::Instance()->GetTransform().GetEulerAngles().y;
+    const CameraController* camera = CameraController::Find();
+    return camera ? camera->GetTransform().GetEulerAngles().y : 0.0f;
 }
 
 }  // namespace QNGameplay

@@ -24,7 +24,7 @@ namespace QNGameplay {
 namespace {
 float BonusCoinsValue() {
     // Without the upgrade there is no bonus: the crate pays its plain coins.
-    const UpgradeManager* upgrades = UpgradeManager::HasInstance() ? UpgradeManager::Instance() : nullptr;
+    const UpgradeManager* upgrades = UpgradeManager::Find();
     if (!upgrades || !upgrades->IsRegistered(GameManager::UPGRADE_BONUS_COINS)) return 1.0f;
     return upgrades->GetValue(GameManager::UPGRADE_BONUS_COINS, UpgradeManager::CURRENT_LEVEL);
 }

@@ -26,7 +26,8 @@ glm::vec2 Enemy::DriveForces(const Tuning& tuning, float forwardSpeed, float sid
 
 void Enemy::OnStart() {
     m_rigidBody = GetComponent<skid::Rigidbody>();
-    if (!m_playerCar && GameController::HasInstance()) m_playerCar = GameController::Instance()->GetCar();
+    if (!m_playerCar)
+        if (GameController* controller = GameController::Find()) m_playerCar = controller->GetCar();
     m_enemyState = EnemyState::DRIVING;
     if (GetEngine().GetRandom().Value() < HOP_CHANCE)
         if (skid::Rigidbody* body = m_rigidBody.Get())

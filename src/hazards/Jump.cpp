@@ -79,8 +79,8 @@ bool Jump::TryLaunch(skid::Collider& collider) {
 }
 
 void Jump::IgnoreWalls(Car& car, bool ignore) {
-    if (!TrackSplineCreator::HasInstance()) return;
-    TrackSplineCreator* track = TrackSplineCreator::Instance();
+    TrackSplineCreator* track = TrackSplineCreator::Find();
+    if (!track) return;
     std::vector<skid::Collider*> colliders;
     CollectColliders(car.GetGameObject(), colliders);
     for (skid::Collider* collider : colliders) track->IgnoreWallCollision(*collider, ignore);

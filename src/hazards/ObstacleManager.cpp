@@ -58,7 +58,7 @@ void ObstacleManager::Generate() {
 
 skid::Coroutine ObstacleManager::SpawnFinishingLine() {
     co_await skid::NextFrame{};
-    const TrackManager* tracks = TrackManager::HasInstance() ? TrackManager::Instance() : nullptr;
+    const TrackManager* tracks = TrackManager::Find();
     const TrackData* track = tracks ? tracks->GetCurrent() : nullptr;
     const skid::Spline* spline = GetTrackSpline();
     if (!track || !spline) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include "platform/engine/StaticResets.h"
 
 namespace QNGameplay {
 
@@ -34,6 +35,8 @@ public:
 
 private:
     static inline int32_t s_cachedCoins = 0;
+    static void ResetStatics() { s_cachedCoins = 0; }
+    static inline const bool s_resetRegistered = skid::StaticResets::Register("CoinUtils", &ResetStatics);
 };
 
 }  // namespace QNGameplay

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/StaticResets.h"
 #include "platform/events/Event.h"
 #include "platform/scene/MonoSingleton.h"
 #include "ui/screens/ScreenID.h"
@@ -61,6 +62,8 @@ private:
     void OnGameSettingsUpdated();
 
     static inline skid::PreferenceStore* s_preferences = nullptr;
+    static void ResetStatics() { s_preferences = nullptr; }
+    static inline const bool s_resetRegistered = skid::StaticResets::Register("GameManager", &ResetStatics);
     std::string m_bootScreen;
     skid::Connection m_onGameSettingsUpdated;
 };

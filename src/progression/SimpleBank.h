@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/StaticResets.h"
 #include "platform/events/Event.h"
 #include "platform/scene/MonoSingleton.h"
 
@@ -18,6 +19,9 @@ public:
 
     // The new balance, after every change (and after adding 0, which refreshes every display).
     static inline skid::Event<int64_t> MoneyValueChanged;
+    static void ClearMoneyValueChanged() { MoneyValueChanged.Clear(); }
+    static inline const bool s_resetRegistered =
+        skid::StaticResets::Register("SimpleBank", &ClearMoneyValueChanged);
 
     // Loads the balance and pays a race reward that the last run held and never paid (the game
     // was quit or killed on the results screen).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/StaticResets.h"
 #include "platform/events/Event.h"
 
 #include <string>
@@ -17,6 +18,11 @@ public:
 
     static inline skid::Event<const std::string&> CosmeticUnlocked;
     static inline skid::Event<const std::string&> CosmeticEquipped;
+    static void ClearEvents() {
+        CosmeticUnlocked.Clear();
+        CosmeticEquipped.Clear();
+    }
+    static inline const bool s_resetRegistered = skid::StaticResets::Register("UnlockManager", &ClearEvents);
 
     // A fresh install owns and uses only the default.
     void ConfigureSystem(const std::string& defaultCosmetic);

@@ -48,6 +48,8 @@ float ManualEntry(const std::vector<float>& entries, int32_t level) {
     return entries[index];
 }
 
+// The unknown upgrade names already logged.
+std::set<std::string> s_reported;
 }  // namespace
 
 void UpgradeManager::Init() {
@@ -130,7 +132,7 @@ void UpgradeManager::RegisterOfflineEarnings(
 
 void UpgradeManager::UpdateUpgrade(const std::string& upgradeName,
                                    const QNSettings::UpgradeSettings* upgradeData) {
-    const size_t* index = Find(upgradeName);
+    const size_t* index = IndexOf(upgradeName);
     if (!index) return;
     m_upgradeData[*index] = FromSettings(upgradeData, true);
 }
@@ -141,11 +143,15 @@ void UpgradeManager::Configure(bool useLocalisedStrings) {
     if (m_hasOfflineEarnings) CheckOfflineEarnings();
 }
 
-const size_t* UpgradeManager::Find(const std::string& upgradeName) const {
+void UpgradeManager::ResetStatics() {
+    UpgradeUpgraded.Clear();
+    s_reported.clear();
+}
+
+const size_t* UpgradeManager::IndexOf(const std::string& upgradeName) const {
     auto found = m_upgradeIndex.find(upgradeName);
     if (found != m_upgradeIndex.end()) return &found->second;
     // Read every frame by the car: one line per name is enough.
-    static std::set<std::string> s_reported;
     if (s_reported.insert(upgradeName).second)
         skid::Log::Error("upgrade \"{}\" was never registered; it reads as level 0 with nothing to give",
                          upgradeName);
@@ -153,12 +159,12 @@ const size_t* UpgradeManager::Find(const std::string& upgradeName) const {
 }
 
 const UpgradeData* UpgradeManager::Data(const std::string& upgradeName) const {
-    const size_t* index = Find(upgradeName);
+    const size_t* index = IndexOf(upgradeName);
     return index ? &m_upgradeData[*index] : nullptr;
 }
 
 int32_t UpgradeManager::GetLevel(const std::string& upgradeName) const {
-    const size_t* index = Find(upgradeName);
+    const size_t* index = IndexOf(upgradeName);
     return index ? m_upgradeLevel[*index] : 0;
 }
 
@@ -283,7 +289,7 @@ bool UpgradeManager::GetFreeUpgradeAfterUpgrading(const std::string& upgradeName
 }
 
 void UpgradeManager::Upgrade(const std::string& upgradeName, bool videoReward) {
-    const size_t* index = Find(upgradeName);
+    const size_t* index = IndexOf(upgradeName);
     if (!index) return;
     const int64_t cost = GetCost(upgradeName);
     int32_t& level = m_upgradeLevel[*index];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/StaticResets.h"
 #include "platform/events/Event.h"
 #include "platform/scene/MonoSingleton.h"
 #include "progression/UpgradeData.h"
@@ -32,6 +33,10 @@ public:
 
     // The name of an upgrade that has just gone up a level.
     static inline skid::Event<const std::string&> UpgradeUpgraded;
+    // Drops UpgradeUpgraded's subscribers and forgets which unknown names were reported.
+    static void ResetStatics();
+    static inline const bool s_resetRegistered =
+        skid::StaticResets::Register("UpgradeManager", &ResetStatics);
 
     void Init() override;
 
@@ -90,7 +95,7 @@ public:
 
 private:
     // The upgrade's index; none (with one log line) for a name never registered.
-    const size_t* Find(const std::string& upgradeName) const;
+    const size_t* IndexOf(const std::string& upgradeName) const;
     const UpgradeData* Data(const std::string& upgradeName) const;
     int32_t ResolveLevel(const std::string& upgradeName, int32_t level) const;
     std::string Localise(const std::string& key) const;

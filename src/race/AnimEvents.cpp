@@ -11,7 +11,7 @@ void AnimEvents::CountDown() {
 
 void AnimEvents::StartCarDriving() {
     RaceSounds::Play(RaceSounds::START_RACE);
-    if (GameController::HasInstance()) GameController::Instance()->RaceStarted();
+    if (auto* gameController = GameController::Find()) gameController->RaceStarted();
 }
 
 }  // namespace QNGameplay

@@ -88,9 +88,10 @@ void Autopilot::OnUpdate() {
         return;
     }
     m_waitingFor.clear();
-    UI::ScreenManager* screens = UI::ScreenManager::HasInstance() ? UI::ScreenManager::Instance() : nullptr;
+    UI::ScreenManager* screens = UI::ScreenManager::Find();
     const UI::Screen* screen = screens ? screens->GetCurrentScreen() : nullptr;
-    Car* car = GameController::HasInstance() ? GameController::Instance()->GetCar() : nullptr;
+    GameController* controller = GameController::Find();
+    Car* car = controller ? controller->GetCar() : nullptr;
     if (screen && screen->GetScreenID() == UI::ScreenID::GAMEPLAY_SCREEN && car) Drive(*car);
 }
 
@@ -103,7 +104,7 @@ skid::GameObject* Autopilot::ControlToTap() const {
                 return &button->GetGameObject();
         return nullptr;
     }
-    UI::ScreenManager* screens = UI::ScreenManager::HasInstance() ? UI::ScreenManager::Instance() : nullptr;
+    UI::ScreenManager* screens = UI::ScreenManager::Find();
     UI::Screen* screen = screens ? screens->GetCurrentScreen() : nullptr;
     const char* action = screen ? ActionOf(*screen) : nullptr;
     if (!action) return nullptr;
@@ -147,9 +148,8 @@ bool Autopilot::WantsToFlick(const Car& car, const glm::vec3& aim) const {
 
 void Autopilot::Flick(const Car& car, const glm::vec3& aim) {
     const float heading = skid::Rotation::Yaw(aim - car.GetTransform().GetPosition());
-    const float cameraYaw = CameraController::HasInstance()
-                                ? CameraController::Instance()->GetTransform().GetEulerAngles().y
-                                : 0.0f;
+    const CameraController* camera = CameraController::Find();
+    const float cameraYaw = camera ? camera->GetTransform().GetEulerAngles().y : 0.0f;
     const glm::vec2 drag = DragForHeading(heading, cameraYaw, m_style.dragLength);
     // From the middle of the screen, over a few frames, as a thumb drags.
     const skid::ui::Canvas* canvas = GetScene().FindObjectOfType<skid::ui::Canvas>();

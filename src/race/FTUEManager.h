@@ -20,8 +20,14 @@ public:
     glm::vec3 GetDirection() const { return glm::vec3(0.0f); }
 
     // The questions other race parts ask, answered without creating the manager.
-    static bool TutorialIsActive() { return HasInstance() && Instance()->IsActive(); }
-    static bool MainPopupIsActive() { return HasInstance() && Instance()->IsMainFTUEActive(); }
+    static bool TutorialIsActive() {
+        const FTUEManager* manager = Find();
+        return manager && manager->IsActive();
+    }
+    static bool MainPopupIsActive() {
+        const FTUEManager* manager = Find();
+        return manager && manager->IsMainFTUEActive();
+    }
 };
 
 }  // namespace QNGameplay

@@ -10,7 +10,8 @@
 namespace QNGameplay {
 
 void FinishConfetti::OnUpdate() {
-    const Car* car = GameController::HasInstance() ? GameController::Instance()->GetCar() : nullptr;
+    const GameController* controller = GameController::Find();
+    const Car* car = controller ? controller->GetCar() : nullptr;
     const bool finished = car && car->State() == Car::CarState::FINISHED;
     const bool justFinished = finished && !m_carFinished;
     m_carFinished = finished;

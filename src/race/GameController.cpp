@@ -51,11 +51,13 @@ glm::quat OrientationWith(const skid::Spline& spline, float tf, skid::SplineInte
 }
 
 const TrackData* CurrentTrack() {
-    return TrackManager::HasInstance() ? TrackManager::Instance()->GetCurrent() : nullptr;
+    const TrackManager* tracks = TrackManager::Find();
+    return tracks ? tracks->GetCurrent() : nullptr;
 }
 
 int32_t UpgradeLevel(const char* upgrade) {
-    return UpgradeManager::HasInstance() ? UpgradeManager::Instance()->GetLevel(upgrade) : 0;
+    const UpgradeManager* upgrades = UpgradeManager::Find();
+    return upgrades ? upgrades->GetLevel(upgrade) : 0;
 }
 }  // namespace
 
@@ -124,9 +126,10 @@ void GameController::StartCountdown() {
     StopCoroutine(m_splineSetUp);
     m_levelNumberSequence = StartCoroutine(LevelNumberSequence());
     m_splineSetUp = StartCoroutine(SplineDependentSetUp());
-    if (ObstacleManager::HasInstance()) ObstacleManager::Instance()->Generate();
+    if (auto* obstacleManager = ObstacleManager::Find()) obstacleManager->Generate();
     if (m_camera) m_camera->SetUpForStartLine();
-    if (!FTUEManager::TutorialIsActive() && AICarManager::HasInstance()) AICarManager::Instance()->Generate();
+    if (!FTUEManager::TutorialIsActive())
+        if (AICarManager* opponents = AICarManager::Find()) opponents->Generate();
 }
 
 skid::Coroutine GameController::LevelNumberSequence() {
@@ -155,8 +158,8 @@ skid::Coroutine GameController::SplineDependentSetUp() {
         return spline && spline->IsInitialized();
     }};
     Car* car = GetCar();
-    if (car && ObstacleManager::HasInstance())
-        ObstacleManager::Instance()->AddPlayerCarObstacle(car->GetGameObject());
+    ObstacleManager* obstacles = ObstacleManager::Find();
+    if (car && obstacles) obstacles->AddPlayerCarObstacle(car->GetGameObject());
 }
 
 void GameController::UpdateCar() {
@@ -174,7 +177,7 @@ skid::Coroutine GameController::UpdateCarFrameWait() {
 void GameController::PlaceCarAndBarriers() {
     const skid::Spline* spline = GetTrackSpline();
     if (!spline || spline->ControlPointCount() < 2) return;
-    const TrackManager* tracks = TrackManager::HasInstance() ? TrackManager::Instance() : nullptr;
+    const TrackManager* tracks = TrackManager::Find();
     const TrackData* track = tracks ? tracks->GetCurrent() : nullptr;
     const float startTF = track ? track->startTF : 0.0f;
 
@@ -236,7 +239,7 @@ void GameController::ResetRace() {
 }
 
 float GameController::GetTrackWidth() {
-    TrackManager* tracks = TrackManager::HasInstance() ? TrackManager::Instance() : nullptr;
+    TrackManager* tracks = TrackManager::Find();
     const TrackData* track = tracks != nullptr ? tracks->GetCurrent() : nullptr;
     return track != nullptr ? track->width : 0.0f;
 }
@@ -323,9 +326,10 @@ void GameController::SendGameOverStats(const RaceResult& result) const {
     params.Set("bonus_level", UpgradeLevel(GameManager::UPGRADE_BONUS_COINS));
     params.Set("offline_level", UpgradeLevel(GameManager::UPGRADE_OFFLINE_EARNINGS));
     params.Set("currency_earned", result.coins);
-    params.Set("theme_id", ThemeManager::HasInstance() ? ThemeManager::Instance()->GetCurrentThemeID() : "");
-    const CarData* car =
-        CarUnlockManager::HasInstance() ? CarUnlockManager::Instance()->GetEquippedCosmetic() : nullptr;
+    const ThemeManager* themes = ThemeManager::Find();
+    params.Set("theme_id", themes ? themes->GetCurrentThemeID() : "");
+    const CarUnlockManager* cars = CarUnlockManager::Find();
+    const CarData* car = cars ? cars->GetEquippedCosmetic() : nullptr;
     params.Set("cosmetic_id", car ? car->clientID : "");
     QNCore::Tessam::SendEvent(GAME_OVER_STATS_EVENT, params);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/StaticResets.h"
 #include "platform/events/Event.h"
 
 namespace QNGameplay {
@@ -38,6 +39,7 @@ public:
         RaceOver.Clear();
         RestartedGame.Clear();
     }
+    static inline const bool s_resetRegistered = skid::StaticResets::Register("GameplayEvents", &ClearAll);
 };
 
 }  // namespace QNGameplay

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/StaticResets.h"
 #include "platform/events/Event.h"
 #include "platform/scene/MonoSingleton.h"
 
@@ -35,6 +36,11 @@ public:
 
 private:
     static inline std::vector<RankedPlayer*> s_ranking;
+    static void ResetStatics() {
+        s_ranking.clear();
+        RankingChanged.Clear();
+    }
+    static inline const bool s_resetRegistered = skid::StaticResets::Register("Ranking", &ResetStatics);
     bool m_scoreChanged = false;
 };
 

@@ -53,8 +53,8 @@ void UnitHUD::OnLateUpdate() {
     }
     if (!m_canvas) m_canvas = GetGameObject().GetComponentInParent<skid::ui::Canvas>();
     const skid::ui::Canvas* canvas = m_canvas.Get();
-    const skid::Camera* camera =
-        GameController::HasInstance() ? GameController::Instance()->Camera() : nullptr;
+    const GameController* controller = GameController::Find();
+    const skid::Camera* camera = controller ? controller->Camera() : nullptr;
     if (!canvas || !camera) return;
     const glm::vec3 world = target->GetTransform().GetPosition();
     m_depth = camera->WorldToViewportPoint(world).z;

@@ -89,8 +89,9 @@ uint64_t GameStateHash(skid::Scene& scene) {
     const skid::TimeState& time = scene.GetEngine().GetTimeState();
     digest.Add(time.frameCount);
     digest.Add(time.fixedStepCount);
-    if (QNGameplay::GameController::HasInstance())
-        if (const QNGameplay::Car* car = QNGameplay::GameController::Instance()->GetCar()) {
+    const QNGameplay::GameController* controller = QNGameplay::GameController::Find();
+    if (controller)
+        if (const QNGameplay::Car* car = controller->GetCar()) {
             const skid::Transform& transform = car->GetTransform();
             digest.Add(transform.GetPosition());
             digest.Add(transform.GetRotation());
@@ -101,7 +102,7 @@ uint64_t GameStateHash(skid::Scene& scene) {
         digest.Add(player->GetName());
         digest.Add(player->Points());
     }
-    if (QNGameplay::SimpleBank::HasInstance()) digest.Add(QNGameplay::SimpleBank::Instance()->Money());
+    if (const QNGameplay::SimpleBank* bank = QNGameplay::SimpleBank::Find()) digest.Add(bank->Money());
     digest.Add(QNGameplay::TrackManager::GetIndex());
     return digest.Value();
 }

@@ -238,7 +238,7 @@ RaceObjects BuildRaceObjects(skid::Scene& scene) {
     RegisterRaceTemplates(scene.GetEngine().GetResources());
     RaceObjects made;
     // The car unlocks say which model the player's car wears; a race scene loaded on its own brings them.
-    if (!QNGameplay::CarUnlockManager::HasInstance()) {
+    if (!QNGameplay::CarUnlockManager::Find()) {
         RegisterCarUnlockTemplates(scene.GetEngine().GetResources());
         CreateCarUnlockManager(scene);
     }

@@ -160,8 +160,7 @@ TrackObjects BuildTrackObjects(skid::Scene& scene) {
         controller->SetTrackSpline(made.spline);
         controller->SetTrackExtruder(made.extruder);
     }
-    if (QNGameplay::TrackManager::HasInstance())
-        QNGameplay::TrackManager::Instance()->SetTrackBuilder(made.creator);
+    if (auto* trackManager = QNGameplay::TrackManager::Find()) trackManager->SetTrackBuilder(made.creator);
     return made;
 }
 

@@ -39,7 +39,7 @@ void GameScreen::Configure(const Fields& fields) {
 }
 
 GameScreen* GameScreen::GetGameScreen() {
-    UI::ScreenManager* screens = UI::ScreenManager::HasInstance() ? UI::ScreenManager::Instance() : nullptr;
+    UI::ScreenManager* screens = UI::ScreenManager::Find();
     return screens ? dynamic_cast<GameScreen*>(screens->GetCurrentScreen()) : nullptr;
 }
 
@@ -59,19 +59,20 @@ void GameScreen::OnCreate() {
 }
 
 void GameScreen::OnStart() {
-    if (AICarManager::HasInstance()) AICarManager::Instance()->PopulateGameScreenHUD(GetAIHUDTransform());
+    if (auto* aICarManager = AICarManager::Find()) aICarManager->PopulateGameScreenHUD(GetAIHUDTransform());
     if (FTUEManager::TutorialIsActive()) ShowMainFTUE();
 }
 
 void GameScreen::OnUpdate() {
-    if (m_positionNumber && GameController::HasInstance())
-        m_positionNumber->UpdatePosition(GameController::Instance()->GetCurrentPosition());
+    const GameController* controller = GameController::Find();
+    if (m_positionNumber && controller) m_positionNumber->UpdatePosition(controller->GetCurrentPosition());
     ShowFellOffWhenThePlayerFalls();
 }
 
 void GameScreen::ShowFellOffWhenThePlayerFalls() {
     if (!m_racing || IsShown(m_fellOffMessage)) return;
-    const Car* car = GameController::HasInstance() ? GameController::Instance()->GetCar() : nullptr;
+    const GameController* controller = GameController::Find();
+    const Car* car = controller ? controller->GetCar() : nullptr;
     if (!car || car->State() != Car::CarState::FALLING) return;
     // Shown until the race starts again on a fresh game screen.
     SetShown(m_fellOffMessage, true);
@@ -80,7 +81,8 @@ void GameScreen::ShowFellOffWhenThePlayerFalls() {
 
 bool GameScreen::CanPause() const {
     if (!m_racing || QNCore::UI::PopUpBase::IsTherePopupActive()) return false;
-    const Car* car = GameController::HasInstance() ? GameController::Instance()->GetCar() : nullptr;
+    const GameController* controller = GameController::Find();
+    const Car* car = controller ? controller->GetCar() : nullptr;
     if (!car) return false;
     switch (car->State()) {
         case Car::CarState::WAITING_FOR_INPUT:

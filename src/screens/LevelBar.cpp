@@ -26,7 +26,7 @@ void LevelBar::OnStart() {
     if (m_levelNumber)
         m_levelNumber->SetText(QNCore::Tessam::GetLocalisedText(
             LEVEL_KEY, {std::to_string(skid::SaturatingAdd(TrackManager::GetIndex(), m_levelOffset))}));
-    if (GameController::HasInstance()) m_playerCar = GameController::Instance()->GetCar();
+    if (GameController* controller = GameController::Find()) m_playerCar = controller->GetCar();
 }
 
 void LevelBar::OnUpdate() {

@@ -75,8 +75,8 @@ void LevelCompleteScreen::OnCollectPressed() {
     if (m_collected) return;
     m_collected = true;
     if (SimpleBank* bank = SimpleBank::Instance()) bank->PayReward(m_moneyToGive);
-    if (GameController::HasInstance()) GameController::Instance()->ResetRace();
-    if (m_finishedState == RaceHelpers::FinishedState::LOST || !CarUnlockManager::HasInstance()) {
+    if (auto* gameController = GameController::Find()) gameController->ResetRace();
+    if (m_finishedState == RaceHelpers::FinishedState::LOST || !CarUnlockManager::Find()) {
         Continue();
         return;
     }
@@ -90,7 +90,7 @@ void LevelCompleteScreen::OnRetryPressed() {
     if (SimpleBank* bank = SimpleBank::Instance()) bank->PayReward(m_moneyToGive);
     // The lost race left the track index where it was: the race that starts is the same track's,
     // from the start line once the rebuilt track has the car on it.
-    if (GameController::HasInstance()) GameController::Instance()->RestartRaceAfterFall();
+    if (auto* gameController = GameController::Find()) gameController->RestartRaceAfterFall();
 }
 
 void LevelCompleteScreen::Continue() {

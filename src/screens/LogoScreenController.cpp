@@ -50,8 +50,9 @@ skid::Coroutine LogoScreenController::ShowCarNextFrame() {
     co_await skid::NextFrame{};
     RaceSounds::PlayMusic();
     skid::GameObject* container = m_carContainer.Get();
-    if (!container || !CarUnlockManager::HasInstance()) co_return;
-    const std::string model = CarUnlockManager::Instance()->GetCurrentCarModel();
+    const CarUnlockManager* cars = CarUnlockManager::Find();
+    if (!container || !cars) co_return;
+    const std::string model = cars->GetCurrentCarModel();
     skid::GameObject* car =
         model.empty() ? nullptr : GetScene().Instantiate(model, &container->GetTransform());
     if (!car) co_return;

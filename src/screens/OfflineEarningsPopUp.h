@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/StaticResets.h"
 #include "platform/scene/Object.h"
 #include "platform/ui/Text.h"
 #include "settings/UpgradeSettings.h"
@@ -43,6 +44,9 @@ protected:
 
 private:
     static inline bool s_isShowing = false;
+    static void ResetStatics() { s_isShowing = false; }
+    static inline const bool s_resetRegistered =
+        skid::StaticResets::Register("OfflineEarningsPopUp", &ResetStatics);
 
     skid::ObjectRef<skid::ui::Text> m_amountUI;
     std::string m_earnedAmountFormat = "#,##0";

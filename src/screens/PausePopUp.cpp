@@ -39,7 +39,7 @@ void PausePopUp::OnRestartPressed() {
     Unfreeze();
     // A new race begins at normal speed whatever the paused one ran at (slow motion mid-drag).
     skid::Time::SetTimeScaleAndStep(1.0f);
-    if (GameController::HasInstance()) GameController::Instance()->RestartRaceAfterFall();
+    if (auto* gameController = GameController::Find()) gameController->RestartRaceAfterFall();
     Close();
 }
 

@@ -247,8 +247,7 @@ void UpgradeButton::OnUpdate() {
 bool UpgradeButton::TappedWhileUnusable() const {
     const skid::ui::Button* button = m_button.Get();
     if (!button || button->IsInteractable() || m_costType != CostType::MONEY || AtVisibleCap()) return false;
-    if (!skid::ui::EventSystem::HasInstance()) return false;
-    skid::ui::EventSystem* events = skid::ui::EventSystem::Current();
+    skid::ui::EventSystem* events = skid::ui::EventSystem::Find();
     if (!events || !events->IsPointerDownThisFrame()) return false;
     // The topmost thing under the pointer: a popup over the button keeps the tap.
     const skid::GameObject* hit = events->RaycastTopmost(skid::Input::Pointer().position);

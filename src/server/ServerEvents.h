@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/StaticResets.h"
 #include "platform/events/Event.h"
 
 #include <memory>
@@ -26,6 +27,7 @@ public:
         ServerRecievedCountryCode.Clear();
         PlayableAdShown.Clear();
     }
+    static inline const bool s_resetRegistered = skid::StaticResets::Register("ServerEvents", &ClearAll);
 };
 
 }  // namespace QNServer

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/StaticResets.h"
 #include "platform/events/Event.h"
 
 namespace QNSettings {
@@ -11,6 +12,8 @@ public:
 
     static void SendGameSettingsUpdatedEvent() { GameSettingsUpdated.Raise(); }
     static void ClearAll() { GameSettingsUpdated.Clear(); }
+    static inline const bool s_resetRegistered =
+        skid::StaticResets::Register("GameSettingsEvents", &ClearAll);
 };
 
 }  // namespace QNSettings

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/StaticResets.h"
 #include "platform/events/Event.h"
 #include "platform/scene/MonoSingleton.h"
 #include "track/ITrackBuilder.h"
@@ -25,6 +26,9 @@ public:
 
     // Raised after a track has been built.
     static inline skid::Event<> TrackLoaded;
+    static void ClearTrackLoaded() { TrackLoaded.Clear(); }
+    static inline const bool s_resetRegistered =
+        skid::StaticResets::Register("TrackManager", &ClearTrackLoaded);
     static void SendTrackLoaded() { TrackLoaded.Raise(); }
     [[nodiscard]] static skid::Connection SubscribeTrackLoaded(skid::Event<>::Callback callback) {
         return TrackLoaded.Subscribe(std::move(callback));

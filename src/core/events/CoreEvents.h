@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/StaticResets.h"
 #include "platform/events/Event.h"
 
 namespace QNCore::Events {
@@ -31,6 +32,7 @@ public:
         highPriorityOnApplicationQuit.Clear();
         lowPriorityOnApplicationQuit.Clear();
     }
+    static inline const bool s_resetRegistered = skid::StaticResets::Register("CoreEvents", &ClearAll);
 };
 
 }  // namespace QNCore::Events

@@ -1,5 +1,6 @@
 #include "platform/engine/Engine.h"
 
+#include "platform/engine/StaticResets.h"
 #include "platform/log/Log.h"
 
 #include <cmath>
@@ -17,6 +18,8 @@ constexpr double STEP_TOLERANCE = 1e-9;
 }  // namespace
 
 Engine::Engine(uint64_t seed) : m_random(seed), m_previous(s_current) {
+    // A session starts from the launch state; an engine nested in a running one shares its state.
+    if (!m_previous) StaticResets::ClearAll();
     m_coroutines = std::make_unique<CoroutineScheduler>(m_time);
     s_current = this;
     m_scene = std::make_unique<Scene>(*this);

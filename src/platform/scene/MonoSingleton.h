@@ -28,6 +28,8 @@ std::string TypeName() {
 //   T's full type name carrying a new T; the first time an instance is found it is kept across scene
 //   loads and its Init() runs. After the application quits no new instance is created.
 //   A T created while another is recorded destroys itself at once.
+// Find() answers the live recorded T without creating one: code that only uses a T when the scene
+// has one asks Find(); the scene builder creates each T it needs.
 // A T that overrides OnCreate without calling this one is registered on the first Instance() call.
 // The bookkeeping lives in the scene, so a new engine (each test) starts with none.
 template <typename T>
@@ -46,6 +48,17 @@ public:
             record.instance = instance;
         }
         if (instance && !record.initialized) InitializeInstance(*instance, record);
+        return instance;
+    }
+
+    // The live recorded T, or nullptr; never creates one.
+    static T* Find() {
+        Engine* engine = Engine::Current();
+        if (!engine) return nullptr;
+        Scene::SingletonRecord& record = engine->GetScene().Singleton(typeid(T));
+        T* instance = static_cast<T*>(record.instance.Get());
+        if (!instance || instance->IsDestroyRequested()) return nullptr;
+        if (!record.initialized) InitializeInstance(*instance, record);
         return instance;
     }
 

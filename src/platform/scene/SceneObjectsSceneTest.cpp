@@ -131,5 +131,18 @@ TEST(MonoSingletons, AnExistingComponentIsFoundAndEachEngineStartsFresh) {
     EXPECT_EQ(game::RaceDirector::Instance(), nullptr) << "none is created while quitting";
 }
 
+TEST(MonoSingletons, FindAnswersTheLiveInstanceAndNeverCreatesOne) {
+    Engine engine;
+    EXPECT_EQ(game::RaceDirector::Find(), nullptr);
+    EXPECT_EQ(engine.GetScene().FindObjectOfType<game::RaceDirector>(), nullptr) << "Find created one";
+
+    auto* placed = engine.GetScene().CreateGameObject("Director")->AddComponent<game::RaceDirector>();
+    EXPECT_EQ(game::RaceDirector::Find(), placed);
+    EXPECT_EQ(placed->inits, 1);
+
+    engine.GetScene().Destroy(&placed->GetGameObject());
+    EXPECT_EQ(game::RaceDirector::Find(), nullptr) << "one being destroyed is not answered";
+}
+
 }  // namespace
 }  // namespace skid

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/StaticResets.h"
 #include "platform/events/Event.h"
 
 namespace skid::ui {
@@ -11,6 +12,10 @@ public:
     static inline Event<> Pressed;
 
     static void Raise() { Pressed.Raise(); }
+
+private:
+    static void Clear() { Pressed.Clear(); }
+    static inline const bool s_resetRegistered = StaticResets::Register("SystemBack", &Clear);
 };
 
 }  // namespace skid::ui

@@ -30,8 +30,7 @@ struct Placed {
 
 // The control held down now, without creating an event system where the scene has none.
 const ui::Selectable* PressedControl() {
-    if (!ui::EventSystem::HasInstance()) return nullptr;
-    ui::EventSystem* events = ui::EventSystem::Current();
+    ui::EventSystem* events = ui::EventSystem::Find();
     return events ? events->GetPressedControl() : nullptr;
 }
 

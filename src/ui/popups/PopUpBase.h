@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/StaticResets.h"
 #include "platform/events/Event.h"
 #include "platform/log/Log.h"
 #include "platform/scene/GameObject.h"
@@ -98,6 +99,8 @@ private:
     void Uncount();
 
     static inline int s_popupsActive = 0;
+    static void ResetStatics() { s_popupsActive = 0; }
+    static inline const bool s_resetRegistered = skid::StaticResets::Register("PopUpBase", &ResetStatics);
 
     std::function<void()> m_closedcallback;
     skid::ObjectRef<UIAnimator> m_uiAnimator;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/StaticResets.h"
 #include "platform/events/Event.h"
 
 namespace QNCore::UI {
@@ -14,6 +15,7 @@ public:
         PopUpShown.Clear();
         PopUpClosed.Clear();
     }
+    static inline const bool s_resetRegistered = skid::StaticResets::Register("UIEvents", &ClearAll);
 };
 
 }  // namespace QNCore::UI

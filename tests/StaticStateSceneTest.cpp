@@ -1,0 +1,128 @@
+// State held in statics outlives an engine; every engine start clears all of it through one call.
+#include "core/events/CoreEvents.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/StaticResets.h"
+#include "platform/ui/SystemBack.h"
+#include "progression/CoinUtils.h"
+#include "progression/GameManager.h"
+#include "progression/SimpleBank.h"
+#include "progression/UnlockManager.h"
+#include "progression/UpgradeManager.h"
+#include "race/GameplayEvents.h"
+#include "race/Ranking.h"
+#include "server/ServerEvents.h"
+#include "settings/GameSettingsEvents.h"
+#include "track/TrackManager.h"
+#include "ui/popups/UIEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Statics that stay across engines on purpose, each with its reason.
+const std::map<std::string, std::string> KEPT_ACROSS_ENGINES = {
+    {"platform/engine/Engine.cpp:s_current", "the stack of running engines itself"},
+    {"platform/engine/StaticResets.cpp:s_entries", "the registry of resets"},
+    {"platform/log/Log.cpp:s_logger", "the process's logger"},
+    {"platform/window/Window.cpp:s_openWindows", "windows outlive engines; the count guards SDL's video"},
+    {"platform/physics/Collider.cpp:s_nextColliderId", "collider ids stay unique for the whole process"},
+    {"scenes/BootScene.cpp:s_projectSaveData", "a delegate without state"},
+    {"core/umbrella/Umbrella.cpp:s_instance", "the service locator, filled by start-up around the engine"},
+    {"server/BaseServer.h:s_instanceId", "request group ids stay unique for the whole process"},
+    {"boot/Bootstrap.h:s_instance", "a weak reference, empty once its object is gone"},
+    {"screens/PopupClearInterstitial.h:s_thisPopup", "a weak reference, empty once its object is gone"},
+};
+
+struct StaticState {
+    std::string where;  // "folder/File.h:name"
+    std::string owner;  // the class, after the file
+};
+
+bool IsTestFile(const fs::path& path) {
+    return path.filename().string().find("Test") != std::string::npos;
+}
+
+// Every mutable static under src/: inline static members in headers, and statics at namespace or
+// function scope named s_ in sources.
+std::vector<StaticState> MutableStatics() {
+    const fs::path src = fs::path(SKIDLINE_SOURCE_DIR) / "src";
+    const std::regex member(R"(^\s*static\s+inline\s+(?!const\b|constexpr\b)[^();]*?\b(\w+)\s*(=[^;]*)?;)");
+    // A declaration: the whole indent, an optional static, a type, then the s_ name.
+    const std::regex named(
+        R"(^[ \t]*(?![ \t])(static\s+)?(?!const\b|constexpr\b|return\b)[A-Za-z_][\w:<>,*& ]*[\s*&](s_\w+)\s*(=|;|\{))");
+    std::vector<StaticState> found;
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        const fs::path& path = entry.path();
+        const std::string ext = path.extension().string();
+        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp") || IsTestFile(path)) continue;
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::smatch match;
+            std::string name;
+            if (std::regex_search(line, match, member))
+                name = match[1];
+            else if (std::regex_search(line, match, named) && line.find("static const") == std::string::npos)
+                name = match[2];
+            if (name.empty() || name == "s_resetRegistered") continue;
+            found.push_back({fs::relative(path, src).generic_string() + ":" + name, path.stem().string()});
+        }
+    }
+    return found;
+}
+
+TEST(StaticState, EveryMutableStaticIsClearedByEachEngineStart) {
+    const std::vector<std::string> registered = skid::StaticResets::Names();
+    const std::vector<StaticState> statics = MutableStatics();
+    ASSERT_GT(statics.size(), 20u) << "the scan found too little: is the source folder right?";
+    for (const StaticState& state : statics) {
+        if (KEPT_ACROSS_ENGINES.count(state.where)) continue;
+        EXPECT_NE(std::find(registered.begin(), registered.end(), state.owner), registered.end())
+            << state.where << " outlives an engine: register " << state.owner
+            << "'s reset with skid::StaticResets (and include its header here if this test does not link it)";
+    }
+    for (const auto& [where, reason] : KEPT_ACROSS_ENGINES)
+        EXPECT_TRUE(std::any_of(statics.begin(), statics.end(),
+                                [&](const StaticState& s) { return s.where == where; }))
+            << where << " is kept on the list but no longer exists";
+}
+
+TEST(StaticState, AnEngineStartsWithEmptyHubsAndLaunchValues) {
+    std::vector<skid::Connection> connections;
+    auto listen = [&](auto& event) { connections.push_back(event.Subscribe([](auto&&...) {})); };
+    listen(QNGameplay::GameplayEvents::RaceOver);
+    listen(QNCore::Events::CoreEvents::highPriorityOnApplicationQuit);
+    listen(QNServer::ServerEvents::PlayableAdShown);
+    listen(QNCore::UI::UIEvents::PopUpShown);
+    listen(QNSettings::GameSettingsEvents::GameSettingsUpdated);
+    listen(skid::ui::SystemBack::Pressed);
+    listen(QNGameplay::SimpleBank::MoneyValueChanged);
+    listen(QNGameplay::UnlockManager::CosmeticEquipped);
+    listen(QNGameplay::UpgradeManager::UpgradeUpgraded);
+    listen(QNGameplay::TrackManager::TrackLoaded);
+    listen(QNGameplay::Ranking::RankingChanged);
+    QNGameplay::CoinUtils::SetCachedCoins(82);
+
+    skid::Engine engine;
+    for (const skid::Connection& connection : connections) EXPECT_FALSE(connection.IsConnected());
+    EXPECT_EQ(QNGameplay::CoinUtils::GetCachedCoins(), 0);
+    EXPECT_TRUE(QNGameplay::Ranking::RankedPlayers().empty());
+
+    // An engine started inside a running one shares its state.
+    QNGameplay::CoinUtils::SetCachedCoins(5);
+    skid::Engine nested;
+    EXPECT_EQ(QNGameplay::CoinUtils::GetCachedCoins(), 5);
+}
+
+}  // namespace
