@@ -6,7 +6,7 @@ PRESET ?= dev
 BUILD := build/$(PRESET)
 ARGS ?=
 
-.PHONY: play test bench format deps configure build
+.PHONY: play test bench format format-check deps configure build
 
 deps:
 	@scripts/install-deps --check >/dev/null 2>&1 || scripts/install-deps
@@ -36,3 +36,7 @@ bench: deps
 
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')
+
+# Names every file that clang-format would change and fails if there is one; CI runs it first.
+format-check:
+	clang-format --dry-run -Werror $$(git ls-files '*.h' '*.cpp')

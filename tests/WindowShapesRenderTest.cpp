@@ -241,8 +241,8 @@ TEST_P(WindowShapes, TheStartScreenAndTheRaceHUDFitTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Aspects, WindowShapes, ::testing::ValuesIn(SHAPES),
-                         [](const ::testing::TestParamInfo<Shape>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Shape>& instance) {
+                             return std::string(instance.param.name);
                          });
 
 }  // namespace

@@ -118,9 +118,12 @@ int RunHeadless(const RunOptions& options) {
                     static_cast<long long>(time.frameCount), time.time,
                     static_cast<long long>(time.fixedStepCount));
     }
-    skid::Log::Info("headless: {} races, {} frames, {:.1f} s of game time, state hash {:016x}", racesFinished,
-                    time.frameCount, time.time, QNScenes::GameStateHash(engine.GetScene()));
+    skid::Log::Info("headless: {} races, {} frames, {:.1f} s of game time", racesFinished, time.frameCount,
+                    time.time);
+    const uint64_t stateHash = QNScenes::GameStateHash(engine.GetScene());
     engine.Quit();
+    // The last line on standard error, on its own, so scripts compare runs without parsing the log.
+    std::fprintf(stderr, "state hash %016llx\n", static_cast<unsigned long long>(stateHash));
     return exitCode;
 }
 

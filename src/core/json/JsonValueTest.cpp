@@ -11,6 +11,14 @@ namespace {
 
 using Kind = JsonValue::Kind;
 
+// A prefix and a number as one name, built by appending: GCC 12 warns falsely (-Wrestrict) about
+// a one-letter literal plus a temporary string in optimised builds.
+std::string Numbered(const char* prefix, int number) {
+    std::string name(prefix);
+    name += std::to_string(number);
+    return name;
+}
+
 JsonValue Token(std::string_view token) {
     auto value = JsonValue::FromNumberToken(token);
     EXPECT_TRUE(value) << token;
@@ -148,8 +156,8 @@ TEST_P(JsonTableBySize, KeepsInsertionOrderThroughSetAndRemove) {
     JsonTable table;
     std::string expected;
     for (int i = count - 1; i >= 0; --i) {
-        table.Set("k" + std::to_string(i), i);
-        expected += "k" + std::to_string(i) + ",";
+        table.Set(Numbered("k", i), i);
+        expected += Numbered("k", i) + ",";
     }
     EXPECT_EQ(Keys(table), expected);
 
@@ -157,14 +165,14 @@ TEST_P(JsonTableBySize, KeepsInsertionOrderThroughSetAndRemove) {
     EXPECT_EQ(Keys(table), expected);
     EXPECT_EQ(table.Find("k0")->AsString(), "replaced");
 
-    EXPECT_TRUE(table.Remove("k" + std::to_string(count - 1)));  // the first member
+    EXPECT_TRUE(table.Remove(Numbered("k", count - 1)));  // the first member
     EXPECT_TRUE(table.Remove("k1"));
     EXPECT_FALSE(table.Remove("k1"));
     table.Set("k1", "again");  // a removed key comes back at the end
     ASSERT_EQ(table.Size(), static_cast<size_t>(count - 1));
     EXPECT_EQ(table.KeyAt(table.Size() - 1), "k1");
     ExpectEveryMemberFound(table);
-    EXPECT_EQ(table.Find("k" + std::to_string(count - 1)), nullptr);
+    EXPECT_EQ(table.Find(Numbered("k", count - 1)), nullptr);
 
     // A copy finds its own members, not the original's.
     JsonTable copy = table;

@@ -65,7 +65,7 @@ struct ColliderShape {
 
 template <typename T>
 struct OwnedShape final : ColliderShape {
-    explicit OwnedShape(std::unique_ptr<T> owned) : owned(std::move(owned)) { shape = this->owned.get(); }
+    explicit OwnedShape(std::unique_ptr<T> made) : owned(std::move(made)) { shape = owned.get(); }
     std::unique_ptr<T> owned;
 };
 

@@ -156,8 +156,11 @@ bool Files::WriteData(std::string_view name, std::string_view bytes) const {
     const auto path = DataPath(name);
     if (!path || !EnsurePrivateDirectory(m_dataDirectory)) return false;
 
-    std::string temporary =
-        (m_dataDirectory / ("." + std::string(name.substr(0, MAX_TEMPORARY_STEM)) + ".XXXXXX")).string();
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) about "." + a temporary string.
+    std::string stem = ".";
+    stem += name.substr(0, MAX_TEMPORARY_STEM);
+    stem += ".XXXXXX";
+    std::string temporary = (m_dataDirectory / stem).string();
     FileDescriptor file(mkostemp(temporary.data(), O_CLOEXEC));
     if (file.Get() < 0) {
         Log::Error("Files: cannot write {}: no temporary file: {}", path->string(), std::strerror(errno));

@@ -22,6 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A prefix and a number as one name, built by appending: GCC 12 warns falsely (-Wrestrict) about
+// a one-letter literal plus a temporary string in optimised builds.
+std::string Numbered(const char* prefix, size_t number) {
+    std::string name(prefix);
+    name += std::to_string(number);
+    return name;
+}
+
 // A child process that runs `body` when told to and exits with its result. It is forked when made,
 // so make it before this process opens a store: an SQLite connection must not cross a fork.
 class ChildProcess {
@@ -97,17 +105,17 @@ TEST_F(PreferenceStoreTest, KeepsEveryTypeExactlyAcrossReopen) {
     {
         PreferenceStore store(File());
         ASSERT_TRUE(store.IsOpen());
-        for (size_t i = 0; i < std::size(strings); ++i) store.SetString("s" + std::to_string(i), strings[i]);
-        for (size_t i = 0; i < std::size(ints); ++i) store.SetInt("i" + std::to_string(i), ints[i]);
-        for (size_t i = 0; i < std::size(floats); ++i) store.SetFloat("f" + std::to_string(i), floats[i]);
+        for (size_t i = 0; i < std::size(strings); ++i) store.SetString(Numbered("s", i), strings[i]);
+        for (size_t i = 0; i < std::size(ints); ++i) store.SetInt(Numbered("i", i), ints[i]);
+        for (size_t i = 0; i < std::size(floats); ++i) store.SetFloat(Numbered("f", i), floats[i]);
         ASSERT_TRUE(store.Flush());
     }
     PreferenceStore store(File());
     for (size_t i = 0; i < std::size(strings); ++i)
-        EXPECT_EQ(store.GetString("s" + std::to_string(i), "default"), strings[i]) << i;
-    for (size_t i = 0; i < std::size(ints); ++i) EXPECT_EQ(store.GetInt("i" + std::to_string(i), 7), ints[i]);
+        EXPECT_EQ(store.GetString(Numbered("s", i), "default"), strings[i]) << i;
+    for (size_t i = 0; i < std::size(ints); ++i) EXPECT_EQ(store.GetInt(Numbered("i", i), 7), ints[i]);
     for (size_t i = 0; i < std::size(floats); ++i)
-        EXPECT_EQ(std::bit_cast<uint32_t>(store.GetFloat("f" + std::to_string(i), 7.0f)),
+        EXPECT_EQ(std::bit_cast<uint32_t>(store.GetFloat(Numbered("f", i), 7.0f)),
                   std::bit_cast<uint32_t>(floats[i]))
             << floats[i];
 }
