@@ -19,6 +19,7 @@
 #include "scenes/CarUnlockTemplates.h"
 #include "scenes/EconomyTemplates.h"
 #include "scenes/ScreenTemplates.h"
+#include "scenes/ShippedScreensTestScene.h"
 #include "screens/LevelCompleteScreen.h"
 #include "screens/NewCarUnlockStage.h"
 #include "screens/PopUpNewCar.h"
@@ -43,24 +44,11 @@ using QNGameplay::SimpleBank;
 using QNGameplay::UpgradeButton;
 using QNGameplay::UpgradeManager;
 
-// Frames are 0.02 s of real time; the canvas is the 540 x 960 reference screen in pixels.
-class MenuScreensTest : public QNGameplay::testing::ProgressionTestScene {
+// The shipped screens with the shipped upgrades registered.
+class MenuScreensTest : public testing::ShippedScreensTestScene {
 protected:
-    MenuScreensTest() : m_files(SKIDLINE_ASSETS_DIR), m_texts(m_files) {
-        m_texts.Initialise("en");
-        QNCore::Umbrella& umbrella = QNCore::Umbrella::Instance();
-        umbrella.InitialiseLocalisationUmbrella(&m_texts);
-        umbrella.InitialiseAudioUmbrella(&m_audio);
-        umbrella.InitialiseAdsUmbrella(&m_recordingAds);
-        skid::Resources& resources = m_engine.GetResources();
-        RegisterEconomyTemplates(resources);
-        RegisterCarUnlockTemplates(resources);
-        RegisterScreenTemplates(resources);
-        auto* canvas = m_engine.GetScene().CreateGameObject("Canvas")->AddComponent<skid::ui::Canvas>();
-        UI::ScreenManager::Instance()->SetRootCanvas(canvas);
+    MenuScreensTest() {
         skid::ui::EventSystem::Current();
-        SimpleBank::Instance();
-        CreateCarUnlockManager(m_engine.GetScene());
         QNGameplay::GameController::Instance();
         UpgradeManager* upgrades = UpgradeManager::Instance();
         const auto& sections = *m_settings.document->upgrades;
@@ -71,14 +59,6 @@ protected:
         upgrades->Configure(true);
     }
 
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i) m_engine.Tick(0.02);
-    }
-    skid::GameObject* OnScreen(const std::string& path) const {
-        const UI::Screen* screen = UI::ScreenManager::Instance()->GetCurrentScreen();
-        skid::Transform* found = screen ? screen->GetTransform().Find(path) : nullptr;
-        return found ? &found->GetGameObject() : nullptr;
-    }
     skid::ui::Rect RectOf(const skid::GameObject& object) const {
         const auto rect = skid::ui::UILayout::ScreenRect(object);
         EXPECT_TRUE(rect.has_value()) << object.GetName();
@@ -102,11 +82,6 @@ protected:
 
     static constexpr const char* SPEED = "UpgradeButtonSpeed";  // the copies take their template's last part
     static constexpr const char* BONUS = "UpgradeButtonBonusCoins";
-
-    skid::Files m_files;
-    QNLocalisation::TextManager m_texts;
-    QNCore::RecordingAudio m_audio;
-    QNGameplay::testing::RecordingAds m_recordingAds;
 };
 
 bool Inside(const skid::ui::Rect& inner, const skid::ui::Rect& outer) {

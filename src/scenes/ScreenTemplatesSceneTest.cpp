@@ -20,6 +20,7 @@
 #include "race/Ranking.h"
 #include "scenes/CarUnlockTemplates.h"
 #include "scenes/EconomyTemplates.h"
+#include "scenes/ShippedScreensTestScene.h"
 #include "screens/GameScreen.h"
 #include "screens/LevelCompleteScreen.h"
 #include "screens/PositionNumber.h"
@@ -40,24 +41,10 @@ namespace {
 
 using QNGameplay::GameplayEvents;
 
-// The screen templates on a root canvas, with the shipped settings and texts, save data and the
-// economy. Frames are 0.02 s of real time.
-class ScreenTemplatesSceneTest : public QNGameplay::testing::ProgressionTestScene {
+// The shipped screen templates, with the standings.
+class ScreenTemplatesSceneTest : public testing::ShippedScreensTestScene {
 protected:
-    ScreenTemplatesSceneTest() : m_files(SKIDLINE_ASSETS_DIR), m_texts(m_files) {
-        m_texts.Initialise("en");
-        QNCore::Umbrella& umbrella = QNCore::Umbrella::Instance();
-        umbrella.InitialiseLocalisationUmbrella(&m_texts);
-        umbrella.InitialiseAudioUmbrella(&m_audio);
-        umbrella.InitialiseAdsUmbrella(&m_recordingAds);
-        skid::Resources& resources = m_engine.GetResources();
-        RegisterEconomyTemplates(resources);
-        RegisterCarUnlockTemplates(resources);
-        RegisterScreenTemplates(resources);
-        auto* canvas = m_engine.GetScene().CreateGameObject("Canvas")->AddComponent<skid::ui::Canvas>();
-        UI::ScreenManager::Instance()->SetRootCanvas(canvas);
-        QNGameplay::SimpleBank::Instance();
-        CreateCarUnlockManager(m_engine.GetScene());
+    ScreenTemplatesSceneTest() {
         QNGameplay::Ranking::Instance();
         QNGameplay::GameController::Instance();
     }
@@ -66,9 +53,6 @@ protected:
         skid::Time::SetTimeScaleAndStep(1.0f);
     }
 
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i) m_engine.Tick(0.02);
-    }
     int Played(const char* clip) const {
         return static_cast<int>(
             std::count(m_audio.Played().begin(), m_audio.Played().end(), std::string(clip) + "@0"));
@@ -76,12 +60,6 @@ protected:
     template <typename T>
     T* Current() const {
         return dynamic_cast<T*>(UI::ScreenManager::Instance()->GetCurrentScreen());
-    }
-    // The object at `path` under the current screen.
-    skid::GameObject* OnScreen(const std::string& path) const {
-        const UI::Screen* screen = UI::ScreenManager::Instance()->GetCurrentScreen();
-        skid::Transform* found = screen ? screen->GetTransform().Find(path) : nullptr;
-        return found ? &found->GetGameObject() : nullptr;
     }
     bool Shown(const std::string& path) const {
         const skid::GameObject* object = OnScreen(path);
@@ -91,11 +69,6 @@ protected:
         skid::GameObject* object = OnScreen(path);
         return object ? object->GetComponent<skid::ui::Text>() : nullptr;
     }
-
-    skid::Files m_files;
-    QNLocalisation::TextManager m_texts;
-    QNCore::RecordingAudio m_audio;
-    QNGameplay::testing::RecordingAds m_recordingAds;
 };
 
 TEST_F(ScreenTemplatesSceneTest, TheStartLightsComeOnOneASecondAndGoingOutStartTheRaceInRealTime) {
