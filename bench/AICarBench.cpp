@@ -10,7 +10,7 @@
 #include "platform/spline/Spline.h"
 #include "platform/storage/Files.h"
 #include "race/GameController.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "race/RankedPlayer.h"
 #include "race/Ranking.h"
 #include "scenes/RaceScene.h"

@@ -11,7 +11,7 @@
 #include "platform/log/Log.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "race/Autopilot.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "scenes/BootScene.h"
 #include "track/TrackManager.h"
 

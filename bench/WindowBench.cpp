@@ -7,7 +7,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "race/Autopilot.h"
 #include "race/GameController.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "scenes/BootScene.h"
 #include "support/TempDir.h"
 #include "support/WindowTestScene.h"

@@ -18,7 +18,7 @@
 #include "progression/ThemeManager.h"
 #include "race/Autopilot.h"
 #include "race/GameController.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "scenes/BootScene.h"
 #include "screens/LevelCompleteScreen.h"
 #include "screens/StartScreen.h"

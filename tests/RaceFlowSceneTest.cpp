@@ -29,7 +29,7 @@
 #include "progression/SimpleBank.h"
 #include "race/Autopilot.h"
 #include "race/GameController.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "race/RankedPlayer.h"
 #include "scenes/BootScene.h"
 #include "scenes/GameScene.h"

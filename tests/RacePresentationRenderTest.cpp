@@ -12,7 +12,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "race/GameController.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "race/RankedPlayer.h"
 #include "screens/GameScreen.h"
 #include "screens/LevelCompleteScreen.h"

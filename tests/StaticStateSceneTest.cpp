@@ -8,7 +8,7 @@
 #include "progression/SimpleBank.h"
 #include "progression/UnlockManager.h"
 #include "progression/UpgradeManager.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "race/Ranking.h"
 #include "server/ServerEvents.h"
 #include "settings/GameSettingsEvents.h"

@@ -14,7 +14,7 @@
 #include "progression/ThemeManager.h"
 #include "race/FinishConfetti.h"
 #include "race/GameController.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "scenes/OpponentTemplates.h"
 #include "scenes/RaceScene.h"
 #include "scenes/TrackTemplates.h"

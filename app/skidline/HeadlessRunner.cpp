@@ -9,7 +9,7 @@
 #include "platform/storage/Files.h"
 #include "race/Autopilot.h"
 #include "race/GameController.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "scenes/BootScene.h"
 #include "scenes/GameScene.h"
 #include "ui/screens/ScreenManager.h"

@@ -8,7 +8,7 @@
 #include "platform/time/Time.h"
 #include "platform/ui/Animator.h"
 #include "race/GameController.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 
 #include <cmath>
 

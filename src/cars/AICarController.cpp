@@ -11,7 +11,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/spline/Spline.h"
 #include "platform/time/Time.h"
-#include "race/CollisionLayers.h"
+#include "gameplay/CollisionLayers.h"
 
 #include <glm/geometric.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "cars/AICarTestScene.h"
 #include "hazards/ObstacleManager.h"
-#include "race/RaceSounds.h"
+#include "gameplay/RaceSounds.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
 #include "progression/ProgressionTestScene.h"
-#include "race/CollisionLayers.h"
+#include "gameplay/CollisionLayers.h"
 #include "race/GameController.h"
 #include "race/RandomAINameManager.h"
 #include "race/Ranking.h"

@@ -3,7 +3,7 @@
 #include "cars/Car.h"
 #include "platform/particles/ParticleEmitter.h"
 #include "platform/scene/GameObject.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 
 namespace QNGameplay {
 

@@ -6,7 +6,7 @@
 #include "platform/math/Mathf.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Scene.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "race/RankedPlayer.h"
 
 #include <gtest/gtest.h>

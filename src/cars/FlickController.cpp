@@ -7,10 +7,10 @@
 #include "platform/engine/Engine.h"
 #include "platform/math/Mathf.h"
 #include "platform/time/Time.h"
-#include "race/FTUEManager.h"
+#include "gameplay/FTUEManager.h"
 #include "race/GameController.h"
-#include "race/GameplayEvents.h"
-#include "race/RaceSounds.h"
+#include "gameplay/GameplayEvents.h"
+#include "gameplay/RaceSounds.h"
 #include "ui/popups/PopUpBase.h"
 
 #include <cmath>

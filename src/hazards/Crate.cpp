@@ -13,7 +13,7 @@
 #include "progression/CoinUtils.h"
 #include "progression/GameManager.h"
 #include "progression/UpgradeManager.h"
-#include "race/RaceSounds.h"
+#include "gameplay/RaceSounds.h"
 #include "settings/GameSettings.h"
 
 #include <cmath>

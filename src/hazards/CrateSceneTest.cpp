@@ -11,7 +11,7 @@
 #include "progression/GameManager.h"
 #include "progression/ProgressionTestScene.h"
 #include "progression/UpgradeManager.h"
-#include "race/RaceSounds.h"
+#include "gameplay/RaceSounds.h"
 #include "settings/UpgradeSettings.h"
 
 #include <gtest/gtest.h>

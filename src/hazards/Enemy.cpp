@@ -7,7 +7,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
-#include "race/CollisionLayers.h"
+#include "gameplay/CollisionLayers.h"
 #include "race/GameController.h"
 
 #include <glm/geometric.hpp>

@@ -1,7 +1,7 @@
 #include "hazards/Enemy.h"
 
 #include "hazards/EnemySpawner.h"
-#include "race/CollisionLayers.h"
+#include "gameplay/CollisionLayers.h"
 #include "race/RaceTestScene.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "platform/storage/PreferenceStore.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "settings/GameSettings.h"
 #include "settings/GameSettingsEvents.h"
 #include "track/TrackManager.h"

@@ -6,7 +6,7 @@
 #include "platform/storage/PreferenceStore.h"
 #include "platform/ui/Canvas.h"
 #include "progression/ProjectSaveDataInterface.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "settings/GameSettingsEvents.h"
 #include "support/TempDir.h"
 #include "track/TrackManager.h"

@@ -17,7 +17,7 @@
 #include "platform/time/Clock.h"
 #include "progression/CoinUtils.h"
 #include "progression/ProjectSaveDataInterface.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "settings/GameSettings.h"
 #include "settings/GameSettingsEvents.h"
 #include "settings/GameSettingsInterface.h"

@@ -1,7 +1,7 @@
 #include "race/AnimEvents.h"
 
 #include "race/GameController.h"
-#include "race/RaceSounds.h"
+#include "gameplay/RaceSounds.h"
 
 namespace QNGameplay {
 

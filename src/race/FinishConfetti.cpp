@@ -5,7 +5,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
 #include "race/GameController.h"
-#include "race/RaceHelpers.h"
+#include "gameplay/RaceHelpers.h"
 
 namespace QNGameplay {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gameplay/RaceResult.h"
 #include "platform/coroutine/Coroutine.h"
 #include "platform/events/Event.h"
 #include "platform/scene/MonoSingleton.h"
@@ -22,15 +23,6 @@ namespace QNGameplay {
 class Car;
 class CameraController;
 class CameraShake;
-
-// What one finished race came to, kept from the finish until the next one.
-struct RaceResult {
-    int32_t level = 0;      // the track index raced; the player reads it plus 1
-    std::string trackID;    // the track's clientID
-    int position = 0;       // 1 for first
-    float raceTime = 0.0f;  // game seconds from the banner closing to the finish
-    int32_t coins = 0;      // the reward for the position, the race's crate coins included
-};
 
 // The race controller: one per race scene. It owns the race's fixed scene objects, runs the
 // countdown and the finish sequence, places the player's car and the barriers whenever a track is

@@ -6,7 +6,7 @@
 #include "platform/spline/SplineExtruder.h"
 #include "platform/time/Time.h"
 #include "progression/CoinUtils.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "track/TrackManager.h"
 
 #include "cars/Car.h"

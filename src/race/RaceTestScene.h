@@ -17,7 +17,7 @@
 #include "platform/spline/SplineExtruder.h"
 #include "platform/time/Time.h"
 #include "race/GameController.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "race/Ranking.h"
 #include "track/TrackManager.h"
 

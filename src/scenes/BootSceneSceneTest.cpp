@@ -16,7 +16,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/EventSystem.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "screens/LogoScreenController.h"
 #include "support/TempDir.h"
 #include "track/TrackManager.h"

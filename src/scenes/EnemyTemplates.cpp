@@ -9,7 +9,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
-#include "race/CollisionLayers.h"
+#include "gameplay/CollisionLayers.h"
 #include "scenes/TrackMeshes.h"
 
 namespace QNScenes {

@@ -13,7 +13,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "race/CollisionLayers.h"
+#include "gameplay/CollisionLayers.h"
 #include "race/UnitHUD.h"
 #include "scenes/CarModels.h"
 #include "scenes/RaceScene.h"

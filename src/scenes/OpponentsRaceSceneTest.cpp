@@ -9,7 +9,7 @@
 #include "platform/spline/Spline.h"
 #include "progression/ProgressionTestScene.h"
 #include "race/GameController.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "race/Ranking.h"
 #include "scenes/RaceScene.h"
 #include "track/TrackManager.h"

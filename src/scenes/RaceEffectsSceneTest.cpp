@@ -15,7 +15,7 @@
 #include "platform/time/Time.h"
 #include "race/FinishConfetti.h"
 #include "race/GameController.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "race/Ranking.h"
 #include "scenes/RaceScene.h"
 #include "scenes/TrackTemplates.h"

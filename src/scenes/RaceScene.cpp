@@ -17,7 +17,7 @@
 #include "platform/storage/Files.h"
 #include "platform/ui/Animator.h"
 #include "progression/CarUnlockManager.h"
-#include "race/CollisionLayers.h"
+#include "gameplay/CollisionLayers.h"
 #include "race/GameController.h"
 #include "scenes/CarModels.h"
 #include "scenes/CarUnlockTemplates.h"

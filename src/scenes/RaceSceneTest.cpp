@@ -15,7 +15,7 @@
 #include "progression/CarUnlockManager.h"
 #include "progression/ProgressionTestScene.h"
 #include "race/GameController.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "race/Ranking.h"
 #include "scenes/CarModels.h"
 #include "track/TrackManager.h"

@@ -12,7 +12,7 @@
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
 #include "platform/storage/Files.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "support/TempDir.h"
 #include "track/TrackCatalogue.h"
 #include "track/TrackSplineCreator.h"

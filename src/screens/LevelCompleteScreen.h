@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/scene/Object.h"
-#include "race/RaceHelpers.h"
+#include "gameplay/RaceHelpers.h"
 #include "ui/screens/Screen.h"
 
 #include <array>

@@ -11,7 +11,7 @@
 #include "platform/time/Time.h"
 #include "progression/CarUnlockManager.h"
 #include "progression/GameManager.h"
-#include "race/RaceSounds.h"
+#include "gameplay/RaceSounds.h"
 
 namespace QNGameplay {
 

@@ -2,7 +2,7 @@
 
 #include "platform/time/Time.h"
 #include "race/GameController.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "race/RaceTestScene.h"
 
 #include <gtest/gtest.h>

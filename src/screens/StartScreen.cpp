@@ -1,7 +1,7 @@
 #include "screens/StartScreen.h"
 
 #include "core/Tessam.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "ui/screens/GameScreenManager.h"
 
 namespace QNGameplay {

@@ -9,7 +9,7 @@
 #include "platform/ui/EventSystem.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 
 namespace QNGameplay {
 namespace {

@@ -3,7 +3,7 @@
 #include "progression/ProgressionTestScene.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "ui/popups/PopUpInfo.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "core/Tessam.h"
 #include "platform/log/Log.h"
 #include "platform/math/SaturatingInt.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "settings/GameSettings.h"
 #include "settings/GameSettingsEvents.h"
 #include "settings/GameplaySettings.h"

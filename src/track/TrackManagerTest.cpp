@@ -5,7 +5,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/storage/PreferenceStore.h"
 #include "progression/ProjectSaveDataInterface.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "settings/GameSettingsEvents.h"
 #include "settings/GameplaySettings.h"
 #include "support/TempDir.h"

@@ -16,7 +16,7 @@
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
 #include "progression/GameManager.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 
 #include <fmt/format.h>
 

@@ -13,7 +13,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "race/RaceHelpers.h"
+#include "gameplay/RaceHelpers.h"
 
 #include "core/Tessam.h"
 #include "settings/GameSettings.h"

@@ -1,4 +1,4 @@
-#include "race/RaceHelpers.h"
+#include "gameplay/RaceHelpers.h"
 
 #include "core/umbrella/Umbrella.h"
 #include "settings/GameSettings.h"

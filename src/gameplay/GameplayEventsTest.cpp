@@ -1,4 +1,4 @@
-#include "race/GameplayEvents.h"
+#include "gameplay/GameplayEvents.h"
 
 #include <gtest/gtest.h>
 
