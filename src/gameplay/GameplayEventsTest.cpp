@@ -22,7 +22,7 @@ protected:
 // from the header, so a new event counts from the moment it is declared.
 TEST_F(GameplayEventsTest, ClearAllForgetsNoEvent) {
     std::ifstream file(std::filesystem::path(SKIDLINE_ASSETS_DIR).parent_path() /
-                       "src/race/GameplayEvents.h");
+                       "src/gameplay/GameplayEvents.h");
     const std::string header((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const size_t clearAll = header.find("static void ClearAll()");
     ASSERT_NE(clearAll, std::string::npos);
