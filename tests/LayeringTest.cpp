@@ -1,9 +1,11 @@
 // Every #include under src/ and app/ points down the layers or across within one layer:
 // platform -> core -> ui -> the framework's services -> the game -> boot and scenes -> app.
+// Inside the services and the game the folders have an order of their own.
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,10 +20,10 @@ namespace fs = std::filesystem;
 // render tests link it, so nothing else under src/ may include it.
 constexpr const char* WINDOW_FOLDER = "platform/window";
 const std::map<std::string, int> LAYER_OF_FOLDER = {
-    {"platform", 0}, {WINDOW_FOLDER, 0}, {"core", 1},    {"ui", 2},        {"server", 3},
-    {"settings", 3}, {"ads", 3},         {"market", 3},  {"analytics", 3}, {"services", 3},
-    {"gameplay", 4}, {"race", 4},        {"track", 4},   {"cars", 4},      {"hazards", 4},
-    {"camera", 4},   {"progression", 4}, {"screens", 4}, {"boot", 5},      {"scenes", 5},
+    {"platform", 0}, {WINDOW_FOLDER, 0}, {"core", 1}, {"ui", 2},      {"server", 3},   {"settings", 3},
+    {"market", 3},   {"analytics", 3},   {"ads", 3},  {"consent", 3}, {"services", 3}, {"gameplay", 4},
+    {"track", 4},    {"progression", 4}, {"cars", 4}, {"hazards", 4}, {"camera", 4},   {"race", 4},
+    {"screens", 4},  {"autopilot", 4},   {"boot", 5}, {"scenes", 5},
 };
 constexpr int APP_LAYER = 6;
 
@@ -89,6 +91,97 @@ std::vector<Violation> FindUpwardIncludes(const fs::path& root, int fileLayerOve
     return violations;
 }
 
+// The steps inside a layer, bottom to top. A folder includes its own files and those of the steps
+// below it; folders on one step know nothing of each other.
+const std::map<std::string, int> STEP_OF_FOLDER = {
+    // the framework's services: the client, then what is fetched through it, then what shows ads,
+    // then consent (which asks the ads and analytics) and the rest
+    {"server", 0},
+    {"settings", 1},
+    {"market", 2},
+    {"analytics", 2},
+    {"ads", 3},
+    {"consent", 4},
+    {"services", 4},
+    // the game: its shared vocabulary (events, sounds, collision layers, tags, upgrade names, a
+    // race's small value types), the tracks, the economy, the cars, what stands in their way, the
+    // camera that follows them, the race that runs them, the screens over it, and the autopilot,
+    // which plays through the screens as a thumb does
+    {"gameplay", 0},
+    {"track", 1},
+    {"progression", 2},
+    {"cars", 3},
+    {"hazards", 4},
+    {"camera", 5},
+    {"race", 6},
+    {"screens", 7},
+    {"autopilot", 8},
+};
+
+// The pairs that still call up a step, each with its reason.
+struct AllowedPair {
+    const char* from;
+    const char* to;
+    const char* reason;
+};
+const std::vector<AllowedPair> ALLOWED_PAIRS = {
+    {"track", "hazards", "not yet untangled"}, {"track", "progression", "not yet untangled"},
+    {"track", "race", "not yet untangled"},    {"progression", "screens", "not yet untangled"},
+    {"cars", "camera", "not yet untangled"},   {"cars", "hazards", "not yet untangled"},
+    {"cars", "race", "not yet untangled"},     {"hazards", "race", "not yet untangled"},
+    {"camera", "race", "not yet untangled"},   {"race", "screens", "not yet untangled"},
+};
+
+// Tests beside the code build their scenes from whatever folders they need.
+bool IsTestFile(const fs::path& file) {
+    const std::string name = file.filename().string();
+    auto endsWith = [&](const std::string& tail) {
+        return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return endsWith("Test.cpp") || endsWith("TestScene.h");
+}
+
+struct StepViolation {
+    std::string file;
+    std::string include;
+    std::string fromFolder;
+    std::string toFolder;
+};
+
+// Includes between two folders of one layer that do not point down its steps.
+std::vector<StepViolation> FindIncludesAgainstTheSteps(const fs::path& root) {
+    std::vector<StepViolation> violations;
+    if (!fs::exists(root)) return violations;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file() || IsTestFile(entry.path())) continue;
+        auto ext = entry.path().extension();
+        if (ext != ".h" && ext != ".cpp" && ext != ".hpp" && ext != ".inl") continue;
+        const fs::path relative = fs::relative(entry.path(), root);
+        const std::string from = FolderOf(relative);
+        auto fromStep = STEP_OF_FOLDER.find(from);
+        if (fromStep == STEP_OF_FOLDER.end()) continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            auto included = QuotedInclude(line);
+            if (included.empty()) continue;
+            const std::string to = FolderOf(included);
+            auto toStep = STEP_OF_FOLDER.find(to);
+            if (to == from || toStep == STEP_OF_FOLDER.end()) continue;
+            if (LAYER_OF_FOLDER.at(to) != LAYER_OF_FOLDER.at(from)) continue;
+            if (toStep->second >= fromStep->second)
+                violations.push_back({relative.string(), included.string(), from, to});
+        }
+    }
+    return violations;
+}
+
+bool IsAllowed(const std::string& from, const std::string& to) {
+    for (const auto& pair : ALLOWED_PAIRS)
+        if (from == pair.from && to == pair.to) return true;
+    return false;
+}
+
 TEST(Layering, NoIncludePointsUpALayer) {
     auto violations = FindUpwardIncludes(SourceDir() / "src", -1);
     auto appViolations = FindUpwardIncludes(SourceDir() / "app", APP_LAYER);
@@ -124,6 +217,43 @@ TEST(Layering, OnlyTheWindowAndTheAppIncludeTheWindow) {
     EXPECT_EQ(violations[0].include.substr(0, 16), "platform/window/");
     EXPECT_EQ(violations[1].include.substr(0, 16), "platform/window/");
     EXPECT_TRUE(FindUpwardIncludes(dir.Path() / "platform" / "window", APP_LAYER).empty());
+}
+
+TEST(Layering, InsideALayerIncludesPointDownItsSteps) {
+    for (const auto& v : FindIncludesAgainstTheSteps(SourceDir() / "src"))
+        if (!IsAllowed(v.fromFolder, v.toFolder)) ADD_FAILURE() << v.file << " includes " << v.include;
+}
+
+TEST(Layering, EveryAllowedPairIsStillUsedAndHasAReason) {
+    const auto violations = FindIncludesAgainstTheSteps(SourceDir() / "src");
+    for (const auto& pair : ALLOWED_PAIRS) {
+        EXPECT_GT(std::string(pair.reason).size(), 0u) << pair.from << " -> " << pair.to;
+        bool used = false;
+        for (const auto& v : violations) used = used || (v.fromFolder == pair.from && v.toFolder == pair.to);
+        EXPECT_TRUE(used) << pair.from << " -> " << pair.to << " is allowed but no longer included: drop it";
+    }
+}
+
+TEST(Layering, TheStepCheckCatchesUpwardAndSidewaysIncludesOutsideTests) {
+    skid::testing::TempDir dir;
+    for (const char* folder : {"cars", "race", "market", "analytics", "core"})
+        fs::create_directories(dir.Path() / folder);
+    std::ofstream(dir.Path() / "cars" / "Car.cpp")
+        << "#include \"cars/Car.h\"\n#include \"gameplay/GameplayEvents.h\"\n#include "
+           "\"race/GameController.h\"\n"
+           "#include \"core/Tessam.h\"\n";
+    std::ofstream(dir.Path() / "cars" / "CarSceneTest.cpp") << "#include \"race/GameController.h\"\n";
+    std::ofstream(dir.Path() / "race" / "GameController.cpp") << "#include \"cars/Car.h\"\n";
+    std::ofstream(dir.Path() / "market" / "Market.cpp") << "#include \"analytics/Analytics.h\"\n";
+    std::ofstream(dir.Path() / "analytics" / "Analytics.cpp") << "#include \"server/Request.h\"\n";
+    auto violations = FindIncludesAgainstTheSteps(dir.Path());
+    std::sort(violations.begin(), violations.end(),
+              [](const StepViolation& a, const StepViolation& b) { return a.file < b.file; });
+    ASSERT_EQ(violations.size(), 2u);
+    EXPECT_EQ(violations[0].file, "cars/Car.cpp");
+    EXPECT_EQ(violations[0].include, "race/GameController.h");
+    EXPECT_EQ(violations[1].file, "market/Market.cpp");
+    EXPECT_EQ(violations[1].toFolder, "analytics");
 }
 
 TEST(Layering, EveryFolderUnderSrcBelongsToALayer) {
