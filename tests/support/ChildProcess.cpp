@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,15 +116,17 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const Options& 
         [&](int stage, int number) {
             return (stage == 1 ? "cannot change to " + directory : "cannot run " + path) + ": " +
                    std::strerror(number);
-        });
+        },
+        options.pipedInput);
 }
 
 ChildProcess::ChildProcess(const std::filesystem::path& program) : ChildProcess(program, Options{}) {}
 
-ChildProcess ChildProcess::Fork(const std::function<int()>& body) {
+ChildProcess ChildProcess::Fork(const std::function<int()>& body, Input input) {
     ChildProcess child;
     child.Start(
-        [&](int) {
+        [&](int statusFd) {
+            close(statusFd);
             std::cout.setf(std::ios::unitbuf);
             int result = 125;
             try {
@@ -136,21 +139,22 @@ ChildProcess ChildProcess::Fork(const std::function<int()>& body) {
             std::fflush(nullptr);
             _exit(result);
         },
-        nullptr);
+        nullptr, input == Input::Piped);
     return child;
 }
 
 void ChildProcess::Start(const std::function<void(int)>& inChild,
-                         const std::function<std::string(int, int)>& describeFailure) {
-    int out[2] = {-1, -1}, err[2] = {-1, -1}, status[2] = {-1, -1};
-    const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const bool piped = devNull >= 0 && pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0 &&
-                       pipe2(status, O_CLOEXEC) == 0;
+                         const std::function<std::string(int, int)>& describeFailure, bool pipedInput) {
+    // in: the child's stdin (a pipe, or /dev/null as its read end); status: the exec's report.
+    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, status[2] = {-1, -1};
     const auto closeAll = [&] {
-        for (int* fd : {&out[0], &out[1], &err[0], &err[1], &status[0], &status[1]}) CloseIfOpen(*fd);
-        if (devNull >= 0) close(devNull);
+        for (int* fd : {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1], &status[0], &status[1]})
+            CloseIfOpen(*fd);
     };
-    if (!piped) {
+    const bool inputReady =
+        pipedInput ? pipe2(in, O_CLOEXEC) == 0 : (in[0] = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;
+    if (!inputReady || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 ||
+        pipe2(status, O_CLOEXEC) != 0) {
         m_startError = std::string("cannot make the child's pipes: ") + std::strerror(errno);
         closeAll();
         return;
@@ -168,19 +172,18 @@ void ChildProcess::Start(const std::function<void(int)>& inChild,
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(127);  // the test went before the line above
-        if (dup2(devNull, STDIN_FILENO) < 0 || dup2(out[1], STDOUT_FILENO) < 0 ||
+        if (dup2(in[0], STDIN_FILENO) < 0 || dup2(out[1], STDOUT_FILENO) < 0 ||
             dup2(err[1], STDERR_FILENO) < 0)
             _exit(127);
+        for (int* fd : {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1], &status[0]}) CloseIfOpen(*fd);
         inChild(status[1]);
         _exit(127);
     }
 
     setpgid(pid, pid);  // as the child does: so a Kill straight away reaches the group
     m_pid = pid;
-    CloseIfOpen(out[1]);
-    CloseIfOpen(err[1]);
-    CloseIfOpen(status[1]);
-    close(devNull);
+    for (int* fd : {&in[0], &out[1], &err[1], &status[1]}) CloseIfOpen(*fd);
+    m_input = in[1];
     m_fd[0] = out[0];
     m_fd[1] = err[0];
     for (int fd : m_fd) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -203,11 +206,42 @@ void ChildProcess::Start(const std::function<void(int)>& inChild,
     CloseIfOpen(status[0]);
 }
 
+bool ChildProcess::Write(std::string_view bytes) {
+    if (m_input < 0) return false;
+    // A child that has gone would make the write raise SIGPIPE, which ends the test: hold it back
+    // and take it off again.
+    sigset_t pipeSignal, before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    bool written = true;
+    while (!bytes.empty()) {
+        const ssize_t sent = write(m_input, bytes.data(), bytes.size());
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) {
+            written = false;
+            break;
+        }
+        bytes.remove_prefix(static_cast<size_t>(sent));
+    }
+    if (!written && errno == EPIPE) {
+        const timespec now{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return written;
+}
+
+void ChildProcess::CloseInput() {
+    CloseIfOpen(m_input);
+}
+
 ChildProcess::~ChildProcess() {
     Release();
 }
 
 void ChildProcess::Release() {
+    CloseInput();
     if (Started() && !m_status) {
         Signal(SIGKILL);
         Reap(true);
@@ -225,6 +259,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     m_pid = std::exchange(other.m_pid, -1);
     m_status = std::exchange(other.m_status, std::nullopt);
     m_startError = std::move(other.m_startError);
+    m_input = std::exchange(other.m_input, -1);
     for (int s = 0; s < 2; ++s) {
         m_fd[s] = std::exchange(other.m_fd[s], -1);
         m_output[s] = std::move(other.m_output[s]);
@@ -335,6 +370,7 @@ bool ChildProcess::Reap(bool block) {
 }
 
 void ChildProcess::Close() {
+    CloseIfOpen(m_input);
     for (int& fd : m_fd) CloseIfOpen(fd);
 }
 

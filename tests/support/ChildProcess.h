@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,10 +28,10 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 
 // A process a test starts, watches and ends: a program run with its own arguments, environment and
 // working directory (no shell in between), or a copy of the test process running a function. Its
-// standard output and error come back through pipes, its standard input is /dev/null. The object
-// owns the process: when it goes (the test passed, failed an ASSERT half way or threw) the process
-// is killed and reaped, so a test never leaves one behind. A started program holds no descriptor of
-// the test's but its three standard ones.
+// standard output and error come back through pipes, its standard input is /dev/null or a pipe the test
+// writes to. The object owns the process: when it goes (the test passed, failed an ASSERT half way or threw)
+// the process is killed and reaped, so a test never leaves one behind. A started program holds no descriptor
+// of the test's but its three standard ones.
 //
 // The child runs in a process group of its own, which Kill ends whole (a shell's children too); what
 // it leaves running in the group when it exits is killed as it is reaped. The kernel kills the child
@@ -38,6 +39,7 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 class ChildProcess {
 public:
     enum class Stream { Out, Err };
+    enum class Input { None, Piped };  // stdin: /dev/null, or a pipe the test writes to
     using Clock = std::chrono::steady_clock;
 
     // What the program gets besides its name, built by chaining:
@@ -48,6 +50,7 @@ public:
         std::vector<std::pair<std::string, std::optional<std::string>>> environment;
         bool emptyEnvironment = false;           // start from no variables at all, not the test's
         std::filesystem::path workingDirectory;  // none: the test's
+        bool pipedInput = false;                 // stdin a pipe the test writes to, not /dev/null
 
         Options& Arguments(std::vector<std::string> list) {
             arguments = std::move(list);
@@ -69,6 +72,10 @@ public:
             workingDirectory = directory;
             return *this;
         }
+        Options& WithInput() {
+            pipedInput = true;
+            return *this;
+        }
     };
 
     // Starts `program` (a path; relative to the test's working directory, never looked up in PATH).
@@ -80,7 +87,7 @@ public:
     // test's open files and memory as they were; make it before opening what must not cross a fork
     // (an SQLite connection). Output written through std::cout reaches the test at once; C stdio
     // output when flushed.
-    static ChildProcess Fork(const std::function<int()>& body);
+    static ChildProcess Fork(const std::function<int()>& body, Input input = Input::None);
 
     ~ChildProcess();
     ChildProcess(ChildProcess&& other) noexcept;
@@ -101,6 +108,11 @@ public:
     // Everything read from `stream` so far (all of it once Wait has returned a status).
     const std::string& Output(Stream stream) const;
 
+    // With piped input: writes `bytes` to the child's stdin, false when it cannot (the child has gone
+    // or closed it); CloseInput ends the stream, so the child reads end of file.
+    bool Write(std::string_view bytes);
+    void CloseInput();
+
     // Sends SIGKILL to the child's process group at once; Wait then reports the signal.
     void Kill() { Signal(SIGKILL); }
     void Signal(int number);
@@ -117,7 +129,7 @@ private:
     // exec a program: it writes what failed and the errno to the descriptor it is given, and the
     // parent waits for that or for the exec.
     void Start(const std::function<void(int statusFd)>& inChild,
-               const std::function<std::string(int stage, int error)>& describeFailure);
+               const std::function<std::string(int stage, int error)>& describeFailure, bool pipedInput);
     void Release();                               // kills and reaps the child, closes the pipes
     bool ReadAvailable(Clock::duration timeout);  // false once both streams have ended
     void Drain();
@@ -127,6 +139,7 @@ private:
     pid_t m_pid = -1;
     std::optional<ExitStatus> m_status;
     std::string m_startError;
+    int m_input = -1;              // write end of the child's stdin, when piped
     int m_fd[2] = {-1, -1};        // read ends of the child's stdout and stderr
     std::string m_output[2];       // what each has given so far
     size_t m_scanned[2] = {0, 0};  // where the next WaitForLine looks from

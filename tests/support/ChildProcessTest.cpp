@@ -94,6 +94,25 @@ TEST(ChildProcess, RunsWithItsArgumentsEnvironmentAndDirectory) {
     EXPECT_EQ(bare.Output(Stream::Out), "");
 }
 
+// Piped input reaches the program until the test closes it; a write to a child that has gone fails
+// without ending the test (SIGPIPE).
+TEST(ChildProcess, WritesToItsInput) {
+    ChildProcess child = Shell("read first; echo \"got $first\"; cat; echo 'input ended'",
+                               ChildProcess::Options().WithInput());
+    EXPECT_TRUE(child.Write("go\n"));
+    EXPECT_EQ(child.WaitForLine(Stream::Out, "^got"), "got go");
+    EXPECT_TRUE(child.Write("rest\n"));
+    child.CloseInput();
+    EXPECT_EQ(child.Wait(), ExitStatus::Code(0));
+    EXPECT_EQ(child.Output(Stream::Out), "got go\nrest\ninput ended\n");
+    EXPECT_FALSE(child.Write("late")) << "closed";
+
+    ChildProcess gone = Shell("exit 0", ChildProcess::Options().WithInput());
+    EXPECT_EQ(gone.Wait(), ExitStatus::Code(0));
+    EXPECT_FALSE(gone.Write(std::string(1 << 20, 'x')));
+    EXPECT_FALSE(ChildProcess(SH, ChildProcess::Options().Arguments({"-c", "true"})).Write("x")) << "no pipe";
+}
+
 TEST(ChildProcess, HoldsNoDescriptorOfTheTestButItsOwnThree) {
     const int inheritable = open("/dev/null", O_RDONLY);  // no O_CLOEXEC: a plain fork would pass it on
     ASSERT_GE(inheritable, 3);
@@ -171,13 +190,19 @@ TEST(ChildProcess, NothingItStartedOutlivesIt) {
 
 TEST(ChildProcess, AForkedCopyRunsTheBodyAndExitsWithItsResult) {
     int answer = 41;
-    ChildProcess child = ChildProcess::Fork([&] {
-        std::cout << "answer " << ++answer << std::endl;
-        std::cerr << "on stderr" << std::endl;
-        return 4;
-    });
+    ChildProcess child = ChildProcess::Fork(
+        [&] {
+            char go = 0;
+            if (read(STDIN_FILENO, &go, 1) != 1) return 99;
+            std::cout << "answer " << ++answer << go << std::endl;
+            std::cerr << "on stderr" << std::endl;
+            return 4;
+        },
+        ChildProcess::Input::Piped);
     ASSERT_TRUE(child.Started()) << child.StartError();
-    EXPECT_EQ(child.WaitForLine(Stream::Out, "^answer"), "answer 42");
+    EXPECT_EQ(child.WaitForLine(Stream::Out, ".", 50ms), std::nullopt) << "waits for its go";
+    EXPECT_TRUE(child.Write("!"));
+    EXPECT_EQ(child.WaitForLine(Stream::Out, "^answer"), "answer 42!");
     EXPECT_EQ(child.Wait(), ExitStatus::Code(4));
     EXPECT_EQ(child.Output(Stream::Err), "on stderr\n");
     EXPECT_EQ(answer, 41) << "the copy's memory is its own";
