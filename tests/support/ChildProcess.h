@@ -28,10 +28,10 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 
 // A process a test starts, watches and ends: a program run with its own arguments, environment and
 // working directory (no shell in between), or a copy of the test process running a function. Its
-// standard output and error come back through pipes, its standard input is /dev/null or a pipe the test
-// writes to. The object owns the process: when it goes (the test passed, failed an ASSERT half way or threw)
-// the process is killed and reaped, so a test never leaves one behind. A started program holds no descriptor
-// of the test's but its three standard ones.
+// standard output and error come back through pipes; its standard input is /dev/null or a pipe the
+// test writes to. The object owns the process: when it goes (the test passed, failed an ASSERT half
+// way or threw) the process is killed and reaped, so a test never leaves one behind. A started
+// program holds no descriptor of the test's but its three standard ones.
 //
 // The child runs in a process group of its own, which Kill ends whole (a shell's children too); what
 // it leaves running in the group when it exits is killed as it is reaped. The kernel kills the child
