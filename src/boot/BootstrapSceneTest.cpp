@@ -12,6 +12,7 @@
 #include "progression/UpgradeManager.h"
 #include "services/localisation/TextManager.h"
 #include "settings/GameSettings.h"
+#include "support/FakeDevice.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>

@@ -2,7 +2,7 @@
 
 #include "platform/math/Mathf.h"
 #include "platform/render/Camera.h"
-#include "race/RaceTestScene.h"
+#include "support/RaceTestScene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "cars/AICarController.h"
 
-#include "cars/AICarTestScene.h"
-#include "hazards/ObstacleManager.h"
 #include "gameplay/RaceSounds.h"
+#include "hazards/ObstacleManager.h"
+#include "support/AICarTestScene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "cars/AICarManager.h"
 
-#include "cars/AICarTestScene.h"
 #include "race/UnitHUD.h"
+#include "support/AICarTestScene.h"
 
 #include <gtest/gtest.h>
 

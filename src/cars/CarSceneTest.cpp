@@ -3,9 +3,9 @@
 #include "platform/math/Mathf.h"
 #include "progression/GameManager.h"
 #include "progression/UpgradeManager.h"
-#include "race/RaceTestScene.h"
 #include "race/RankedPlayer.h"
 #include "settings/UpgradeSettings.h"
+#include "support/RaceTestScene.h"
 
 #include <gtest/gtest.h>
 

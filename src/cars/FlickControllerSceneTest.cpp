@@ -2,7 +2,7 @@
 
 #include "cars/BoostArrow.h"
 #include "platform/math/Mathf.h"
-#include "race/RaceTestScene.h"
+#include "support/RaceTestScene.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "core/savedata/SaveDataManager.h"
 #include "core/utils/TextFormat.h"
 #include "platform/storage/PreferenceStore.h"
+#include "support/FakeAds.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,6 @@
 
 namespace QNCore {
 namespace {
-
-struct FakeAds final : IAds {
-    bool canShowReward = true;
-    std::optional<VideoResult> result;  // none: the video never reports back
-    std::vector<std::string> shown;
-    bool CanShowInterstitialAd(const std::string&) override { return false; }
-    void ShowInterstitialAd(const std::string&, std::function<void()>) override {}
-    bool CanShowRewardAd(const std::string&) override { return canShowReward; }
-    void ShowRewardAd(const std::string& location, std::function<void(VideoResult)> callback) override {
-        shown.push_back(location);
-        if (result) callback(*result);
-    }
-    void SetBannerAdsEnabled(bool) override {}
-    bool IsAdShowing() override { return false; }
-};
 
 struct FakeCoreUI final : ICoreUI {
     std::vector<std::string> popups;  // the body text each popup was opened with ("" for its own)
@@ -61,7 +47,7 @@ protected:
     }
     ~TessamTest() override { Umbrella::Instance().Clear(); }
 
-    FakeAds m_ads;
+    skid::testing::FakeAds m_ads;
     FakeCoreUI m_ui;
     FakeDeviceSettings m_device;
     FakeLocalisation m_localisation;
@@ -86,16 +72,16 @@ TEST_F(TessamTest, EveryRewardAdOutcomeReachesTheCaller) {
         {"still playing", true, true, std::nullopt, "", true, {}},
     };
     for (const auto& c : cases) {
-        m_ads = FakeAds{};
-        m_ads.canShowReward = c.canShow;
-        m_ads.result = c.result;
+        m_ads = skid::testing::FakeAds{};
+        m_ads.rewardReady = c.canShow;
+        m_ads.answerAtOnce = c.result;
         m_ui.popups.clear();
         m_device.reachable = c.reachable;
         std::string heard;
         Tessam::ShowRewardAd(
             "upgrade_speed", [&] { heard += "success"; }, [&] { heard += "fail"; });
         EXPECT_EQ(heard, c.want) << c.name;
-        EXPECT_EQ(!m_ads.shown.empty(), c.videoShown) << c.name;
+        EXPECT_EQ(!m_ads.rewardRequests.empty(), c.videoShown) << c.name;
         EXPECT_EQ(m_ui.popups, c.popups) << c.name;
     }
 }

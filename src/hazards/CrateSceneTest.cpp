@@ -2,6 +2,7 @@
 
 #include "cars/AICarController.h"
 #include "cars/Car.h"
+#include "gameplay/RaceSounds.h"
 #include "hazards/Obstacle.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -9,10 +10,9 @@
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "progression/GameManager.h"
-#include "progression/ProgressionTestScene.h"
 #include "progression/UpgradeManager.h"
-#include "gameplay/RaceSounds.h"
 #include "settings/UpgradeSettings.h"
+#include "support/ProgressionTestScene.h"
 
 #include <gtest/gtest.h>
 

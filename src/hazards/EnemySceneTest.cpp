@@ -1,8 +1,8 @@
 #include "hazards/Enemy.h"
 
-#include "hazards/EnemySpawner.h"
 #include "gameplay/CollisionLayers.h"
-#include "race/RaceTestScene.h"
+#include "hazards/EnemySpawner.h"
+#include "support/RaceTestScene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "hazards/Jump.h"
 
 #include "hazards/JumpStart.h"
-#include "race/RaceTestScene.h"
+#include "support/RaceTestScene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "progression/CarUnlockManager.h"
 
-#include "progression/CarUnlockTestScene.h"
+#include "support/CarUnlockTestScene.h"
 
 #include <gtest/gtest.h>
 

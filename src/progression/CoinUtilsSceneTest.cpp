@@ -1,6 +1,6 @@
 #include "progression/CoinUtils.h"
 
-#include "progression/ProgressionTestScene.h"
+#include "support/ProgressionTestScene.h"
 #include "track/TrackManager.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "progression/UnlockManager.h"
 
-#include "progression/ProgressionTestScene.h"
+#include "support/ProgressionTestScene.h"
 
 #include <gtest/gtest.h>
 

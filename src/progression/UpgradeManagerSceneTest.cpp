@@ -1,8 +1,8 @@
 #include "progression/UpgradeManager.h"
 
 #include "progression/GameManager.h"
-#include "progression/ProgressionTestScene.h"
 #include "progression/SimpleBank.h"
+#include "support/ProgressionTestScene.h"
 #include "track/TrackManager.h"
 
 #include <gtest/gtest.h>

@@ -1,18 +1,17 @@
 #include "race/GameController.h"
 
+#include "gameplay/GameplayEvents.h"
+#include "gameplay/RaceSounds.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Canvas.h"
 #include "progression/GameManager.h"
-#include "progression/ProgressionTestScene.h"
 #include "progression/ThemeManager.h"
-#include "gameplay/GameplayEvents.h"
-#include "gameplay/RaceSounds.h"
-#include "race/RaceTestScene.h"
 #include "race/RankedPlayer.h"
 #include "race/Ranking.h"
 #include "screens/LevelCompleteScreen.h"
+#include "support/ProgressionTestScene.h"
 #include "track/TrackManager.h"
 #include "ui/screens/GameScreenManager.h"
 #include "ui/screens/ScreenManager.h"
@@ -40,6 +39,7 @@ protected:
                         "themeSettings": {"themes": [{"clientID": "theme_a", "order": 1}]}})");
         QNCore::Umbrella& umbrella = QNCore::Umbrella::Instance();
         umbrella.InitialiseHapticsUmbrella(&m_haptics);
+        m_ads = skid::testing::FakeAds::Empty();
         umbrella.InitialiseAdsUmbrella(&m_ads);
         umbrella.InitialiseAudioUmbrella(&m_audio);
         GameManager::SetPreferenceStore(m_store.get());
@@ -106,7 +106,6 @@ protected:
     skid::PhysicsWorld m_world{m_engine};
     QNCore::RecordingHaptics m_haptics;
     QNCore::RecordingAudio m_audio;
-    testing::RecordingAds m_ads;
     GameController* m_controller = nullptr;
 };
 

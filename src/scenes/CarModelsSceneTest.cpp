@@ -3,7 +3,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
-#include "progression/ProgressionTestScene.h"
+#include "support/ProgressionTestScene.h"
 
 #include <gtest/gtest.h>
 

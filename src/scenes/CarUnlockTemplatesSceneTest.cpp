@@ -2,11 +2,11 @@
 
 #include "platform/ui/Button.h"
 #include "progression/CarUnlockManager.h"
-#include "progression/ProgressionTestScene.h"
 #include "scenes/CarModels.h"
 #include "screens/NewCarUnlockStage.h"
 #include "screens/PopUpNewCar.h"
 #include "screens/SwapCarButton.h"
+#include "support/ProgressionTestScene.h"
 
 #include <gtest/gtest.h>
 

@@ -7,12 +7,12 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "progression/GameManager.h"
-#include "progression/ProgressionTestScene.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
 #include "screens/OfflineEarningsPopUp.h"
 #include "screens/PopupClearInterstitial.h"
 #include "screens/UpgradeButton.h"
+#include "support/ProgressionTestScene.h"
 
 #include <gtest/gtest.h>
 

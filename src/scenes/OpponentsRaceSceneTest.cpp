@@ -2,16 +2,16 @@
 #include "cars/AICarManager.h"
 #include "cars/Car.h"
 #include "cars/FlickController.h"
+#include "gameplay/GameplayEvents.h"
 #include "hazards/Jump.h"
 #include "hazards/Obstacle.h"
 #include "hazards/ObstacleManager.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/spline/Spline.h"
-#include "progression/ProgressionTestScene.h"
 #include "race/GameController.h"
-#include "gameplay/GameplayEvents.h"
 #include "race/Ranking.h"
 #include "scenes/RaceScene.h"
+#include "support/ProgressionTestScene.h"
 #include "track/TrackManager.h"
 
 #include <gtest/gtest.h>

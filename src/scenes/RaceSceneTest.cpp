@@ -5,6 +5,7 @@
 #include "cars/Car.h"
 #include "cars/FlickController.h"
 #include "core/umbrella/Umbrella.h"
+#include "gameplay/GameplayEvents.h"
 #include "hazards/ObstacleManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/Mathf.h"
@@ -13,11 +14,10 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/spline/Spline.h"
 #include "progression/CarUnlockManager.h"
-#include "progression/ProgressionTestScene.h"
 #include "race/GameController.h"
-#include "gameplay/GameplayEvents.h"
 #include "race/Ranking.h"
 #include "scenes/CarModels.h"
+#include "support/ProgressionTestScene.h"
 #include "track/TrackManager.h"
 
 #include <gtest/gtest.h>

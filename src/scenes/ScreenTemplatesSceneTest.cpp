@@ -1,5 +1,7 @@
 #include "scenes/ScreenTemplates.h"
 
+#include "gameplay/GameplayEvents.h"
+#include "gameplay/RaceSounds.h"
 #include "platform/storage/Files.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Canvas.h"
@@ -10,23 +12,21 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "progression/CarUnlockManager.h"
-#include "progression/ProgressionTestScene.h"
 #include "progression/SimpleBank.h"
 #include "race/GameController.h"
-#include "gameplay/GameplayEvents.h"
-#include "gameplay/RaceSounds.h"
-#include "race/RaceTestScene.h"
 #include "race/RankedPlayer.h"
 #include "race/Ranking.h"
 #include "scenes/CarUnlockTemplates.h"
 #include "scenes/EconomyTemplates.h"
-#include "scenes/ShippedScreensTestScene.h"
 #include "screens/GameScreen.h"
 #include "screens/LevelCompleteScreen.h"
 #include "screens/PositionNumber.h"
 #include "screens/RankingWidget.h"
 #include "screens/RealTimeRankingWidget.h"
 #include "services/localisation/TextManager.h"
+#include "support/ProgressionTestScene.h"
+#include "support/RaceTestScene.h"
+#include "support/ShippedScreensTestScene.h"
 #include "track/TrackManager.h"
 #include "ui/screens/GameScreenManager.h"
 #include "ui/screens/ScreenManager.h"
@@ -181,7 +181,7 @@ TEST_F(ScreenTemplatesSceneTest, CollectPaysOnceAndGoesBackToTheStartScreenWithT
             QNCore::Tessam::GetInt(QNGameplay::CarUnlockManager::GAMES_BETWEEN_UNLOCKS_KEY, 0);
         int restarts = 0;
         skid::Connection onRestart = GameplayEvents::RestartedGame.Subscribe([&] { ++restarts; });
-        m_recordingAds.interstitials.clear();
+        m_ads.interstitials.clear();
         Frames(1);
 
         ASSERT_TRUE(
@@ -192,9 +192,8 @@ TEST_F(ScreenTemplatesSceneTest, CollectPaysOnceAndGoesBackToTheStartScreenWithT
         const int32_t giftAfter =
             QNCore::Tessam::GetInt(QNGameplay::CarUnlockManager::GAMES_BETWEEN_UNLOCKS_KEY, 0);
         EXPECT_EQ(giftAfter != giftCount, position == 1) << "only a race not lost counts towards the gift";
-        ASSERT_EQ(m_recordingAds.interstitials.size(), 1u);
-        EXPECT_EQ(m_recordingAds.interstitials[0].location,
-                  QNGameplay::LevelCompleteScreen::AFTER_RESULTS_LOCATION);
+        ASSERT_EQ(m_ads.interstitials.size(), 1u);
+        EXPECT_EQ(m_ads.interstitials[0].location, QNGameplay::LevelCompleteScreen::AFTER_RESULTS_LOCATION);
         Frames(1);
         ASSERT_NE(UI::ScreenManager::Instance()->GetCurrentScreen(), nullptr);
         EXPECT_EQ(UI::ScreenManager::Instance()->GetCurrentScreen()->GetScreenID(),

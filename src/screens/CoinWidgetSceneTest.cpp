@@ -1,7 +1,7 @@
 #include "screens/CoinWidget.h"
 
-#include "progression/ProgressionTestScene.h"
 #include "progression/SimpleBank.h"
+#include "support/ProgressionTestScene.h"
 
 #include <gtest/gtest.h>
 

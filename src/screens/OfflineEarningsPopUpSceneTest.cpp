@@ -1,9 +1,9 @@
 #include "screens/OfflineEarningsPopUp.h"
 
 #include "core/events/CoreEvents.h"
-#include "progression/ProgressionTestScene.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
+#include "support/ProgressionTestScene.h"
 #include "ui/popups/PopUpBase.h"
 #include "ui/popups/PopUpInfo.h"
 

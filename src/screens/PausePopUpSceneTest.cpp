@@ -1,9 +1,9 @@
 #include "screens/PausePopUp.h"
 
+#include "gameplay/GameplayEvents.h"
 #include "platform/time/Time.h"
 #include "race/GameController.h"
-#include "gameplay/GameplayEvents.h"
-#include "race/RaceTestScene.h"
+#include "support/RaceTestScene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "screens/SwapCarButton.h"
 
-#include "progression/CarUnlockTestScene.h"
+#include "support/CarUnlockTestScene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "screens/UpgradeButton.h"
 
-#include "progression/ProgressionTestScene.h"
+#include "gameplay/GameplayEvents.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
-#include "gameplay/GameplayEvents.h"
+#include "support/ProgressionTestScene.h"
 #include "ui/popups/PopUpInfo.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +149,7 @@ TEST_F(UpgradeButtonTest, AWatchedVideoGivesTheLevelFreeAndAnUnfinishedOneGivesN
     ASSERT_EQ(button->GetCostType(), UpgradeButton::CostType::VIDEO);
 
     m_fields.button->Press();
-    ASSERT_EQ(m_ads.requests, (std::vector<std::string>{"upgrade_speed"}));
+    ASSERT_EQ(m_ads.rewardRequests, (std::vector<std::string>{"upgrade_speed"}));
     m_ads.Answer(VideoResult::Skipped);
     EXPECT_EQ(Level(), 0);
     EXPECT_EQ(button->GetCostType(), UpgradeButton::CostType::VIDEO) << "still on offer";
@@ -173,7 +173,7 @@ TEST_F(UpgradeButtonTest, WithNoVideoToShowTheOfferIsNotMadeAndTheCoinsStillBuyT
     for (const auto& c : cases) {
         Link(c.adNetwork);
         if (!c.adNetwork) QNCore::Umbrella::Instance().InitialiseAdsUmbrella(nullptr);
-        m_ads.available = c.videoReady;
+        m_ads.rewardReady = c.videoReady;
         PlayRacesThisBoot(1);
         m_saveData->SetInt(UpgradeManager::UNAFFORD_COST_KEY, SubKey(UPGRADE), 2);
         UpgradeButton* button = Visit(0);
@@ -186,7 +186,7 @@ TEST_F(UpgradeButtonTest, WithNoVideoToShowTheOfferIsNotMadeAndTheCoinsStillBuyT
         ASSERT_TRUE(Pressable()) << c.why;
         EXPECT_TRUE(m_fields.button->Press());
         EXPECT_EQ(Level(), 1) << c.why;
-        EXPECT_TRUE(m_ads.requests.empty()) << c.why;
+        EXPECT_TRUE(m_ads.rewardRequests.empty()) << c.why;
         m_saveData->SetInt(UpgradeManager::UPGRADE_LEVEL_KEY, SubKey(UPGRADE), 0);
         UpgradeManager::Instance()->Register(UPGRADE, m_settings.document->upgrades->speedSettings.get(), 0);
     }
@@ -197,7 +197,7 @@ TEST_F(UpgradeButtonTest, AnOfferWhoseVideoIsGoneBySaysWhyAndGoesBackToCoins) {
     m_saveData->SetInt(UpgradeManager::UNAFFORD_COST_KEY, SubKey(UPGRADE), 2);
     UpgradeButton* button = Visit(0);
     ASSERT_EQ(button->GetCostType(), UpgradeButton::CostType::VIDEO);
-    m_ads.available = false;
+    m_ads.rewardReady = false;
     m_fields.button->Press();
     EXPECT_EQ(Level(), 0);
     EXPECT_NE(m_engine.GetScene().FindObjectOfType<QNCore::UI::PopUpInfo>(), nullptr)

@@ -5,6 +5,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/time/Clock.h"
+#include "support/FakeDevice.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>

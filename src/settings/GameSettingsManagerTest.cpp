@@ -5,12 +5,12 @@
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/time/Clock.h"
-#include "server/RecordingServer.h"
 #include "server/ResponseObjectHandler.h"
 #include "server/ServerEvents.h"
 #include "settings/BuiltInGameSettings.h"
 #include "settings/GameSettingsEvents.h"
 #include "settings/GameSettingsInterface.h"
+#include "support/RecordingServer.h"
 
 #include <gtest/gtest.h>
 

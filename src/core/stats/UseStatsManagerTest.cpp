@@ -8,6 +8,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/time/Clock.h"
+#include "support/FakeAds.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,6 @@ using SaveData::SubKey;
 
 constexpr int64_t INSTALL_MS = 1'766'000'000'000;
 constexpr const char* OLD_VERSION = "1.1.0.600";
-
-class AdOnScreen final : public IAds {
-public:
-    bool CanShowInterstitialAd(const std::string&) override { return false; }
-    void ShowInterstitialAd(const std::string&, std::function<void()>) override {}
-    bool CanShowRewardAd(const std::string&) override { return false; }
-    void ShowRewardAd(const std::string&, std::function<void(VideoResult)>) override {}
-    void SetBannerAdsEnabled(bool) override {}
-    bool IsAdShowing() override { return true; }
-};
 
 // Launches of the game on one preference file: each saves what the last one kept, reopens the
 // store and starts a new manager at the clock's time.
@@ -118,7 +109,8 @@ TEST_F(UseStatsTest, FirstLaunchAfterAnUpdateRestartsTheVersionCounts) {
 }
 
 TEST_F(UseStatsTest, ATenSecondSessionAddsItsLengthAndSendsTheEvent) {
-    AdOnScreen ads;
+    skid::testing::FakeAds ads;
+    ads.ShowRewardAd("upgrade_speed", nullptr);  // on screen as the session ends
     Umbrella::Instance().InitialiseAdsUmbrella(&ads);
     Launch();
     PlayFor(10'000);

@@ -1,5 +1,5 @@
-#include "platform/physics/PhysicsTestScene.h"
 #include "platform/physics/SphereCollider.h"
+#include "support/PhysicsTestScene.h"
 
 #include <gtest/gtest.h>
 

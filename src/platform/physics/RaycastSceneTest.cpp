@@ -1,7 +1,7 @@
 #include "platform/log/Log.h"
 #include "platform/physics/CapsuleCollider.h"
-#include "platform/physics/PhysicsTestScene.h"
 #include "platform/physics/SphereCollider.h"
+#include "support/PhysicsTestScene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/math/Rotation.h"
-#include "platform/physics/PhysicsTestScene.h"
 #include "platform/physics/SphereCollider.h"
+#include "support/PhysicsTestScene.h"
 
 #include <gtest/gtest.h>
 

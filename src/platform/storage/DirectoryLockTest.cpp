@@ -1,13 +1,14 @@
 #include "platform/storage/DirectoryLock.h"
 
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <string>
 
 namespace skid {
@@ -27,29 +28,19 @@ TEST(DirectoryLock, OneHolderAtATimeAndFreeAgainWhenItGoes) {
 // A game killed with SIGKILL runs no clean-up: the kernel must drop its lock.
 TEST(DirectoryLock, AKilledHolderReleasesIt) {
     testing::TempDir dir;
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    testing::ChildProcess holder = testing::ChildProcess::Fork([&] {
         std::string problem;
         auto held = DirectoryLock::Acquire(dir.Path(), problem);
-        const char byte = held ? 'y' : 'n';
-        if (write(ready[1], &byte, 1) != 1) _exit(1);
+        std::cout << (held ? "held" : "refused: " + problem) << std::endl;
         pause();
-        _exit(0);
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(byte, 'y');
+        return 0;
+    });
+    ASSERT_EQ(holder.WaitForLine(testing::ChildProcess::Stream::Out, "."), "held");
 
     std::string problem;
     EXPECT_FALSE(DirectoryLock::Acquire(dir.Path(), problem)) << "held by the child";
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    holder.Kill();
+    ASSERT_EQ(holder.Wait(), testing::ExitStatus::Signal(SIGKILL));
     EXPECT_TRUE(DirectoryLock::Acquire(dir.Path(), problem)) << problem;
 }
 

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/log/Log.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace skid {
@@ -91,18 +91,13 @@ TEST_F(FilesTest, DataIsOwnerOnly) {
 // whole and no temporary behind.
 TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
     ASSERT_TRUE(m_files.WriteData("save.json", "old content"));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    testing::ChildProcess child = testing::ChildProcess::Fork([this] {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{1024, 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(m_files.WriteData("save.json", std::string(64 * 1024, 'n')) ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write should have failed";
+        return m_files.WriteData("save.json", std::string(64 * 1024, 'n')) ? 1 : 0;
+    });
+    EXPECT_EQ(child.Wait(), testing::ExitStatus::Code(0)) << "the write should have failed";
     EXPECT_EQ(m_files.ReadData("save.json"), "old content");
     EXPECT_EQ(NamesIn(DataDirectory()), std::vector<std::string>{"save.json"});
 }
@@ -113,27 +108,25 @@ TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
 TEST_F(FilesTest, FailedWriteWithoutATemporaryFileKeepsTheOldFile) {
     ASSERT_TRUE(m_files.WriteData("save.json", "old content"));
     [[maybe_unused]] const auto outOfDescriptors = [this] {
-        const pid_t child = fork();
-        if (child == 0) {
-            // The lowest free descriptor becomes the limit, so the next open fails with EMFILE.
-            const int next = dup(0);
-            close(next);
-            const rlimit limit{static_cast<rlim_t>(next), static_cast<rlim_t>(next)};
-            setrlimit(RLIMIT_NOFILE, &limit);
-            LogCapture log;
-            const bool written = m_files.WriteData("save.json", "new content");
-            _exit(!written && log.Contains("cannot write") && log.Contains("no temporary file") ? 0 : 1);
-        }
-        int status = 0;
-        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-               WEXITSTATUS(status) == 0;
+        return testing::ChildProcess::Fork([this] {
+                   // The lowest free descriptor becomes the limit, so the next open fails with EMFILE.
+                   const int next = dup(0);
+                   close(next);
+                   const rlimit limit{static_cast<rlim_t>(next), static_cast<rlim_t>(next)};
+                   setrlimit(RLIMIT_NOFILE, &limit);
+                   LogCapture log;
+                   const bool written = m_files.WriteData("save.json", "new content");
+                   return !written && log.Contains("cannot write") && log.Contains("no temporary file") ? 0
+                                                                                                        : 1;
+               })
+            .Wait();
     };
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizers' runtime opens files of its own to check and report, and out of descriptors
     // it reports a fault that is not there.
     if (geteuid() == 0) GTEST_SKIP() << "a sanitized process cannot run out of descriptors";
 #else
-    EXPECT_TRUE(outOfDescriptors()) << "the write should have failed, logged";
+    EXPECT_EQ(outOfDescriptors(), testing::ExitStatus::Code(0)) << "the write should have failed, logged";
     EXPECT_EQ(m_files.ReadData("save.json"), "old content");
     EXPECT_EQ(NamesIn(DataDirectory()), std::vector<std::string>{"save.json"});
 #endif

@@ -4,17 +4,16 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <fstream>
-#include <functional>
 #include <iterator>
 
 #include "platform/log/Log.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace skid {
@@ -29,46 +28,6 @@ std::string Numbered(const char* prefix, size_t number) {
     name += std::to_string(number);
     return name;
 }
-
-// A child process that runs `body` when told to and exits with its result. It is forked when made,
-// so make it before this process opens a store: an SQLite connection must not cross a fork.
-class ChildProcess {
-public:
-    explicit ChildProcess(const std::function<int()>& body) {
-        int go[2];
-        if (pipe(go) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(go[1]);
-            char signal = 0;
-            const bool told = read(go[0], &signal, 1) == 1;
-            _exit(told ? body() : 99);
-        }
-        close(go[0]);
-        m_go = go[1];
-    }
-    ~ChildProcess() {
-        // A test that failed before RunToEnd: closing the pipe makes the child exit untold.
-        if (m_go >= 0) close(m_go);
-        if (m_pid > 0 && !m_ended) waitpid(m_pid, nullptr, 0);
-    }
-
-    // The child's wait status.
-    int RunToEnd() {
-        int status = -1;
-        if (m_pid <= 0 || write(m_go, "g", 1) != 1) return status;
-        close(m_go);
-        m_go = -1;
-        waitpid(m_pid, &status, 0);
-        m_ended = true;
-        return status;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_go = -1;
-    bool m_ended = false;
-};
 
 mode_t ModeOf(const fs::path& path) {
     struct stat status {};
@@ -186,14 +145,20 @@ TEST_F(PreferenceStoreTest, DeletesReachTheFileOnlyOnFlush) {
     EXPECT_EQ(after.GetInt("after"), 4);
 }
 
+// The reader is forked before this process opens its store (an SQLite connection must not cross a
+// fork) and reads when told to.
 TEST_F(PreferenceStoreTest, SecondProcessSeesTheLastFlush) {
-    ChildProcess reader([this] {
-        PreferenceStore store(File());
-        if (store.GetInt("coins") != 100) return 1;
-        if (store.GetString("name") != "flushed") return 2;
-        if (store.HasKey("unflushed")) return 3;
-        return 0;
-    });
+    testing::ChildProcess reader = testing::ChildProcess::Fork(
+        [this] {
+            char go = 0;
+            if (read(STDIN_FILENO, &go, 1) != 1) return 99;
+            PreferenceStore store(File());
+            if (store.GetInt("coins") != 100) return 1;
+            if (store.GetString("name") != "flushed") return 2;
+            if (store.HasKey("unflushed")) return 3;
+            return 0;
+        },
+        testing::ChildProcess::Input::Piped);
     PreferenceStore store(File());
     store.SetInt("coins", 100);
     store.SetString("name", "flushed");
@@ -201,13 +166,12 @@ TEST_F(PreferenceStoreTest, SecondProcessSeesTheLastFlush) {
     store.SetInt("coins", 200);
     store.SetString("unflushed", "x");
 
-    const int status = reader.RunToEnd();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failed check";
+    ASSERT_TRUE(reader.Write("g"));
+    EXPECT_EQ(reader.Wait(), testing::ExitStatus::Code(0)) << "the child's failed check";
 }
 
 TEST_F(PreferenceStoreTest, KilledProcessLosesOnlyWhatItDidNotFlush) {
-    ChildProcess writer([this] {
+    testing::ChildProcess writer = testing::ChildProcess::Fork([this] {
         PreferenceStore store(File());
         store.SetInt("coins", 1);
         store.SetString("kept", "yes");
@@ -219,8 +183,7 @@ TEST_F(PreferenceStoreTest, KilledProcessLosesOnlyWhatItDidNotFlush) {
         raise(SIGKILL);
         return 2;
     });
-    const int status = writer.RunToEnd();
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    ASSERT_EQ(writer.Wait(), testing::ExitStatus::Signal(SIGKILL));
 
     PreferenceStore store(File());
     EXPECT_EQ(store.GetInt("coins"), 1);
@@ -296,7 +259,7 @@ TEST_F(PreferenceStoreTest, EveryUnreadableFileIsKeptNumberedUpToTheLimit) {
 // found damaged, the log goes aside with it untouched, so the kept copy is whole; SQLite would
 // otherwise delete it on meeting it beside the new, empty file.
 TEST_F(PreferenceStoreTest, UnreadableFileTakesItsLogAside) {
-    ChildProcess writer([this] {
+    testing::ChildProcess writer = testing::ChildProcess::Fork([this] {
         {
             PreferenceStore store(File());
             for (int i = 0; i < 200; ++i) store.SetString("key" + std::to_string(i), std::string(100, 'v'));
@@ -308,7 +271,7 @@ TEST_F(PreferenceStoreTest, UnreadableFileTakesItsLogAside) {
         raise(SIGKILL);
         return 3;
     });
-    ASSERT_TRUE(WIFSIGNALED(writer.RunToEnd()));
+    ASSERT_EQ(writer.Wait(), testing::ExitStatus::Signal(SIGKILL));
     const std::string lastFlush = ReadRaw(File().string() + "-wal");
     ASSERT_FALSE(lastFlush.empty());
     std::string bytes = ReadRaw(File());

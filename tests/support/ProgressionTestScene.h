@@ -11,16 +11,17 @@
 #include "core/services/RecordingServices.h"
 #include "core/stats/UseStatsManager.h"
 #include "core/umbrella/Umbrella.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/time/Clock.h"
 #include "progression/CoinUtils.h"
 #include "progression/ProjectSaveDataInterface.h"
-#include "gameplay/GameplayEvents.h"
 #include "settings/GameSettings.h"
 #include "settings/GameSettingsEvents.h"
 #include "settings/GameSettingsInterface.h"
+#include "support/FakeAds.h"
 #include "support/TempDir.h"
 #include "ui/popups/CoreUI.h"
 
@@ -46,32 +47,6 @@ public:
     std::string GetLanguageCode() override { return "en"; }
     std::string GetRegion() override { return "GB"; }
     bool HasInternetReachability() override { return true; }
-};
-
-// Rewarded videos that can be shown while `available`; each request waits until the test answers it.
-class ScriptedAds final : public QNCore::IAds {
-public:
-    bool CanShowInterstitialAd(const std::string&) override { return false; }
-    void ShowInterstitialAd(const std::string&, std::function<void()>) override {}
-    bool CanShowRewardAd(const std::string&) override { return available; }
-    void ShowRewardAd(const std::string& location,
-                      std::function<void(QNCore::VideoResult)> callback) override {
-        requests.push_back(location);
-        pending = std::move(callback);
-    }
-    void SetBannerAdsEnabled(bool) override {}
-    bool IsAdShowing() override { return static_cast<bool>(pending); }
-
-    // Ends the video on screen.
-    void Answer(QNCore::VideoResult result) {
-        auto callback = std::move(pending);
-        pending = nullptr;
-        if (callback) callback(result);
-    }
-
-    bool available = true;
-    std::vector<std::string> requests;
-    std::function<void(QNCore::VideoResult)> pending;
 };
 
 inline std::shared_ptr<QNSettings::GameSettings> ShippedSettings() {
@@ -109,7 +84,7 @@ protected:
         CoinUtils::SetCachedCoins(0);
     }
 
-    // The core services over the current save data; `withAds` puts the scripted ad network in.
+    // The core services over the current save data; `withAds` puts the fake ad network in.
     void Link(bool withAds = false) {
         QNCore::CoreAccessor::Services services;
         services.saveData = m_saveData.get();
@@ -148,7 +123,7 @@ protected:
     std::unique_ptr<QNCore::UI::CoreUI> m_coreUI;
     FixedGameSettings m_settings;
     ReachableDevice m_device;
-    ScriptedAds m_ads;
+    skid::testing::FakeAds m_ads;
     QNCore::RecordingAnalytics m_analytics;
     QNCore::Stats::UseStatsManager m_useStats{0};
 

@@ -6,9 +6,9 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "progression/CarUnlockManager.h"
-#include "progression/ProgressionTestScene.h"
 #include "screens/NewCarUnlockStage.h"
 #include "screens/PopUpNewCar.h"
+#include "support/ProgressionTestScene.h"
 
 #include <string>
 #include <vector>

@@ -7,14 +7,13 @@
 #include "platform/storage/Files.h"
 #include "platform/ui/Canvas.h"
 #include "progression/CarUnlockManager.h"
-#include "progression/ProgressionTestScene.h"
 #include "progression/SimpleBank.h"
 #include "race/GameController.h"
-#include "race/RaceTestScene.h"
 #include "scenes/CarUnlockTemplates.h"
 #include "scenes/EconomyTemplates.h"
 #include "scenes/ScreenTemplates.h"
 #include "services/localisation/TextManager.h"
+#include "support/ProgressionTestScene.h"
 #include "ui/screens/ScreenManager.h"
 
 #include <string>
@@ -28,7 +27,8 @@ protected:
         QNCore::Umbrella& umbrella = QNCore::Umbrella::Instance();
         umbrella.InitialiseLocalisationUmbrella(&m_texts);
         umbrella.InitialiseAudioUmbrella(&m_audio);
-        umbrella.InitialiseAdsUmbrella(&m_recordingAds);
+        m_ads = skid::testing::FakeAds::Empty();
+        umbrella.InitialiseAdsUmbrella(&m_ads);
         skid::Resources& resources = m_engine.GetResources();
         RegisterEconomyTemplates(resources);
         RegisterCarUnlockTemplates(resources);
@@ -52,7 +52,6 @@ protected:
     skid::Files m_files;
     QNLocalisation::TextManager m_texts;
     QNCore::RecordingAudio m_audio;
-    QNGameplay::testing::RecordingAds m_recordingAds;
 };
 
 }  // namespace QNScenes::testing

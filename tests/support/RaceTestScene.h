@@ -7,6 +7,7 @@
 #include "cars/Car.h"
 #include "core/services/RecordingServices.h"
 #include "core/umbrella/Umbrella.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/MeshCollider.h"
@@ -17,7 +18,6 @@
 #include "platform/spline/SplineExtruder.h"
 #include "platform/time/Time.h"
 #include "race/GameController.h"
-#include "gameplay/GameplayEvents.h"
 #include "race/Ranking.h"
 #include "track/TrackManager.h"
 
@@ -28,27 +28,6 @@
 #include <vector>
 
 namespace QNGameplay::testing {
-
-// Interstitials asked for, by location, with the game time of the request; none is ever shown.
-class RecordingAds final : public QNCore::IAds {
-public:
-    struct Request {
-        std::string location;
-        double time;  // game seconds
-    };
-    bool CanShowInterstitialAd(const std::string&) override { return false; }
-    void ShowInterstitialAd(const std::string& location, std::function<void()>) override {
-        interstitials.push_back({location, skid::Time::time()});
-    }
-    bool CanShowRewardAd(const std::string&) override { return false; }
-    void ShowRewardAd(const std::string&, std::function<void(QNCore::VideoResult)> callback) override {
-        if (callback) callback(QNCore::VideoResult::Failed);
-    }
-    void SetBannerAdsEnabled(bool) override {}
-    bool IsAdShowing() override { return false; }
-
-    std::vector<Request> interstitials;
-};
 
 class RaceTestScene : public ::testing::Test {
 protected:

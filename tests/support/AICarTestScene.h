@@ -7,6 +7,7 @@
 #include "cars/AICarController.h"
 #include "cars/AICarManager.h"
 #include "cars/Car.h"
+#include "gameplay/CollisionLayers.h"
 #include "hazards/CollisionDetector.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/MeshCollider.h"
@@ -14,11 +15,10 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
-#include "progression/ProgressionTestScene.h"
-#include "gameplay/CollisionLayers.h"
 #include "race/GameController.h"
 #include "race/RandomAINameManager.h"
 #include "race/Ranking.h"
+#include "support/ProgressionTestScene.h"
 #include "track/TrackManager.h"
 
 #include <algorithm>
