@@ -58,6 +58,10 @@ void BM_WindowRace(benchmark::State& state) {
     skid::Connection onStart =
         QNGameplay::GameplayEvents::RaceStarted.Subscribe([&racing] { racing = true; });
     for (int frame = 0; frame < 600 && !racing; ++frame) s.RunFrames(1);
+    if (!racing) {
+        state.SkipWithError("the race did not start");
+        return;
+    }
     for (auto _ : state) s.RunFrames(1);
     state.counters["frames_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

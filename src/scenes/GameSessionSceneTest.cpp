@@ -5,6 +5,7 @@
 
 #include "core/events/CoreEvents.h"
 #include "gameplay/GameplayEvents.h"
+#include "platform/input/Pointer.h"
 #include "race/Autopilot.h"
 #include "scenes/BootScene.h"
 #include "scenes/GameScene.h"
@@ -75,11 +76,19 @@ TEST(GameSession, TheCalendarMovesByTheSecondsTickedWithoutRoundingEachFrame) {
         << "ten seconds of 1/60 s frames";
 }
 
-TEST(GameSession, TheAutopilotPlaysThroughTheScriptedPointerFromTheLogoOn) {
+// A mouse that is never moved, as a window attaches its own pointer source before the start.
+class StillMouse final : public skid::PointerSource {
+public:
+    skid::PointerState Poll(const skid::PointerState&) override { return {}; }
+};
+
+TEST(GameSession, TheAutopilotPlaysThroughTheScriptedPointerWhateverPointerWasAttached) {
     skid::testing::TempDir dir;
+    StillMouse mouse;
     GameSessionOptions options = On(dir.Path());
     options.autopilot = true;
     GameSession session(options);
+    session.GetEngine().SetPointerSource(&mouse);
     ASSERT_EQ(session.Start(), GameSession::StartResult::PLAYING);
     ASSERT_NE(session.GetAutopilot(), nullptr);
     EXPECT_EQ(&session.StartAutopilot(), session.GetAutopilot()) << "one autopilot";
