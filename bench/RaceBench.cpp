@@ -4,15 +4,9 @@
 // frames' real time, which a player would sit through, and the game's scaled time) and the
 // process's peak resident memory.
 #include "core/Tessam.h"
-#include "core/events/CoreEvents.h"
-#include "core/umbrella/Umbrella.h"
-#include "platform/device/Device.h"
-#include "platform/engine/Engine.h"
-#include "platform/log/Log.h"
-#include "platform/physics/PhysicsWorld.h"
-#include "race/Autopilot.h"
 #include "gameplay/GameplayEvents.h"
-#include "scenes/BootScene.h"
+#include "platform/log/Log.h"
+#include "scenes/GameSession.h"
 #include "track/TrackManager.h"
 
 #include <benchmark/benchmark.h>
@@ -25,7 +19,6 @@
 
 namespace {
 
-constexpr double FRAME = 1.0 / 60.0;
 constexpr int MAX_FRAMES = 60 * 600;
 
 std::filesystem::path ScratchDirectory(const std::string& name) {
@@ -36,21 +29,12 @@ std::filesystem::path ScratchDirectory(const std::string& name) {
     return dir;
 }
 
-// One launch of the game on `dataDir`, from its first scene; quitting saves what it kept.
-struct Launch {
-    skid::DesktopDevice device;
-    skid::Engine engine{1};
-    skid::PhysicsWorld physics{engine};
-
-    explicit Launch(const std::filesystem::path& dataDir) : device(dataDir.string()) {
-        QNScenes::RegisterBootScene(engine.GetResources(), {dataDir, SKIDLINE_ASSETS_DIR, &device});
-        engine.LoadScene(QNScenes::BOOT_SCENE);
-    }
-    ~Launch() {
-        engine.Quit();
-        QNCore::Events::CoreEvents::ClearAll();
-    }
-};
+// One launch of the game on `dataDir`, from its first scene, on the headless runner's options;
+// ending it saves what it kept.
+QNScenes::GameSessionOptions LaunchOn(const std::filesystem::path& dataDir, bool autopilot) {
+    return {
+        .dataDirectory = dataDir, .assetsDirectory = SKIDLINE_ASSETS_DIR, .seed = 1, .autopilot = autopilot};
+}
 
 double PeakMemoryMB() {
     rusage usage{};
@@ -64,7 +48,8 @@ void BM_HeadlessRace(benchmark::State& state) {
     const auto level = static_cast<int32_t>(state.range(0));
     const std::filesystem::path saved = ScratchDirectory("saved");
     {
-        Launch setUp(saved);
+        QNScenes::GameSession setUp(LaunchOn(saved, false));
+        setUp.Start();
         QNGameplay::TrackManager::SetIndex(level - 1);
         QNCore::Tessam::Save();
     }
@@ -77,19 +62,18 @@ void BM_HeadlessRace(benchmark::State& state) {
         state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
-        Launch game(run);
-        game.engine.GetScene().CreateGameObject("Autopilot")->AddComponent<QNGameplay::Autopilot>();
+        QNScenes::GameSession game(LaunchOn(run, true));
+        game.Start();
         bool over = false;
         skid::Connection onRaceOver =
             QNGameplay::GameplayEvents::RaceOver.Subscribe([&](int) { over = true; });
-        int frame = 0;
-        for (; frame < MAX_FRAMES && !over; ++frame) game.engine.Tick(FRAME);
+        game.TickUntil([&] { return over; }, MAX_FRAMES);
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!over) state.SkipWithError("the race did not finish");
-        const skid::TimeState& time = game.engine.GetTimeState();
+        const skid::TimeState& time = game.GetEngine().GetTimeState();
         realSeconds += time.unscaledTime;
         gameSeconds += time.time;
-        frames += frame;
+        frames += game.FramesTicked();
     }
     state.counters["real_s_per_wall_s"] = realSeconds / wallSeconds;
     state.counters["game_s_per_wall_s"] = gameSeconds / wallSeconds;

@@ -3,12 +3,8 @@
 // frame rate. Needs a display; under Xvfb (tests/run-under-xvfb) it measures Mesa's software
 // renderer, the floor a player's machine will beat:
 //   tests/run-under-xvfb build/release/bench/window_bench
-#include "platform/device/Device.h"
-#include "platform/physics/PhysicsWorld.h"
-#include "race/Autopilot.h"
-#include "race/GameController.h"
 #include "gameplay/GameplayEvents.h"
-#include "scenes/BootScene.h"
+#include "scenes/GameSession.h"
 #include "support/TempDir.h"
 #include "support/WindowTestScene.h"
 
@@ -45,27 +41,31 @@ void BM_WindowRace(benchmark::State& state) {
         return;
     }
     skid::testing::TempDir dir;
-    skid::DesktopDevice device(dir.Path().string());
-    WindowScene s;
+    QNScenes::GameSession session({.dataDirectory = dir.Path(),
+                                   .assetsDirectory = SKIDLINE_ASSETS_DIR,
+                                   .autopilot = true,
+                                   .calendar = QNScenes::SessionCalendar::REAL});
+    WindowScene s(session.GetEngine());
     if (!s.Ready()) {
         state.SkipWithError("no window with an OpenGL 3.3 context");
         return;
     }
-    skid::PhysicsWorld physics(s.engine);
-    QNScenes::RegisterBootScene(s.engine.GetResources(), {dir.Path(), SKIDLINE_ASSETS_DIR, &device});
-    if (!s.engine.LoadScene(QNScenes::BOOT_SCENE)) {
-        state.SkipWithError("the game did not boot");
+    if (session.Start() != QNScenes::GameSession::StartResult::PLAYING) {
+        state.SkipWithError("the game did not start");
         return;
     }
-    s.engine.GetScene().CreateGameObject("Autopilot")->AddComponent<QNGameplay::Autopilot>();
     bool racing = false;
     skid::Connection onStart =
         QNGameplay::GameplayEvents::RaceStarted.Subscribe([&racing] { racing = true; });
     for (int frame = 0; frame < 600 && !racing; ++frame) s.RunFrames(1);
+    if (!racing) {
+        state.SkipWithError("the race did not start");
+        return;
+    }
     for (auto _ : state) s.RunFrames(1);
     state.counters["frames_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    s.engine.Quit();
+    session.Quit();
 }
 BENCHMARK(BM_WindowRace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 

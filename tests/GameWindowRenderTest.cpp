@@ -7,6 +7,7 @@
 #include "cars/FlickController.h"
 #include "core/events/CoreEvents.h"
 #include "core/umbrella/Umbrella.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/device/Device.h"
 #include "platform/math/Mathf.h"
 #include "platform/math/Rotation.h"
@@ -16,9 +17,7 @@
 #include "platform/ui/RectTransform.h"
 #include "progression/Theme.h"
 #include "progression/ThemeManager.h"
-#include "race/Autopilot.h"
 #include "race/GameController.h"
-#include "gameplay/GameplayEvents.h"
 #include "scenes/BootScene.h"
 #include "screens/LevelCompleteScreen.h"
 #include "screens/StartScreen.h"
@@ -71,8 +70,7 @@ TEST_F(GameWindow, ARaceByMouseThenCollectAndPlayLeadIntoTheNextRace) {
 TEST_F(GameWindow, ARaceDrivenByTheAutopilotShowsTheTrackTheCarAndTheInterface) {
     if (!m_scene.Ready()) GTEST_SKIP() << "no window here";
     ASSERT_TRUE(m_booted);
-    m_scene.engine.SetPointerSource(nullptr);  // the autopilot's scripted pointer, not the mouse
-    m_scene.engine.GetScene().CreateGameObject("Autopilot")->AddComponent<QNGameplay::Autopilot>();
+    m_session.StartAutopilot();  // it plays through the scripted pointer, not the mouse
     bool racing = false;
     skid::Connection onStart = GameplayEvents::RaceStarted.Subscribe([&] { racing = true; });
     for (int frame = 0; frame < 60 * 10 && !racing; ++frame) m_scene.RunFrames(1);

@@ -7,16 +7,11 @@
 #include "cars/BoostArrow.h"
 #include "cars/Car.h"
 #include "core/Tessam.h"
-#include "core/events/CoreEvents.h"
 #include "core/savedata/SaveDataManager.h"
-#include "core/umbrella/Umbrella.h"
-#include "platform/device/Device.h"
-#include "platform/engine/Engine.h"
-#include "platform/physics/PhysicsWorld.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/storage/PreferenceStore.h"
-#include "platform/time/Clock.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/EventSystem.h"
@@ -29,10 +24,9 @@
 #include "progression/SimpleBank.h"
 #include "race/Autopilot.h"
 #include "race/GameController.h"
-#include "gameplay/GameplayEvents.h"
 #include "race/RankedPlayer.h"
-#include "scenes/BootScene.h"
 #include "scenes/GameScene.h"
+#include "scenes/GameSession.h"
 #include "screens/BankDisplay.h"
 #include "screens/GameScreen.h"
 #include "screens/LevelCompleteScreen.h"
@@ -57,7 +51,6 @@ using QNGameplay::GameplayEvents;
 using QNGameplay::RaceResult;
 using UI::ScreenID;
 
-constexpr double FRAME = 1.0 / 60.0;
 constexpr int MAX_RACE_FRAMES = 60 * 240;  // real seconds of a race that has got stuck
 constexpr int64_t START_TIME_MS = 1766000000000;
 
@@ -66,40 +59,25 @@ constexpr int64_t START_TIME_MS = 1766000000000;
 class Install {
 public:
     explicit Install(const std::filesystem::path& dataDir, uint64_t seed = 1)
-        : m_device(dataDir.string()), m_engine(std::make_unique<skid::Engine>(seed)), m_physics(*m_engine) {
-        m_engine->SetWallClock(&m_clock);
-        QNScenes::RegisterBootScene(m_engine->GetResources(), {dataDir, SKIDLINE_ASSETS_DIR, &m_device});
+        : m_session({.dataDirectory = dataDir,
+                     .assetsDirectory = SKIDLINE_ASSETS_DIR,
+                     .seed = seed,
+                     .autopilot = true,
+                     .calendarStartMilliseconds = START_TIME_MS,
+                     .afterFrame = [this] { NoteScreen(); }}) {
         m_onRaceOver = GameplayEvents::RaceOver.Subscribe([this](int) {
             m_results.push_back(*QNGameplay::GameController::Instance()->GetLastRaceResult());
-            const auto* bar = m_engine->GetScene().Find("LevelBar");
-            const auto* fill = bar ? bar->GetTransform().Find("Fill") : nullptr;
-            m_barAtRaceOver =
-                fill ? fill->GetGameObject().GetComponent<skid::ui::Image>()->GetFillAmount() : -1.0f;
+            m_barAtRaceOver = BarFill();
         });
-        EXPECT_TRUE(m_engine->LoadScene(QNScenes::BOOT_SCENE));
-        m_autopilot =
-            m_engine->GetScene().CreateGameObject("Autopilot")->AddComponent<QNGameplay::Autopilot>();
-    }
-    ~Install() {
-        if (m_quitOnExit) m_engine->Quit();
+        EXPECT_EQ(m_session.Start(), QNScenes::GameSession::StartResult::PLAYING);
     }
     // The process ends without the quit's save, as a kill in the background ends it.
-    void KillInsteadOfQuitting() { m_quitOnExit = false; }
+    void KillInsteadOfQuitting() { m_session.EndAsKilled(); }
 
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i) {
-            m_engine->Tick(FRAME);
-            m_clock.Advance(static_cast<int64_t>(FRAME * 1000.0));
-            NoteScreen();
-        }
-    }
+    void Frames(int count) { m_session.Tick(count); }
     // Runs until `done` or `maxFrames`; false when it never came.
     bool RunUntil(const std::function<bool()>& done, int maxFrames = MAX_RACE_FRAMES) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            Frames(1);
-        }
-        return done();
+        return m_session.TickUntil(done, maxFrames);
     }
     bool FinishRace() {
         const size_t before = m_results.size();
@@ -119,8 +97,8 @@ public:
     }
 
     ScreenID Screen() const {
-        const UI::Screen* screen =
-            UI::ScreenManager::HasInstance() ? UI::ScreenManager::Instance()->GetCurrentScreen() : nullptr;
+        const UI::ScreenManager* screens = UI::ScreenManager::Find();
+        const UI::Screen* screen = screens ? screens->GetCurrentScreen() : nullptr;
         return screen ? screen->GetScreenID() : ScreenID::NONE;
     }
     template <typename T>
@@ -134,12 +112,12 @@ public:
     }
     // The gameplay screen's progress bar; -1 without one.
     float BarFill() const {
-        const auto* bar = m_engine->GetScene().Find("LevelBar");
+        const auto* bar = m_session.GetScene().Find("LevelBar");
         const auto* fill = bar ? bar->GetTransform().Find("Fill") : nullptr;
         return fill ? fill->GetGameObject().GetComponent<skid::ui::Image>()->GetFillAmount() : -1.0f;
     }
-    uint64_t StateHash() { return QNScenes::GameStateHash(m_engine->GetScene()); }
-    skid::ScriptedPointer& Pointer() { return m_engine->GetScriptedPointer(); }
+    uint64_t StateHash() { return QNScenes::GameStateHash(m_session.GetScene()); }
+    skid::ScriptedPointer& Pointer() { return m_session.GetEngine().GetScriptedPointer(); }
     bool Press(const std::string& control) { return skid::ui::EventSystem::Current()->PressControl(control); }
     // Whether the race camera has the player's car in its picture now.
     bool CameraSeesTheCar() const {
@@ -151,12 +129,12 @@ public:
     glm::vec3 ViewOffsetInRig() const {
         return QNGameplay::GameController::Instance()->Camera()->GetTransform().GetLocalPosition();
     }
-    skid::Scene& Scene() { return m_engine->GetScene(); }
+    skid::Scene& Scene() { return m_session.GetScene(); }
 
     const std::vector<RaceResult>& Results() const { return m_results; }
     const std::vector<ScreenID>& ScreensSeen() const { return m_screensSeen; }
     float BarAtRaceOver() const { return m_barAtRaceOver; }
-    QNGameplay::Autopilot& Autopilot() { return *m_autopilot; }
+    QNGameplay::Autopilot& Autopilot() { return *m_session.GetAutopilot(); }
 
 private:
     void NoteScreen() {
@@ -164,23 +142,12 @@ private:
         if (m_screensSeen.empty() || m_screensSeen.back() != screen) m_screensSeen.push_back(screen);
     }
 
-    // Last to go: nothing of this install reaches the next one through the process-wide hubs.
-    struct Hubs {
-        ~Hubs() {
-            QNCore::Events::CoreEvents::ClearAll();
-            QNCore::Umbrella::Instance().Clear();
-        }
-    } m_hubs;
-    skid::ManualWallClock m_clock{START_TIME_MS};
-    skid::DesktopDevice m_device;
-    std::unique_ptr<skid::Engine> m_engine;
-    skid::PhysicsWorld m_physics;
-    QNGameplay::Autopilot* m_autopilot = nullptr;
+    // Made first: its frame hook reaches the members below from the first frame on, once they are.
+    QNScenes::GameSession m_session;
     skid::Connection m_onRaceOver;
     std::vector<RaceResult> m_results;
     std::vector<ScreenID> m_screensSeen;
     float m_barAtRaceOver = -1.0f;
-    bool m_quitOnExit = true;
 };
 
 // Changes the saved data of a game that is not running, as a run cut short between two saves

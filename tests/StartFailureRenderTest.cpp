@@ -1,10 +1,8 @@
 // The window when start-up refuses to go on: the player reads why instead of playing a session
 // whose progress would be thrown away.
 
-#include "platform/device/Device.h"
-#include "platform/physics/PhysicsWorld.h"
-#include "scenes/BootScene.h"
 #include "scenes/GameScene.h"
+#include "scenes/GameSession.h"
 #include "support/GameWindowFixture.h"
 #include "support/PixelChecks.h"
 #include "support/TempDir.h"
@@ -20,13 +18,12 @@ namespace {
 TEST(StartFailureRender, TheWindowSaysWhyTheGameCannotStart) {
     TempDir dir;
     std::ofstream(dir.Path() / "file") << "x";
-    DesktopDevice device(dir.Path().string());
-    WindowScene scene;
+    QNScenes::GameSession session({.dataDirectory = dir.Path() / "file" / "data",
+                                   .assetsDirectory = SKIDLINE_ASSETS_DIR,
+                                   .calendar = QNScenes::SessionCalendar::REAL});
+    WindowScene scene(session.GetEngine());
     if (!scene.Ready()) GTEST_SKIP() << "no window here";
-    PhysicsWorld physics(scene.engine);
-    QNScenes::RegisterBootScene(scene.engine.GetResources(),
-                                {dir.Path() / "file" / "data", SKIDLINE_ASSETS_DIR, &device});
-    ASSERT_TRUE(scene.engine.LoadScene(QNScenes::BOOT_SCENE));
+    ASSERT_EQ(session.Start(), QNScenes::GameSession::StartResult::REFUSED);
     scene.RunFrames(3);
     EXPECT_EQ(scene.engine.GetScene().Find(QNScenes::ROOT_CANVAS_OBJECT), nullptr) << "no game was built";
 
@@ -40,7 +37,7 @@ TEST(StartFailureRender, TheWindowSaysWhyTheGameCannotStart) {
     EXPECT_GT(whiteIn(300, 380), 0.05f) << "the title";
     EXPECT_GT(whiteIn(470, 540), 0.03f) << "the reason";
     EXPECT_EQ(whiteIn(800, 950), 0.0f);
-    scene.engine.Quit();
+    session.Quit();
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ struct RunOptions {
 // The exit code when start-up refused to go on (the saved data cannot be kept).
 inline constexpr int START_FAILURE_EXIT_CODE = 2;
 
-// Start-up's reason for refusing to go on, or empty when the game is running.
-std::string StartFailure();
+// Tells the player on standard error why start-up refused to go on.
+void ReportStartFailure(const std::string& failure);
 
 // Runs the game without a window on the manual clock and prints what happened. Returns the
 // process exit code.

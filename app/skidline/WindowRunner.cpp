@@ -1,19 +1,12 @@
 #include "WindowRunner.h"
 
-#include "platform/device/Device.h"
-#include "platform/engine/Engine.h"
-#include "platform/log/Log.h"
-#include "platform/physics/PhysicsWorld.h"
-#include "platform/storage/Files.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowFrameLoop.h"
 #include "platform/window/WindowRenderer.h"
-#include "race/Autopilot.h"
-#include "scenes/BootScene.h"
+#include "scenes/GameSession.h"
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 
 namespace skidline {
 
@@ -23,23 +16,17 @@ std::optional<int> RunInWindow(const RunOptions& options) {
     skid::WindowRenderer renderer(*window);
     if (!renderer.Initialise()) return std::nullopt;
 
-    std::filesystem::path dataDir = options.dataDir.empty() ? skid::Files::DefaultDataDirectory()
-                                                            : std::filesystem::path(options.dataDir);
-    // The device outlives the engine: the scene's services still use it while they shut down.
-    skid::DesktopDevice device(dataDir.string());
-    skid::Engine engine(options.seed);
-    skid::PhysicsWorld physics(engine);
-    skid::WindowFrameLoop loop(*window, engine, renderer);
-    QNScenes::RegisterBootScene(engine.GetResources(), {dataDir, options.assetsDir, &device});
-    if (!engine.LoadScene(QNScenes::BOOT_SCENE)) return 1;
+    QNScenes::GameSession session({.dataDirectory = options.dataDir,
+                                   .assetsDirectory = options.assetsDir,
+                                   .seed = options.seed,
+                                   .autopilot = options.autopilot,
+                                   .calendar = QNScenes::SessionCalendar::REAL});
+    skid::WindowFrameLoop loop(*window, session.GetEngine(), renderer);
+    const QNScenes::GameSession::StartResult started = session.Start();
+    if (started == QNScenes::GameSession::StartResult::NOT_BOOTED) return 1;
     // The window shows start-up's reason until the player closes it; there is no game to play.
-    const std::string failure = StartFailure();
-    if (!failure.empty()) std::fprintf(stderr, "skidline: cannot start: %s\n", failure.c_str());
-    if (options.autopilot && failure.empty()) {
-        // The autopilot plays through the engine's scripted pointer; the mouse is not read.
-        engine.SetPointerSource(nullptr);
-        engine.GetScene().CreateGameObject("Autopilot")->AddComponent<QNGameplay::Autopilot>();
-    }
+    const bool refused = started == QNScenes::GameSession::StartResult::REFUSED;
+    if (refused) ReportStartFailure(session.GetStartFailure());
 
     const auto start = std::chrono::steady_clock::now();
     int exitCode = 0;
@@ -54,8 +41,8 @@ std::optional<int> RunInWindow(const RunOptions& options) {
     const int64_t frames = loop.FramesRun();
     std::printf("window: %lld frames in %.2f s (%.1f frames per second)\n", static_cast<long long>(frames),
                 seconds, seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0);
-    engine.Quit();
-    return failure.empty() ? exitCode : START_FAILURE_EXIT_CODE;
+    session.Quit();
+    return refused ? START_FAILURE_EXIT_CODE : exitCode;
 }
 
 }  // namespace skidline

@@ -10,13 +10,11 @@
 #include "core/events/CoreEvents.h"
 #include "core/umbrella/Umbrella.h"
 #include "gameplay/GameplayEvents.h"
-#include "platform/engine/Engine.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/time/Clock.h"
 #include "platform/ui/EventSystem.h"
+#include "scenes/GameSession.h"
 #include "screens/LogoScreenController.h"
 #include "support/FakeDevice.h"
 #include "support/TempDir.h"
@@ -48,42 +46,28 @@ class Launch {
 public:
     Launch(const std::filesystem::path& dataDir, skid::FakeDevice& device,
            const std::filesystem::path& assetsDir = SKIDLINE_ASSETS_DIR)
-        : m_physics(m_engine) {
-        m_engine.SetWallClock(&m_clock);
-        RegisterBootScene(m_engine.GetResources(), {dataDir, assetsDir, &device});
+        : m_session({.dataDirectory = dataDir,
+                     .assetsDirectory = assetsDir,
+                     .device = &device,
+                     .calendarStartMilliseconds = START_TIME_MS}) {
         m_onGameStarted = QNGameplay::GameplayEvents::GameStarted.Subscribe([this] { ++m_gamesStarted; });
-        EXPECT_TRUE(m_engine.LoadScene(BOOT_SCENE));
+        EXPECT_EQ(m_session.Start(), GameSession::StartResult::PLAYING);
     }
-    ~Launch() { m_engine.Quit(); }
 
-    void Seconds(double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / FRAME + 0.5); ++i) {
-            m_engine.Tick(FRAME);
-            m_clock.Advance(static_cast<int64_t>(FRAME * 1000.0));
-        }
-    }
+    void Seconds(double seconds) { m_session.Tick(static_cast<int>(seconds / FRAME + 0.5)); }
     UI::Screen* Current() const { return UI::ScreenManager::Instance()->GetCurrentScreen(); }
     LogoScreenController* Logo() const { return dynamic_cast<LogoScreenController*>(Current()); }
     ScreenID Screen() const { return Current() ? Current()->GetScreenID() : ScreenID::NONE; }
     bool Press(const std::string& control) { return skid::ui::EventSystem::Current()->PressControl(control); }
     template <typename T>
     T* Popup() {
-        return m_engine.GetScene().FindObjectOfType<T>();
+        return m_session.GetScene().FindObjectOfType<T>();
     }
     int GamesStarted() const { return m_gamesStarted; }
-    skid::Scene& Scene() { return m_engine.GetScene(); }
+    skid::Scene& Scene() { return m_session.GetScene(); }
 
 private:
-    // Last to go: nothing of this launch reaches the next one through the process-wide hubs.
-    struct Hubs {
-        ~Hubs() {
-            QNCore::Events::CoreEvents::ClearAll();
-            QNCore::Umbrella::Instance().Clear();
-        }
-    } m_hubs;
-    skid::ManualWallClock m_clock{START_TIME_MS};
-    skid::Engine m_engine;
-    skid::PhysicsWorld m_physics;
+    GameSession m_session;
     skid::Connection m_onGameStarted;
     int m_gamesStarted = 0;
 };

@@ -7,15 +7,12 @@
 #include "camera/CameraController.h"
 #include "cars/Car.h"
 #include "cars/FlickController.h"
-#include "core/events/CoreEvents.h"
-#include "platform/device/Device.h"
 #include "platform/math/Rotation.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/spline/Spline.h"
 #include "platform/ui/RectTransform.h"
 #include "race/Autopilot.h"
 #include "race/GameController.h"
-#include "scenes/BootScene.h"
+#include "scenes/GameSession.h"
 #include "screens/LogoScreenController.h"
 #include "support/TempDir.h"
 #include "support/WindowTestScene.h"
@@ -47,16 +44,12 @@ inline WindowOptions WindowOfSize(glm::ivec2 size) {
 
 class GameWindowTest : public ::testing::Test {
 protected:
-    explicit GameWindowTest(const WindowOptions& options = {}) : m_scene(options) {
+    explicit GameWindowTest(const WindowOptions& options = {}) : m_scene(m_session.GetEngine(), options) {
         if (!m_scene.Ready()) return;
-        QNScenes::RegisterBootScene(m_scene.engine.GetResources(),
-                                    {m_dir.Path(), SKIDLINE_ASSETS_DIR, &m_device});
-        m_booted = m_scene.engine.LoadScene(QNScenes::BOOT_SCENE);
+        m_booted = m_session.Start() != QNScenes::GameSession::StartResult::NOT_BOOTED;
     }
-    ~GameWindowTest() override {
-        m_scene.engine.Quit();
-        QNCore::Events::CoreEvents::ClearAll();
-    }
+    // The game quits while its window is still open, as a player closing it quits.
+    ~GameWindowTest() override { m_session.Quit(); }
 
     // A press, a move or a release of the left button at a point in pixels from the bottom left.
     void Mouse(Uint32 type, glm::vec2 pixels) {
@@ -166,9 +159,10 @@ protected:
     }
 
     TempDir m_dir;
-    DesktopDevice m_device{m_dir.Path().string()};
+    QNScenes::GameSession m_session{{.dataDirectory = m_dir.Path(),
+                                     .assetsDirectory = SKIDLINE_ASSETS_DIR,
+                                     .calendar = QNScenes::SessionCalendar::REAL}};
     WindowScene m_scene;
-    PhysicsWorld m_physics{m_scene.engine};
     bool m_booted = false;
 };
 

@@ -65,20 +65,17 @@ inline GameObject* UIElement(GameObject& parent, const std::string& name, glm::v
 }
 
 // The window, its renderer and an engine on a manual clock, one frame of 1/60 s per RunFrames step.
+// The engine is its own, or one made before it (a game session's) that outlives it.
 struct WindowScene {
     std::unique_ptr<Window> window;
     std::unique_ptr<WindowRenderer> renderer;
-    Engine engine;
+    std::unique_ptr<Engine> ownEngine;
+    Engine& engine;
     ManualClock clock;
     std::unique_ptr<WindowFrameLoop> loop;
 
-    explicit WindowScene(const WindowOptions& options = {}) : window(Window::Open(options)) {
-        if (!window) return;
-        renderer = std::make_unique<WindowRenderer>(*window);
-        if (!renderer->Initialise()) return;
-        engine.SetTargetFrameRate(0);  // as fast as the software renderer goes: no waits in tests
-        loop = std::make_unique<WindowFrameLoop>(*window, engine, *renderer, &clock);
-    }
+    explicit WindowScene(const WindowOptions& options = {}) : WindowScene(nullptr, options) {}
+    explicit WindowScene(Engine& around, const WindowOptions& options = {}) : WindowScene(&around, options) {}
     bool Ready() const { return loop != nullptr; }
 
     void RunFrames(int frames) {
@@ -94,6 +91,18 @@ struct WindowScene {
     // Screen pixels (from the bottom left) to the picture's (from the top left).
     glm::ivec2 PicturePoint(glm::vec2 screen) const {
         return {static_cast<int>(screen.x), window->GetDrawableSize().y - 1 - static_cast<int>(screen.y)};
+    }
+
+private:
+    WindowScene(Engine* around, const WindowOptions& options)
+        : window(Window::Open(options)),
+          ownEngine(around ? nullptr : std::make_unique<Engine>()),
+          engine(around ? *around : *ownEngine) {
+        if (!window) return;
+        renderer = std::make_unique<WindowRenderer>(*window);
+        if (!renderer->Initialise()) return;
+        engine.SetTargetFrameRate(0);  // as fast as the software renderer goes: no waits in tests
+        loop = std::make_unique<WindowFrameLoop>(*window, engine, *renderer, &clock);
     }
 };
 
