@@ -16,6 +16,7 @@ using WebCompletion = std::function<void(const WebResponse&)>;
 // transport: `Send` starts a call and returns at once, and `Poll`, ticked once per frame, moves the
 // calls on and runs their completions, in the order the calls completed. A completion is never run
 // from inside `Send`, even for a call refused at once, so a caller may send from its completion.
+// A completion may send and cancel; it must not destroy the transport.
 class IWebTransport {
 public:
     static constexpr WebRequestId NO_REQUEST = 0;
