@@ -23,15 +23,13 @@ int HexValue(char c) {
     return -1;
 }
 
-}  // namespace
-
-std::string QueryString::Escape(std::string_view bytes) {
+std::string EscapeBytes(std::string_view bytes, bool spaceAsPlus) {
     static constexpr char DIGITS[] = "0123456789abcdef";
     std::string text;
     text.reserve(bytes.size());
     for (char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte == ' ') {
+        if (byte == ' ' && spaceAsPlus) {
             text.push_back('+');
         } else if (KEPT[byte]) {
             text.push_back(c);
@@ -44,12 +42,12 @@ std::string QueryString::Escape(std::string_view bytes) {
     return text;
 }
 
-std::optional<std::string> QueryString::Unescape(std::string_view text) {
+std::optional<std::string> UnescapeBytes(std::string_view text, bool plusAsSpace) {
     std::string bytes;
     bytes.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '+') {
+        if (c == '+' && plusAsSpace) {
             bytes.push_back(' ');
         } else if (c == '%') {
             if (i + 2 >= text.size()) return std::nullopt;
@@ -63,6 +61,24 @@ std::optional<std::string> QueryString::Unescape(std::string_view text) {
         }
     }
     return bytes;
+}
+
+}  // namespace
+
+std::string QueryString::Escape(std::string_view bytes) {
+    return EscapeBytes(bytes, true);
+}
+
+std::optional<std::string> QueryString::Unescape(std::string_view text) {
+    return UnescapeBytes(text, true);
+}
+
+std::string QueryString::EscapePathSegment(std::string_view bytes) {
+    return EscapeBytes(bytes, false);
+}
+
+std::optional<std::string> QueryString::UnescapePathSegment(std::string_view text) {
+    return UnescapeBytes(text, false);
 }
 
 std::string QueryString::Build(const Entries& entries) {

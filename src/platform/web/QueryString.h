@@ -21,6 +21,12 @@ public:
     // Empty when a "%" is not followed by two hexadecimal digits.
     static std::optional<std::string> Unescape(std::string_view text);
 
+    // One path segment (an object id, an action) in the same form, but with the space as "%20": in a
+    // path "+" is a plus, so a space written as "+" would come back as one.
+    static std::string EscapePathSegment(std::string_view bytes);
+    // Its inverse: "%hh" is a byte and "+" a plus. Empty on a broken "%".
+    static std::optional<std::string> UnescapePathSegment(std::string_view text);
+
     // key=value pairs, each side escaped, joined by "&", in the given order.
     static std::string Build(const Entries& entries);
     // The inverse: pairs split on "&" and at the first "=" (a pair without one has an empty value),

@@ -64,6 +64,26 @@ TEST(QueryString, UnescapesEitherCaseAndRefusesABrokenPercent) {
     for (const auto& c : cases) EXPECT_EQ(QueryString::Unescape(c.text), c.want) << '"' << c.text << '"';
 }
 
+TEST(QueryString, PathSegmentsKeepThePlusAPlus) {
+    const struct {
+        std::string bytes;
+        const char* escaped;
+    } cases[] = {
+        {"", ""},
+        {"a b", "a%20b"},
+        {"a+b", "a%2bb"},
+        {"../users/1?x#y", "..%2fusers%2f1%3fx%23y"},
+        {"\xc3\xa9", "%c3%a9"},
+        {"()*-._~", "()*-._~"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QueryString::EscapePathSegment(c.bytes), c.escaped) << '"' << c.bytes << '"';
+        EXPECT_EQ(QueryString::UnescapePathSegment(c.escaped), c.bytes) << '"' << c.bytes << '"';
+    }
+    EXPECT_EQ(QueryString::UnescapePathSegment("a+b"), "a+b");
+    EXPECT_FALSE(QueryString::UnescapePathSegment("a%2"));
+}
+
 TEST(QueryString, BuildsAndParsesPairsInOrder) {
     const QueryString::Entries entries = {
         {"install_id", "a b"}, {"request_data", "{\"k\":\"v&w=x\"}"}, {"\xc3\xa9", ""}, {"install_id", "2"}};
