@@ -2,6 +2,8 @@
 
 #include "cars/Car.h"
 #include "core/Tessam.h"
+#include "gameplay/RaceSounds.h"
+#include "gameplay/UpgradeNames.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/physics/Collision.h"
@@ -11,9 +13,7 @@
 #include "platform/scene/Scene.h"
 #include "progression/CoinArithmetic.h"
 #include "progression/CoinUtils.h"
-#include "progression/GameManager.h"
 #include "progression/UpgradeManager.h"
-#include "gameplay/RaceSounds.h"
 #include "settings/GameSettings.h"
 
 #include <cmath>
@@ -25,8 +25,8 @@ namespace {
 float BonusCoinsValue() {
     // Without the upgrade there is no bonus: the crate pays its plain coins.
     const UpgradeManager* upgrades = UpgradeManager::Find();
-    if (!upgrades || !upgrades->IsRegistered(GameManager::UPGRADE_BONUS_COINS)) return 1.0f;
-    return upgrades->GetValue(GameManager::UPGRADE_BONUS_COINS, UpgradeManager::CURRENT_LEVEL);
+    if (!upgrades || !upgrades->IsRegistered(UpgradeNames::UPGRADE_BONUS_COINS)) return 1.0f;
+    return upgrades->GetValue(UpgradeNames::UPGRADE_BONUS_COINS, UpgradeManager::CURRENT_LEVEL);
 }
 
 int32_t SettingsCrateCoins() {

@@ -2,16 +2,16 @@
 
 #include "cars/AICarController.h"
 #include "cars/Car.h"
+#include "gameplay/RaceSounds.h"
+#include "gameplay/UpgradeNames.h"
 #include "hazards/Obstacle.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
-#include "progression/GameManager.h"
 #include "progression/ProgressionTestScene.h"
 #include "progression/UpgradeManager.h"
-#include "gameplay/RaceSounds.h"
 #include "settings/UpgradeSettings.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +46,7 @@ protected:
         QNCore::Umbrella::Instance().InitialiseHapticsUmbrella(&m_haptics);
         UseSettings(R"({"gameplaySettings": {"crateCoins": 10},
             "upgrades": {"bonusCoinSettings": {"value": {"initialValue": 1.5, "increaseValue": 0.25}}}})");
-        UpgradeManager::Instance()->Register(GameManager::UPGRADE_BONUS_COINS,
+        UpgradeManager::Instance()->Register(UpgradeNames::UPGRADE_BONUS_COINS,
                                              m_settings.document->upgrades->bonusCoinSettings.get(), 0);
         m_crate = MakeCrate({0.0f, 0.0f, 10.0f});
     }

@@ -1,12 +1,12 @@
 #include "scenes/EconomyTemplates.h"
 
 #include "core/events/CoreEvents.h"
+#include "gameplay/UpgradeNames.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
-#include "progression/GameManager.h"
 #include "progression/ProgressionTestScene.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
@@ -19,9 +19,9 @@
 namespace QNScenes {
 namespace {
 
-using QNGameplay::GameManager;
 using QNGameplay::SimpleBank;
 using QNGameplay::UpgradeManager;
+using QNGameplay::UpgradeNames;
 
 class EconomyTemplatesTest : public QNGameplay::testing::ProgressionTestScene {
 protected:
@@ -29,8 +29,8 @@ protected:
         RegisterEconomyTemplates(m_engine.GetResources());
         UpgradeManager* upgrades = UpgradeManager::Instance();
         const auto& sections = *m_settings.document->upgrades;
-        upgrades->Register(GameManager::UPGRADE_SPEED, sections.speedSettings.get(), 0);
-        upgrades->RegisterOfflineEarnings(GameManager::UPGRADE_OFFLINE_EARNINGS,
+        upgrades->Register(UpgradeNames::UPGRADE_SPEED, sections.speedSettings.get(), 0);
+        upgrades->RegisterOfflineEarnings(UpgradeNames::UPGRADE_OFFLINE_EARNINGS,
                                           sections.offlineSettings.get(), nullptr, 0);
         upgrades->Configure(false);
     }
@@ -42,7 +42,7 @@ TEST_F(EconomyTemplatesTest, TheSpeedButtonBuysALevelAndItsPressEffectGoesAfterA
     m_engine.RunFrames(1);
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(root->GetComponent<skid::ui::Button>()->Press());
-    EXPECT_EQ(UpgradeManager::Instance()->GetLevel(GameManager::UPGRADE_SPEED), 1);
+    EXPECT_EQ(UpgradeManager::Instance()->GetLevel(UpgradeNames::UPGRADE_SPEED), 1);
     auto effects = [&] {
         int count = 0;
         for (skid::Transform* child : root->GetTransform().Children())

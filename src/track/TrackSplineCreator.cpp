@@ -1,5 +1,6 @@
 #include "track/TrackSplineCreator.h"
 
+#include "gameplay/GameplayEvents.h"
 #include "hazards/EnemySpawner.h"
 #include "hazards/Jump.h"
 #include "hazards/Obstacle.h"
@@ -7,6 +8,7 @@
 #include "hazards/Wall.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
+#include "platform/math/Mathf.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/MeshFilter.h"
@@ -15,8 +17,6 @@
 #include "platform/scene/Scene.h"
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
-#include "progression/GameManager.h"
-#include "gameplay/GameplayEvents.h"
 
 #include <fmt/format.h>
 
@@ -342,7 +342,7 @@ float TrackSplineCreator::FinishLineTF() const {
 float TrackSplineCreator::TrackLengthForLevel(int levelNum) {
     static constexpr std::array<float, 4> LEVELS{0.0f, 4.0f, 20.0f, 1000.0f};
     static constexpr std::array<float, 4> LENGTHS{500.0f, 1000.0f, 3000.0f, 4000.0f};  // metres
-    return GameManager::EvaluateLerpCurve(LEVELS, LENGTHS, static_cast<float>(levelNum));
+    return skid::Mathf::EvaluateLerpCurve(LEVELS, LENGTHS, static_cast<float>(levelNum));
 }
 
 }  // namespace QNGameplay
