@@ -6,6 +6,7 @@
 #include "platform/log/Log.h"
 #include "platform/math/SaturatingInt.h"
 #include "platform/storage/PreferenceStore.h"
+#include "progression/OfflineEarningsClock.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
 #include "settings/GameSettings.h"
@@ -64,9 +65,13 @@ void GameManager::RegisterUpgrades() {
     if (!upgrades) return;
     const UpgradeSections sections = CurrentUpgradeSections();
     upgrades->Register(UpgradeNames::UPGRADE_SPEED, sections.speed, 0);
-    upgrades->RegisterOfflineEarnings(UpgradeNames::UPGRADE_OFFLINE_EARNINGS, sections.offline, nullptr, 0);
+    OfflineEarningsClock* clock = OfflineEarningsClock::Instance();
+    if (clock) clock->Configure(UpgradeNames::UPGRADE_OFFLINE_EARNINGS, sections.offline, nullptr);
+    upgrades->Register(UpgradeNames::UPGRADE_OFFLINE_EARNINGS, sections.offline, 0);
     upgrades->Register(UpgradeNames::UPGRADE_BONUS_COINS, sections.bonusCoins, 0);
     upgrades->Configure(true);
+    // The time away is paid at the offline-earnings upgrade's rate, so only once it is registered.
+    if (clock) clock->Start();
 }
 
 void GameManager::OnGameSettingsUpdated() {

@@ -2,6 +2,7 @@
 
 #include "gameplay/UpgradeNames.h"
 #include "progression/GameManager.h"
+#include "progression/OfflineEarningsClock.h"
 #include "progression/ProgressionTestScene.h"
 #include "progression/SimpleBank.h"
 #include "track/TrackManager.h"
@@ -189,7 +190,7 @@ TEST_F(UpgradeManagerTest, TheShippedUpgradesAreAffordableEarlyAndTheTopSpeedSta
         EXPECT_LE(speed, 160.0f) << level;
     }
     EXPECT_GT(upgrades->GetValue(UpgradeNames::UPGRADE_BONUS_COINS, 0), 0.0f) << "crates pay from the start";
-    EXPECT_EQ(upgrades->GetMinTimeAway(), 300.0f);
+    EXPECT_EQ(OfflineEarningsClock::Instance()->GetMinTimeAway(), 300.0f);
 }
 
 TEST_F(UpgradeManagerTest, NewSettingsReachTheUpgradesAndRefreshEveryCoinDisplay) {

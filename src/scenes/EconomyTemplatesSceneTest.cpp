@@ -7,11 +7,13 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "progression/OfflineEarningsClock.h"
 #include "progression/ProgressionTestScene.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
 #include "screens/OfflineEarningsPopUp.h"
 #include "screens/PopupClearInterstitial.h"
+#include "screens/ProgressionPopUps.h"
 #include "screens/UpgradeButton.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +32,12 @@ protected:
         UpgradeManager* upgrades = UpgradeManager::Instance();
         const auto& sections = *m_settings.document->upgrades;
         upgrades->Register(UpgradeNames::UPGRADE_SPEED, sections.speedSettings.get(), 0);
-        upgrades->RegisterOfflineEarnings(UpgradeNames::UPGRADE_OFFLINE_EARNINGS,
-                                          sections.offlineSettings.get(), nullptr, 0);
+        auto* earnings = QNGameplay::OfflineEarningsClock::Instance();
+        earnings->Configure(UpgradeNames::UPGRADE_OFFLINE_EARNINGS, sections.offlineSettings.get(), nullptr);
+        upgrades->Register(UpgradeNames::UPGRADE_OFFLINE_EARNINGS, sections.offlineSettings.get(), 0);
         upgrades->Configure(false);
+        earnings->Start();
+        QNGameplay::ProgressionPopUps::Instance();
     }
 };
 
@@ -100,7 +105,7 @@ TEST_F(EconomyTemplatesTest, TheOfflinePopupKeepsPressesFromTheScreenUnderItAndB
     EXPECT_EQ(SimpleBank::Instance()->Money(), 300) << "back collects, once";
     m_engine.RunFrames(30);
     EXPECT_EQ(m_engine.GetScene().FindObjectOfType<QNGameplay::OfflineEarningsPopUp>(), nullptr);
-    UpgradeManager::Instance()->CheckOfflineEarnings();
+    QNGameplay::OfflineEarningsClock::Instance()->CheckOfflineEarnings();
     EXPECT_EQ(m_engine.GetScene().FindObjectOfType<QNGameplay::OfflineEarningsPopUp>(), nullptr)
         << "the time away was paid";
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/SceneView.h"
 #include "platform/ui/Text.h"
 #include "progression/CarUnlockManager.h"
+#include "progression/OfflineEarningsClock.h"
 #include "progression/ProgressionTestScene.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
@@ -53,10 +54,12 @@ protected:
         UpgradeManager* upgrades = UpgradeManager::Instance();
         const auto& sections = *m_settings.document->upgrades;
         upgrades->Register(UpgradeNames::UPGRADE_SPEED, sections.speedSettings.get(), 0);
-        upgrades->RegisterOfflineEarnings(UpgradeNames::UPGRADE_OFFLINE_EARNINGS,
-                                          sections.offlineSettings.get(), nullptr, 0);
+        auto* earnings = QNGameplay::OfflineEarningsClock::Instance();
+        earnings->Configure(UpgradeNames::UPGRADE_OFFLINE_EARNINGS, sections.offlineSettings.get(), nullptr);
+        upgrades->Register(UpgradeNames::UPGRADE_OFFLINE_EARNINGS, sections.offlineSettings.get(), 0);
         upgrades->Register(UpgradeNames::UPGRADE_BONUS_COINS, sections.bonusCoinSettings.get(), 0);
         upgrades->Configure(true);
+        earnings->Start();
     }
 
     skid::ui::Rect RectOf(const skid::GameObject& object) const {

@@ -2,8 +2,8 @@
 
 #include "progression/CoinArithmetic.h"
 #include "progression/CoinUtils.h"
+#include "progression/OfflineEarningsClock.h"
 #include "progression/SimpleBank.h"
-#include "progression/UpgradeManager.h"
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ void OfflineEarningsPopUp::OnContinueButtonPressed() {
     // A second tap during the outro must not pay the same time away twice.
     if (m_paid || IsClosing()) return;
     m_paid = true;
-    if (UpgradeManager* upgrades = UpgradeManager::Instance()) upgrades->ResetOfflineTime();
+    OfflineEarningsClock::ResetOfflineTime();
     if (SimpleBank* bank = SimpleBank::Instance()) bank->AddMoney(m_amount);
     Close();
     s_isShowing = false;
