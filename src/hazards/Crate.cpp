@@ -6,12 +6,12 @@
 #include "gameplay/UpgradeNames.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
+#include "platform/math/Saturating.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
-#include "progression/CoinArithmetic.h"
 #include "progression/CoinUtils.h"
 #include "progression/UpgradeManager.h"
 #include "settings/GameSettings.h"
@@ -44,7 +44,7 @@ int64_t Crate::EarnedCoins(float bonusValue, int32_t crateCoins) {
     }
     // A bonus that is not a number, or below nothing, must not take coins away.
     if (!std::isfinite(bonusValue) || bonusValue < 0.0f) return 0;
-    return CoinArithmetic::Truncate(static_cast<double>(bonusValue * static_cast<float>(crateCoins)));
+    return skid::Saturating::Truncate(static_cast<double>(bonusValue * static_cast<float>(crateCoins)));
 }
 
 int64_t Crate::CoinsForThisRace() {
@@ -91,7 +91,7 @@ skid::Coroutine Crate::BurstSequence() {
     if (skid::GameObject* coins = m_coins.Get()) coins->SetActive(true);
     if (skid::MeshRenderer* mesh = m_meshRenderer.Get()) mesh->SetEnabled(false);
     const int64_t earned = CoinsForThisRace();
-    CoinUtils::AddToCachedCoins(CoinArithmetic::ToInt32(earned));
+    CoinUtils::AddToCachedCoins(skid::Saturating::ToInt32(earned));
     co_await skid::WaitSeconds{DESTROY_WAIT_TIME};
     GetScene().Destroy(&GetGameObject());
 }

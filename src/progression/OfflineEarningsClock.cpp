@@ -3,7 +3,7 @@
 #include "core/Tessam.h"
 #include "core/events/CoreEvents.h"
 #include "core/utils/TimeUtils.h"
-#include "progression/CoinArithmetic.h"
+#include "platform/math/Saturating.h"
 #include "progression/UpgradeManager.h"
 
 namespace QNGameplay {
@@ -38,19 +38,19 @@ void OfflineEarningsClock::Start() {
 
 void OfflineEarningsClock::ResetOfflineTime() {
     const int64_t now = QNCore::Utils::TimeUtils::GetEpochTimeSeconds();
-    QNCore::Tessam::SetInt(WHILE_AWAY_TIME_STAMP_KEY, CoinArithmetic::ToInt32(now));
+    QNCore::Tessam::SetInt(WHILE_AWAY_TIME_STAMP_KEY, skid::Saturating::ToInt32(now));
 }
 
 void OfflineEarningsClock::CheckOfflineEarnings() {
     const int64_t now = QNCore::Utils::TimeUtils::GetEpochTimeSeconds();
-    const int64_t stamp = QNCore::Tessam::GetInt(WHILE_AWAY_TIME_STAMP_KEY, CoinArithmetic::ToInt32(now));
+    const int64_t stamp = QNCore::Tessam::GetInt(WHILE_AWAY_TIME_STAMP_KEY, skid::Saturating::ToInt32(now));
     const int64_t away = now - stamp;
     // A clock that went backwards gives a negative time, below any minimum.
     if (static_cast<float>(away) <= m_minTimeAway) return;
     const int64_t seconds =
-        static_cast<float>(away) > m_maxTimeAway ? CoinArithmetic::Truncate(m_maxTimeAway) : away;
+        static_cast<float>(away) > m_maxTimeAway ? skid::Saturating::Truncate(m_maxTimeAway) : away;
     const UpgradeManager* upgrades = UpgradeManager::Find();
-    OfflinePaymentDue.Raise({CoinArithmetic::ToInt32(seconds),
+    OfflinePaymentDue.Raise({skid::Saturating::ToInt32(seconds),
                              upgrades ? upgrades->GetValue(m_offlineEarningsKey) : 0.0f,
                              m_offlineEarningsButtonSettings});
 }

@@ -3,7 +3,7 @@
 #include "core/Tessam.h"
 #include "core/utils/TextFormat.h"
 #include "platform/log/Log.h"
-#include "progression/CoinArithmetic.h"
+#include "platform/math/Saturating.h"
 #include "progression/CoinUtils.h"
 
 #include <algorithm>
@@ -147,17 +147,17 @@ int64_t UpgradeManager::CostAtLevel(const UpgradeCost& cost, int32_t level) {
     level = std::max(level, 0);
     int64_t price = 0;
     if (!cost.manualEntry.empty()) {
-        price = CoinArithmetic::Truncate(ManualEntry(cost.manualEntry, level));
+        price = skid::Saturating::Truncate(ManualEntry(cost.manualEntry, level));
     } else if (cost.exponential) {
-        price = CoinArithmetic::Truncate(PowFloat(cost.increaseValue, level) *
-                                         static_cast<float>(cost.initialValue));
+        price = skid::Saturating::Truncate(PowFloat(cost.increaseValue, level) *
+                                           static_cast<float>(cost.initialValue));
     } else if (cost.quadratic) {
         const float squared = static_cast<float>(int64_t{level} * level);
         price =
-            CoinArithmetic::Truncate(cost.increaseValue * squared + static_cast<float>(cost.initialValue));
+            skid::Saturating::Truncate(cost.increaseValue * squared + static_cast<float>(cost.initialValue));
     } else {
-        const int64_t step = CoinArithmetic::RoundHalfToEven(cost.increaseValue);
-        price = CoinArithmetic::Add(cost.initialValue, CoinArithmetic::Multiply(step, level));
+        const int64_t step = skid::Saturating::RoundHalfToEven(cost.increaseValue);
+        price = skid::Saturating::Add(cost.initialValue, skid::Saturating::Multiply(step, level));
     }
     // A settings slip that prices a level below nothing must not pay the player for buying it.
     return std::max<int64_t>(price, 0);
@@ -264,7 +264,7 @@ void UpgradeManager::Upgrade(const std::string& upgradeName, bool videoReward) {
     if (!index) return;
     const int64_t cost = GetCost(upgradeName);
     int32_t& level = m_upgradeLevel[*index];
-    level = CoinArithmetic::ToInt32(int64_t{level} + 1);
+    level = skid::Saturating::ToInt32(int64_t{level} + 1);
     QNCore::Tessam::SetInt(UPGRADE_LEVEL_KEY, level, SubKey(upgradeName));
     // The coins for this level are already on the disk; the level goes straight after them.
     QNCore::Tessam::Save();

@@ -2,6 +2,7 @@
 #include "platform/math/Mathf.h"
 #include "platform/math/Random.h"
 #include "platform/math/Rotation.h"
+#include "platform/math/Saturating.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,32 @@ TEST(Mathf, LerpCurvesInterpolateAndHoldTheirEndValues) {
     EXPECT_EQ(Mathf::EvaluateLerpCurve(single, single, 100), 7);
     EXPECT_EQ(Mathf::EvaluateLerpCurve(levels, single, 3), 0);
     EXPECT_EQ(Mathf::EvaluateLerpCurve({}, {}, 3), 0);
+}
+
+TEST(Saturating, SumsHoldAtTheEndsOfTheRangeAndRoundingIsHalfToEven) {
+    constexpr int64_t MAX = Saturating::MAX;
+    constexpr int64_t MIN = Saturating::MIN;
+    EXPECT_EQ(Saturating::Add(MAX, 1), MAX);
+    EXPECT_EQ(Saturating::Add(MIN, -1), MIN);
+    EXPECT_EQ(Saturating::Add(40, 2), 42);
+    EXPECT_EQ(Saturating::Subtract(MIN, 1), MIN);
+    EXPECT_EQ(Saturating::Subtract(MAX, -1), MAX);
+    EXPECT_EQ(Saturating::Multiply(MAX / 2, 3), MAX);
+    EXPECT_EQ(Saturating::Multiply(MAX / 2, -3), MIN);
+    EXPECT_EQ(Saturating::Multiply(-6, 7), -42);
+    EXPECT_EQ(Saturating::ToInt32(int64_t{1} << 40), INT32_MAX);
+    EXPECT_EQ(Saturating::ToInt32(-(int64_t{1} << 40)), INT32_MIN);
+
+    const struct {
+        double value;
+        int64_t truncated;
+        int64_t rounded;
+    } cases[] = {{2.5, 2, 2},    {3.5, 3, 4},       {-2.5, -2, -2},     {2.51, 2, 3},
+                 {-2.7, -2, -3}, {1e300, MAX, MAX}, {-1e300, MIN, MIN}, {std::nan(""), 0, 0}};
+    for (auto c : cases) {
+        EXPECT_EQ(Saturating::Truncate(c.value), c.truncated) << c.value;
+        EXPECT_EQ(Saturating::RoundHalfToEven(c.value), c.rounded) << c.value;
+    }
 }
 
 TEST(Rotation, EulerAnglesApplyZThenXThenYAndReadBackInZeroTo360) {
