@@ -4,8 +4,8 @@
 #include "core/Tessam.h"
 #include "core/utils/TimeUtils.h"
 #include "platform/render/Camera.h"
+#include "progression/OfflineEarningsClock.h"
 #include "progression/SimpleBank.h"
-#include "progression/UpgradeManager.h"
 #include "screens/LogoScreenController.h"
 #include "screens/OfflineEarningsPopUp.h"
 #include "support/GameWindowFixture.h"
@@ -92,9 +92,9 @@ TEST_F(BootPopups, TheOfflineEarningsPopupHoldsThePressesUnderItAndBackCollects)
     ASSERT_TRUE(m_booted);
     ToTheLogo();
     // An hour away, as if the game had been closed since.
-    QNCore::Tessam::SetInt(QNGameplay::UpgradeManager::WHILE_AWAY_TIME_STAMP_KEY,
+    QNCore::Tessam::SetInt(QNGameplay::OfflineEarningsClock::WHILE_AWAY_TIME_STAMP_KEY,
                            static_cast<int32_t>(QNCore::Utils::TimeUtils::GetEpochTimeSeconds() - 3600));
-    QNGameplay::UpgradeManager::Instance()->CheckOfflineEarnings();
+    QNGameplay::OfflineEarningsClock::Instance()->CheckOfflineEarnings();
     auto* popup = m_scene.engine.GetScene().FindObjectOfType<QNGameplay::OfflineEarningsPopUp>();
     ASSERT_NE(popup, nullptr);
     const int32_t amount = popup->GetAmount();

@@ -125,8 +125,6 @@ struct AllowedPair {
     const char* reason;
 };
 const std::vector<AllowedPair> ALLOWED_PAIRS = {
-    {"track", "hazards", "not yet untangled"}, {"track", "progression", "not yet untangled"},
-    {"track", "race", "not yet untangled"},    {"progression", "screens", "not yet untangled"},
     {"cars", "camera", "not yet untangled"},   {"cars", "hazards", "not yet untangled"},
     {"cars", "race", "not yet untangled"},     {"hazards", "race", "not yet untangled"},
     {"camera", "race", "not yet untangled"},   {"race", "screens", "not yet untangled"},

@@ -3,11 +3,11 @@
 // the new-car popup with its car, closed by the back key.
 
 #include "core/Tessam.h"
+#include "gameplay/UpgradeNames.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "progression/CarUnlockManager.h"
-#include "progression/GameManager.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
 #include "race/GameController.h"
@@ -36,7 +36,7 @@ protected:
     void ToStartScreen(int64_t coins, int speedLevels = 0) {
         m_scene.RunFrames(2);
         for (int level = 0; level < speedLevels; ++level)
-            QNGameplay::UpgradeManager::Instance()->Upgrade(QNGameplay::GameManager::UPGRADE_SPEED, false);
+            QNGameplay::UpgradeManager::Instance()->Upgrade(QNGameplay::UpgradeNames::UPGRADE_SPEED, false);
         QNGameplay::TrackManager::IncAndSetIndex(1);
         QNGameplay::GameController::Instance()->ResetRace();
         QNGameplay::SimpleBank::Instance()->OverrideMoney(coins);

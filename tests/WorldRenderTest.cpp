@@ -5,6 +5,8 @@
 #include "cars/Car.h"
 #include "cars/FlickController.h"
 #include "cars/SkidMark.h"
+#include "gameplay/GameplayEvents.h"
+#include "hazards/TrackHazardBuilder.h"
 #include "platform/particles/ParticleEmitter.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
@@ -14,14 +16,12 @@
 #include "progression/ThemeManager.h"
 #include "race/FinishConfetti.h"
 #include "race/GameController.h"
-#include "gameplay/GameplayEvents.h"
 #include "scenes/OpponentTemplates.h"
 #include "scenes/RaceScene.h"
 #include "scenes/TrackTemplates.h"
 #include "support/GameWindowFixture.h"
 #include "support/PixelChecks.h"
 #include "track/TrackManager.h"
-#include "track/TrackSplineCreator.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ TEST_F(World, AJumpRampIsAShadedStripedKickerAndOpponentsReadOnEveryThemesRoad) 
     if (!m_scene.Ready()) GTEST_SKIP() << "no window here";
     ASSERT_TRUE(IntoTheRace());
     const glm::vec3 foot = AheadOfTheCar(28.0f);
-    ASSERT_NE(QNGameplay::TrackSplineCreator::Instance()->PlaceJump({foot, AheadOfTheCar(68.0f)}), nullptr);
+    ASSERT_NE(QNGameplay::TrackHazardBuilder::Instance()->PlaceJump({foot, AheadOfTheCar(68.0f)}), nullptr);
     // Every opponent model, parked in two rows between the car and the ramp.
     std::vector<glm::vec3> parked;
     std::vector<std::string> models = QNScenes::OpponentTemplates::CarModels();

@@ -1,12 +1,15 @@
-// Writes the track catalogue: one file per level, laid out by the track builder's authoring tool and
+// Writes the track catalogue: one file per level, laid out by the track builder's authoring half and
 // furnished with obstacles and jumps, the same files for the same seed.
 //
 //   trackgen [--out DIR] [--seed N] [--count N]
+#include "TrackAuthoring.h"
+#include "hazards/TrackHazardBuilder.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/math/Random.h"
 #include "platform/spline/Spline.h"
 #include "scenes/TrackObjects.h"
+#include "scenes/TrackTemplates.h"
 #include "track/TrackData.h"
 #include "track/TrackDataWriter.h"
 #include "track/TrackSplineCreator.h"
@@ -26,7 +29,9 @@ namespace {
 
 using QNGameplay::ObstacleType;
 using QNGameplay::TrackData;
+using QNGameplay::TrackHazardBuilder;
 using QNGameplay::TrackSplineCreator;
+using QNTrackgen::TrackAuthoring;
 
 // Designer values of the catalogue, metres unless marked.
 namespace Design {
@@ -81,12 +86,14 @@ struct Span {
 
 class Furnisher {
 public:
-    Furnisher(TrackSplineCreator& creator, skid::Random& random) : m_creator(creator), m_random(random) {}
+    Furnisher(const TrackAuthoring& layout, TrackHazardBuilder& hazards, const skid::Spline& spline,
+              skid::Random& random)
+        : m_layout(layout), m_hazards(hazards), m_spline(spline), m_random(random) {}
 
     void Furnish(int level) {
-        const skid::Spline& spline = *m_creator.GetTrackSpline();
-        const float start = spline.TfToDistance(m_creator.StartLineTF()) + Design::CLEAR_AFTER_START;
-        const float finish = spline.TfToDistance(m_creator.FinishLineTF()) - Design::CLEAR_BEFORE_FINISH;
+        const skid::Spline& spline = m_spline;
+        const float start = spline.TfToDistance(m_layout.StartLineTF()) + Design::CLEAR_AFTER_START;
+        const float finish = spline.TfToDistance(m_layout.FinishLineTF()) - Design::CLEAR_BEFORE_FINISH;
         PlaceJumps(spline, level, start, finish);
         if (level >= Design::FIRST_ENEMY_LEVEL) PlaceEnemySpawner(spline, start, finish);
         PlaceObstacles(spline, level, start, finish);
@@ -101,7 +108,7 @@ private:
                 start + share * (finish - start) + m_random.Range(-Design::JUMP_JITTER, Design::JUMP_JITTER);
             takeOff = std::clamp(takeOff, start, finish - Design::JUMP_SPAN);
             const float landing = takeOff + Design::JUMP_SPAN;
-            m_creator.PlaceJump({At(spline, takeOff, 0.0f), At(spline, landing, 0.0f)});
+            m_hazards.PlaceJump({At(spline, takeOff, 0.0f), At(spline, landing, 0.0f)});
             m_clear.push_back({takeOff - Design::CLEAR_BEFORE_JUMP, landing + Design::CLEAR_AFTER_LANDING});
         }
     }
@@ -115,7 +122,7 @@ private:
                 at = span.to + Design::CLEAR_AROUND_SPAWNER;
         if (at > finish) return;
         const float side = m_random.Range(0, 2) == 0 ? -1.0f : 1.0f;
-        m_creator.PlaceEnemySpawner({At(spline, at, side * Design::ENEMY_SPAWNER_ACROSS)});
+        m_hazards.PlaceEnemySpawner({At(spline, at, side * Design::ENEMY_SPAWNER_ACROSS)});
         m_clear.push_back({at - Design::CLEAR_AROUND_SPAWNER, at + Design::CLEAR_AROUND_SPAWNER});
     }
 
@@ -133,7 +140,7 @@ private:
             const ObstacleType type = placed < 3 ? kinds[static_cast<size_t>(placed)]
                                                  : static_cast<ObstacleType>(m_random.Range(0, 3));
             const float offset = m_random.Range(-Design::MAX_OBSTACLE_OFFSET, Design::MAX_OBSTACLE_OFFSET);
-            m_creator.PlaceObstacle({At(spline, d, offset), type});
+            m_hazards.PlaceObstacle({At(spline, d, offset), type});
             ++placed;
         }
     }
@@ -149,7 +156,9 @@ private:
         return spline.GetPoint(tf) + spline.GetOrientation(tf) * glm::vec3(across, 0.0f, 0.0f);
     }
 
-    TrackSplineCreator& m_creator;
+    const TrackAuthoring& m_layout;
+    TrackHazardBuilder& m_hazards;
+    const skid::Spline& m_spline;
     skid::Random& m_random;
     std::vector<Span> m_clear;
 };
@@ -162,13 +171,14 @@ TrackData GenerateTrack(const Options& options, int level) {
     engine.GetRandom().SetSeed(trackSeed);
     skid::Random furnishing(trackSeed ^ 0x9e3779b97f4a7c15u);
 
-    track.creator->SetSidewaysShift(SidewaysShiftForLevel(level));
+    TrackAuthoring layout(*track.creator, *track.hazards, QNScenes::TrackTemplates::SPLINE_NODE);
+    layout.SetSidewaysShift(SidewaysShiftForLevel(level));
     track.creator->SetTrackWidth(Design::WIDTH);
-    track.creator->GenerateTrack(TrackSplineCreator::TrackLengthForLevel(level));
-    Furnisher(*track.creator, furnishing).Furnish(level);
+    layout.GenerateTrack(TrackSplineCreator::TrackLengthForLevel(level));
+    Furnisher(layout, *track.hazards, *track.spline, furnishing).Furnish(level);
 
     TrackData data;
-    track.creator->PopulateTrackData(data);
+    layout.PopulateTrackData(data);
     data.clientID = fmt::format("track_{:02}", level + 1);
     data.ftue = false;
     return data;

@@ -8,6 +8,7 @@
 #include "platform/storage/DirectoryLock.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/time/Clock.h"
+#include "progression/OfflineEarningsClock.h"
 #include "progression/ProjectSaveDataInterface.h"
 #include "progression/UpgradeManager.h"
 #include "services/localisation/TextManager.h"
@@ -307,17 +308,20 @@ TEST_F(BootstrapTest, APauseSavesTheOfflineStampWrittenOnTheWayOut) {
     Boot(engine);
     const auto settings = Tessam::GetGameSettings();
     ASSERT_TRUE(settings && settings->upgrades);
+    const QNSettings::UpgradeSettings* offline = settings->upgrades->offlineSettings.get();
     auto* upgrades = QNGameplay::UpgradeManager::Instance();
-    upgrades->RegisterOfflineEarnings("Upgrade.OfflineEarnings", settings->upgrades->offlineSettings.get(),
-                                      nullptr, 0);
+    upgrades->Register("Upgrade.OfflineEarnings", offline, 0);
+    auto* earnings = QNGameplay::OfflineEarningsClock::Instance();
+    earnings->Configure("Upgrade.OfflineEarnings", offline, nullptr);
     upgrades->Configure(true);
+    earnings->Start();
     clock.Advance(5000);
     engine.SetPaused(true);
 
     skid::PreferenceStore reader(m_dir.Path() / Bootstrap::PREFERENCES_FILE);
     SaveData::SaveDataManager onDisk(reader);
     ASSERT_TRUE(onDisk.Initialise(&m_project));
-    EXPECT_EQ(onDisk.GetInt(QNGameplay::UpgradeManager::WHILE_AWAY_TIME_STAMP_KEY, {}, -1), 1766000005);
+    EXPECT_EQ(onDisk.GetInt(QNGameplay::OfflineEarningsClock::WHILE_AWAY_TIME_STAMP_KEY, {}, -1), 1766000005);
 }
 
 }  // namespace

@@ -3,16 +3,16 @@
 #include "cars/AICarController.h"
 #include "cars/Car.h"
 #include "core/Tessam.h"
+#include "gameplay/GameplayEvents.h"
+#include "gameplay/RaceHelpers.h"
 #include "hazards/Jump.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
+#include "platform/math/Mathf.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/spline/Spline.h"
-#include "progression/GameManager.h"
 #include "race/GameController.h"
-#include "gameplay/GameplayEvents.h"
-#include "gameplay/RaceHelpers.h"
 #include "race/RandomAINameManager.h"
 #include "race/UnitHUD.h"
 #include "settings/GameSettings.h"
@@ -62,7 +62,7 @@ void AICarManager::SetCarPools(std::vector<std::string> cars, std::vector<std::s
 void AICarManager::Init() {
     // A race's step of the difficulty reaches the disk just before its level's move does: a run
     // killed between the two replays a level whose result is counted already.
-    const int32_t level = GameManager::GetCurrentlevel();
+    const int32_t level = TrackManager::GetIndex();
     if (QNCore::Tessam::GetInt(DIFFICULTY_NEXT_LEVEL_KEY, -1) > level) m_countedLevel = level;
     m_onRaceOver = GameplayEvents::RaceOver.Subscribe([this](int place) { OnRaceOver(place); });
     // The reset builds the next track under the field: left there, it would drive on, fall and
@@ -96,7 +96,7 @@ float AICarManager::Difficulty() {
 }
 
 float AICarManager::AISpeedRatioForLevel(int32_t level) {
-    return GameManager::EvaluateLerpCurve(SPEED_RATIO_LEVELS, SPEED_RATIO_VALUES, static_cast<float>(level));
+    return skid::Mathf::EvaluateLerpCurve(SPEED_RATIO_LEVELS, SPEED_RATIO_VALUES, static_cast<float>(level));
 }
 
 float AICarManager::CarDensityForLevel(int32_t level) {
@@ -126,7 +126,7 @@ float AICarManager::NextDifficulty(float difficulty, int place, const Difficulty
 void AICarManager::OnRaceOver(int place) {
     // A race won against nobody (the first level) says nothing about how hard the field should be.
     if (m_opponentsInRace == 0) return;
-    const int32_t level = GameManager::GetCurrentlevel();
+    const int32_t level = TrackManager::GetIndex();
     if (m_countedLevel == level)
         m_countedLevel = -1;
     else
@@ -158,7 +158,7 @@ void AICarManager::ClearField() {
 }
 
 void AICarManager::FillTrack() {
-    const int32_t level = GameManager::GetCurrentlevel();
+    const int32_t level = TrackManager::GetIndex();
     const float ratio = AISpeedRatioForLevel(level);
     const float speed = AISpeed(level);
     const GameController* controller = GameController::Find();

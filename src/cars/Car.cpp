@@ -5,6 +5,10 @@
 #include "cars/BoostArrow.h"
 #include "cars/FlickController.h"
 #include "core/Tessam.h"
+#include "gameplay/FTUEManager.h"
+#include "gameplay/GameplayEvents.h"
+#include "gameplay/RaceSounds.h"
+#include "gameplay/UpgradeNames.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/Mathf.h"
 #include "platform/math/Rotation.h"
@@ -15,13 +19,9 @@
 #include "platform/spline/Spline.h"
 #include "platform/time/Time.h"
 #include "progression/CarUnlockManager.h"
-#include "progression/GameManager.h"
 #include "progression/UnlockManager.h"
 #include "progression/UpgradeManager.h"
-#include "gameplay/FTUEManager.h"
 #include "race/GameController.h"
-#include "gameplay/GameplayEvents.h"
-#include "gameplay/RaceSounds.h"
 #include "race/RankedPlayer.h"
 #include "race/UnitHUD.h"
 #include "track/TrackManager.h"
@@ -342,8 +342,8 @@ float Car::SpeedUpgradeValue() const {
     // Without the upgrade registered there is no value to read (it would read 0 and the car could
     // never move): the designer's top speed stands in.
     const UpgradeManager* upgrades = UpgradeManager::Find();
-    if (!upgrades || !upgrades->IsRegistered(GameManager::UPGRADE_SPEED)) return m_tuning.topSpeed;
-    return upgrades->GetValue(GameManager::UPGRADE_SPEED, UpgradeManager::CURRENT_LEVEL);
+    if (!upgrades || !upgrades->IsRegistered(UpgradeNames::UPGRADE_SPEED)) return m_tuning.topSpeed;
+    return upgrades->GetValue(UpgradeNames::UPGRADE_SPEED, UpgradeManager::CURRENT_LEVEL);
 }
 
 void Car::ShowSelectedCarModel() {

@@ -1,7 +1,7 @@
 #include "cars/Car.h"
 
+#include "gameplay/UpgradeNames.h"
 #include "platform/math/Mathf.h"
-#include "progression/GameManager.h"
 #include "progression/UpgradeManager.h"
 #include "race/RankedPlayer.h"
 #include "settings/UpgradeSettings.h"
@@ -219,7 +219,7 @@ TEST_F(CarSceneTest, ThePlayersTopSpeedIsTheSpeedUpgradesValueOnceItIsKept) {
     QNSettings::UpgradeSettings speed;
     speed.value = std::make_shared<QNSettings::UpgradeSettings::Value>();
     speed.value->initialValue = 25.0f;
-    UpgradeManager::Instance()->Register(GameManager::UPGRADE_SPEED, &speed, 0);
+    UpgradeManager::Instance()->Register(UpgradeNames::UPGRADE_SPEED, &speed, 0);
     player->StartDriving();
     opponent->StartDriving();
     EXPECT_FLOAT_EQ(player->GetTopSpeed(), 25.0f);
@@ -237,14 +237,14 @@ TEST_F(CarSceneTest, EveryBoostOfThePlayerIsCappedAtTheSpeedUpgradesValueTheFirs
     speed.value = std::make_shared<QNSettings::UpgradeSettings::Value>();
     speed.value->initialValue = 60.0f;
     speed.value->increaseValue = 10.0f;
-    UpgradeManager::Instance()->Register(GameManager::UPGRADE_SPEED, &speed, 0);
+    UpgradeManager::Instance()->Register(UpgradeNames::UPGRADE_SPEED, &speed, 0);
     const auto boostFromTheLine = [](Car& car) {
         car.SetUpForStartLine();
         car.Boost(200.0f);
         return glm::length(car.GetRigidbody()->GetVelocity());
     };
     EXPECT_FLOAT_EQ(boostFromTheLine(*player), 60.0f) << "the first flick, before the car drives";
-    UpgradeManager::Instance()->Upgrade(GameManager::UPGRADE_SPEED, false);
+    UpgradeManager::Instance()->Upgrade(UpgradeNames::UPGRADE_SPEED, false);
     EXPECT_FLOAT_EQ(boostFromTheLine(*player), 70.0f) << "the next race, after a purchase";
     EXPECT_FLOAT_EQ(boostFromTheLine(*opponent), TUNING.topSpeed) << "an opponent's own top speed";
 }

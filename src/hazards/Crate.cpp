@@ -2,18 +2,18 @@
 
 #include "cars/Car.h"
 #include "core/Tessam.h"
+#include "gameplay/RaceSounds.h"
+#include "gameplay/UpgradeNames.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
+#include "platform/math/Saturating.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
-#include "progression/CoinArithmetic.h"
 #include "progression/CoinUtils.h"
-#include "progression/GameManager.h"
 #include "progression/UpgradeManager.h"
-#include "gameplay/RaceSounds.h"
 #include "settings/GameSettings.h"
 
 #include <cmath>
@@ -25,8 +25,8 @@ namespace {
 float BonusCoinsValue() {
     // Without the upgrade there is no bonus: the crate pays its plain coins.
     const UpgradeManager* upgrades = UpgradeManager::Find();
-    if (!upgrades || !upgrades->IsRegistered(GameManager::UPGRADE_BONUS_COINS)) return 1.0f;
-    return upgrades->GetValue(GameManager::UPGRADE_BONUS_COINS, UpgradeManager::CURRENT_LEVEL);
+    if (!upgrades || !upgrades->IsRegistered(UpgradeNames::UPGRADE_BONUS_COINS)) return 1.0f;
+    return upgrades->GetValue(UpgradeNames::UPGRADE_BONUS_COINS, UpgradeManager::CURRENT_LEVEL);
 }
 
 int32_t SettingsCrateCoins() {
@@ -44,7 +44,7 @@ int64_t Crate::EarnedCoins(float bonusValue, int32_t crateCoins) {
     }
     // A bonus that is not a number, or below nothing, must not take coins away.
     if (!std::isfinite(bonusValue) || bonusValue < 0.0f) return 0;
-    return CoinArithmetic::Truncate(static_cast<double>(bonusValue * static_cast<float>(crateCoins)));
+    return skid::Saturating::Truncate(static_cast<double>(bonusValue * static_cast<float>(crateCoins)));
 }
 
 int64_t Crate::CoinsForThisRace() {
@@ -91,7 +91,7 @@ skid::Coroutine Crate::BurstSequence() {
     if (skid::GameObject* coins = m_coins.Get()) coins->SetActive(true);
     if (skid::MeshRenderer* mesh = m_meshRenderer.Get()) mesh->SetEnabled(false);
     const int64_t earned = CoinsForThisRace();
-    CoinUtils::AddToCachedCoins(CoinArithmetic::ToInt32(earned));
+    CoinUtils::AddToCachedCoins(skid::Saturating::ToInt32(earned));
     co_await skid::WaitSeconds{DESTROY_WAIT_TIME};
     GetScene().Destroy(&GetGameObject());
 }

@@ -3,6 +3,7 @@
 #include "cars/AICarController.h"
 #include "cars/Car.h"
 #include "gameplay/RaceSounds.h"
+#include "gameplay/UpgradeNames.h"
 #include "hazards/Obstacle.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -46,7 +47,7 @@ protected:
         QNCore::Umbrella::Instance().InitialiseHapticsUmbrella(&m_haptics);
         UseSettings(R"({"gameplaySettings": {"crateCoins": 10},
             "upgrades": {"bonusCoinSettings": {"value": {"initialValue": 1.5, "increaseValue": 0.25}}}})");
-        UpgradeManager::Instance()->Register(GameManager::UPGRADE_BONUS_COINS,
+        UpgradeManager::Instance()->Register(UpgradeNames::UPGRADE_BONUS_COINS,
                                              m_settings.document->upgrades->bonusCoinSettings.get(), 0);
         m_crate = MakeCrate({0.0f, 0.0f, 10.0f});
     }

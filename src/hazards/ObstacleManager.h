@@ -2,13 +2,13 @@
 
 #include "platform/scene/MonoSingleton.h"
 #include "platform/scene/Object.h"
+#include "platform/spline/Spline.h"
 
 #include <string>
 #include <vector>
 
 namespace skid {
 class GameObject;
-class Spline;
 }  // namespace skid
 
 namespace QNGameplay {

@@ -1,11 +1,8 @@
 #include "progression/CarUnlockManager.h"
 
 #include "core/Tessam.h"
-#include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/math/SaturatingInt.h"
-#include "screens/NewCarUnlockStage.h"
-#include "screens/PopUpNewCar.h"
 #include "settings/GameSettings.h"
 #include "settings/GameSettingsEvents.h"
 #include "settings/OrderedClientEntry.h"
@@ -76,35 +73,19 @@ void CarUnlockManager::TryGetNextUnlock(std::function<void()> closedCallBack) {
             // Owned (and on the disk) before the counter starts again, so a gift survives the app
             // being closed while its popup is up.
             m_cosmeticManager.UnlockItemWithClientID(car->clientID, false);
-            popupOpened = ShowNewCar(*car, closedCallBack);
-            if (!popupOpened) UnlockCarWithClientID(car->clientID);
+            NewCarGift gift{*car, std::move(closedCallBack)};
+            NewCarUnlocked.Raise(gift);
+            popupOpened = gift.shown;
+            if (!popupOpened) {
+                closedCallBack = std::move(gift.closed);
+                UnlockCarWithClientID(car->clientID);
+            }
             break;
         }
     }
     QNCore::Tessam::SetInt(GAMES_BETWEEN_UNLOCKS_KEY, gamesBetween);
     QNCore::Tessam::Save();
     if (!popupOpened && closedCallBack) closedCallBack();
-}
-
-bool CarUnlockManager::ShowNewCar(const CarData& car, std::function<void()>& closedCallBack) {
-    skid::GameObject* stageObject = GetScene().Instantiate(m_unlockStage);
-    NewCarUnlockStage* stage = stageObject ? stageObject->GetComponent<NewCarUnlockStage>() : nullptr;
-    if (!stage) {
-        skid::Log::Warn("new car \"{}\": no stage to show it on; it is given without the popup",
-                        car.clientID);
-        if (stageObject) GetScene().Destroy(stageObject);
-        return false;
-    }
-    stageObject->GetTransform().SetPosition(CAR_STAGE_SPAWN);
-    stage->Config(car.carGo);
-    PopUpNewCar* popup = QNCore::UI::PopUpBase::ShowPopup<PopUpNewCar>(PopUpNewCar::RESOURCE_NAME);
-    if (!popup) {
-        skid::Log::Warn("new car \"{}\": the popup could not be shown; it is given without it", car.clientID);
-        GetScene().Destroy(stageObject);
-        return false;
-    }
-    popup->Configure(stage, car.clientID, std::move(closedCallBack));
-    return true;
 }
 
 void CarUnlockManager::UnlockCarWithClientID(const std::string& clientID) {

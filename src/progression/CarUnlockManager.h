@@ -1,11 +1,10 @@
 #pragma once
 
+#include "platform/engine/StaticResets.h"
 #include "platform/events/Event.h"
 #include "platform/scene/MonoSingleton.h"
 #include "progression/CarData.h"
 #include "progression/UnlockManager.h"
-
-#include <glm/vec3.hpp>
 
 #include <functional>
 #include <string>
@@ -17,21 +16,33 @@ class CarSettings;
 
 namespace QNGameplay {
 
-// The cars of the game in the settings' order, the race count towards the next gift, the new-car
-// popup, and which cars are owned and driven.
+// The cars of the game in the settings' order, the race count towards the next gift, and which cars
+// are owned and driven. A gift is announced (NewCarUnlocked) for a screen to show.
 class CarUnlockManager final : public skid::MonoSingleton<CarUnlockManager> {
 public:
+    // A car just given, for the screen that shows it. The screen that puts it up sets `shown` and
+    // takes `closed`, which it runs once its popup has closed; a screen that sees `shown` already
+    // set leaves the gift alone.
+    struct NewCarGift {
+        const CarData& car;
+        std::function<void()> closed;
+        bool shown = false;
+    };
+
     static constexpr const char* GAMES_BETWEEN_UNLOCKS_KEY =
         "games_between_unlocks";  // bucket "BUCKET_GAMEPLAY"
     static constexpr const char* COSMETIC_UNLOCKED_EVENT = "cosmetic_unlocked";
     static constexpr const char* ANALYTIC_CLIENT_ID = "cosmetic_id";
-    // Far below the play area, where nothing of the race can be seen with it.
-    static constexpr glm::vec3 CAR_STAGE_SPAWN{0.0f, -400.0f, 0.0f};
 
-    // Editor values: every car of the build and the new-car stage template; set before the
-    // manager is created.
+    // Raised by the gift step with the car given, owned and saved already. A gift no screen shows
+    // is driven at once.
+    static inline skid::Event<NewCarGift&> NewCarUnlocked;
+    static void ResetStatics() { NewCarUnlocked.Clear(); }
+    static inline const bool s_resetRegistered =
+        skid::StaticResets::Register("CarUnlockManager", &ResetStatics);
+
+    // Editor value: every car of the build; set before the manager is created.
     void SetAllCars(std::vector<CarData> cars) { m_allCars = std::move(cars); }
-    void SetUnlockStage(std::string stageTemplate) { m_unlockStage = std::move(stageTemplate); }
 
     void Init() override;
 
@@ -63,12 +74,9 @@ private:
     void SortCarsBasedOnGameSettingOrder();
     const QNSettings::CarSettings* Settings() const;
     const CarData* FindInAll(const std::string& clientID) const;
-    // Puts the car's stage up and opens the popup; false when either cannot be shown.
-    bool ShowNewCar(const CarData& car, std::function<void()>& closedCallBack);
     void Cycle(int direction);
 
     std::vector<CarData> m_allCars;
-    std::string m_unlockStage;
     std::vector<const CarData*> m_carsToUseInGame;  // into m_allCars
     UnlockManager m_cosmeticManager;
     skid::Connection m_onSettingsUpdated;

@@ -41,7 +41,7 @@ TEST_F(CarUnlockManagerTest, GiftsComeAfterEveryThirdRaceAndAreOwnedBeforeThePop
         EXPECT_EQ(m_saveData->GetInt(CarUnlockManager::GAMES_BETWEEN_UNLOCKS_KEY, {}, -1), 0);
         EXPECT_EQ(continued, race - 1) << "the results wait for the popup";
         EXPECT_TRUE(popup->GetStage()->GetCar()) << "the car stands on the stage";
-        EXPECT_EQ(popup->GetStage()->GetTransform().GetPosition(), CarUnlockManager::CAR_STAGE_SPAWN);
+        EXPECT_EQ(popup->GetStage()->GetTransform().GetPosition(), ProgressionPopUps::CAR_STAGE_SPAWN);
 
         popup->OnCloseButtonPressed();
         EXPECT_EQ(cars->GetEquippedCosmetic()->clientID, gifts.back());
@@ -87,6 +87,35 @@ TEST_F(CarUnlockManagerTest, ASecondCloseTapIsIgnored) {
     ASSERT_EQ(m_analytics.Events().size(), 1u);
     EXPECT_EQ(m_analytics.Events()[0].name, "cosmetic_unlocked");
     EXPECT_EQ(QNCore::JsonValue(m_analytics.Events()[0].params)["cosmetic_id"].AsString(), "b");
+}
+
+// The manager only announces the gift: with no screen to show it, or no stage to show it on, the car
+// is driven at once and the results go on.
+class UnshownGiftTest : public CarUnlockManagerTest {
+protected:
+    void ExpectDrivenAtOnce(CarUnlockManager* cars) {
+        m_saveData->SetInt(CarUnlockManager::GAMES_BETWEEN_UNLOCKS_KEY, {}, 2);
+        int continued = 0;
+        cars->TryGetNextUnlock([&] { ++continued; });
+        EXPECT_EQ(Popup(), nullptr);
+        EXPECT_EQ(continued, 1);
+        EXPECT_EQ(cars->GetEquippedCosmetic()->clientID, "b");
+        EXPECT_EQ(OwnedOnDisk(), (Ids{"a", "b"}));
+        EXPECT_EQ(m_engine.GetScene().FindObjectOfType<NewCarUnlockStage>(), nullptr);
+    }
+};
+
+TEST_F(UnshownGiftTest, WithoutTheScreensSide) {
+    CarUnlockManager* cars = Manager();
+    m_engine.GetScene().Destroy(&ProgressionPopUps::Instance()->GetGameObject());
+    m_engine.RunFrames(1);
+    ExpectDrivenAtOnce(cars);
+}
+
+TEST_F(UnshownGiftTest, WithoutAStage) {
+    CarUnlockManager* cars = Manager();
+    ProgressionPopUps::Instance()->SetUnlockStage("NoSuchStage");
+    ExpectDrivenAtOnce(cars);
 }
 
 TEST_F(CarUnlockManagerTest, CarsTheSettingsNoLongerListGiveWayToTheFirstOwnedCarListed) {

@@ -2,7 +2,7 @@
 
 #include "core/Tessam.h"
 #include "core/utils/NumberText.h"
-#include "progression/CoinArithmetic.h"
+#include "platform/math/Saturating.h"
 #include "settings/GameSettings.h"
 #include "track/TrackManager.h"
 
@@ -18,7 +18,7 @@ std::string WithPrefix(std::string digits, bool prefix) {
 }  // namespace
 
 void CoinUtils::AddToCachedCoins(int32_t coins) {
-    s_cachedCoins = CoinArithmetic::ToInt32(int64_t{s_cachedCoins} + coins);
+    s_cachedCoins = skid::Saturating::ToInt32(int64_t{s_cachedCoins} + coins);
 }
 
 int32_t CoinUtils::GetCoinsForFinishingInPos(int32_t position) {
@@ -35,9 +35,9 @@ int32_t CoinUtils::GetCoinsForFinishingInPos(int32_t position) {
     const float award =
         finished->standardCoinAward + (finished->coinPodiumMultiplier / static_cast<float>(position)) *
                                           (finished->coinLevelMultiplier * trackIndex);
-    const int64_t reward = CoinArithmetic::Add(CoinArithmetic::Truncate(std::ceil(award)), s_cachedCoins);
+    const int64_t reward = skid::Saturating::Add(skid::Saturating::Truncate(std::ceil(award)), s_cachedCoins);
     // A settings slip that makes the sum negative must not take coins from the player.
-    return CoinArithmetic::ToInt32(reward < 0 ? 0 : reward);
+    return skid::Saturating::ToInt32(reward < 0 ? 0 : reward);
 }
 
 std::string CoinUtils::Format(int64_t amount, bool prefix) {

@@ -1,12 +1,14 @@
 #include "progression/GameManager.h"
 
 #include "core/Tessam.h"
+#include "gameplay/GameplayEvents.h"
+#include "gameplay/UpgradeNames.h"
 #include "platform/log/Log.h"
 #include "platform/math/SaturatingInt.h"
 #include "platform/storage/PreferenceStore.h"
+#include "progression/OfflineEarningsClock.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
-#include "gameplay/GameplayEvents.h"
 #include "settings/GameSettings.h"
 #include "settings/GameSettingsEvents.h"
 #include "track/TrackManager.h"
@@ -62,25 +64,25 @@ void GameManager::RegisterUpgrades() {
     UpgradeManager* upgrades = UpgradeManager::Instance();
     if (!upgrades) return;
     const UpgradeSections sections = CurrentUpgradeSections();
-    upgrades->Register(UPGRADE_SPEED, sections.speed, 0);
-    upgrades->RegisterOfflineEarnings(UPGRADE_OFFLINE_EARNINGS, sections.offline, nullptr, 0);
-    upgrades->Register(UPGRADE_BONUS_COINS, sections.bonusCoins, 0);
+    upgrades->Register(UpgradeNames::UPGRADE_SPEED, sections.speed, 0);
+    OfflineEarningsClock* clock = OfflineEarningsClock::Instance();
+    if (clock) clock->Configure(UpgradeNames::UPGRADE_OFFLINE_EARNINGS, sections.offline, nullptr);
+    upgrades->Register(UpgradeNames::UPGRADE_OFFLINE_EARNINGS, sections.offline, 0);
+    upgrades->Register(UpgradeNames::UPGRADE_BONUS_COINS, sections.bonusCoins, 0);
     upgrades->Configure(true);
+    // The time away is paid at the offline-earnings upgrade's rate, so only once it is registered.
+    if (clock) clock->Start();
 }
 
 void GameManager::OnGameSettingsUpdated() {
     UpgradeManager* upgrades = UpgradeManager::Instance();
     if (!upgrades) return;
     const UpgradeSections sections = CurrentUpgradeSections();
-    upgrades->UpdateUpgrade(UPGRADE_SPEED, sections.speed);
-    upgrades->UpdateUpgrade(UPGRADE_OFFLINE_EARNINGS, sections.offline);
-    upgrades->UpdateUpgrade(UPGRADE_BONUS_COINS, sections.bonusCoins);
+    upgrades->UpdateUpgrade(UpgradeNames::UPGRADE_SPEED, sections.speed);
+    upgrades->UpdateUpgrade(UpgradeNames::UPGRADE_OFFLINE_EARNINGS, sections.offline);
+    upgrades->UpdateUpgrade(UpgradeNames::UPGRADE_BONUS_COINS, sections.bonusCoins);
     // Every coin display and upgrade button reads the new prices.
     if (SimpleBank* bank = SimpleBank::Instance()) bank->AddMoney(0);
-}
-
-int32_t GameManager::GetCurrentlevel() {
-    return TrackManager::GetIndex();
 }
 
 void GameManager::CompleteLevel(int32_t levelIndex) {
@@ -95,17 +97,6 @@ void GameManager::SetLevelResult(int32_t levelNum, int32_t result) {
 void GameManager::OnFTUEColdReset() {
     SetPreference(FTUE_REPEAT_COUNT_KEY, 0);
     SetPreference(FTUE_BOOT_COUNT_KEY, skid::SaturatingAdd(GetPreference(FTUE_BOOT_COUNT_KEY, 0), 1));
-}
-
-float GameManager::EvaluateLerpCurve(std::span<const float> keys, std::span<const float> values,
-                                     float inKey) {
-    if (keys.empty() || keys.size() != values.size()) return 0.0f;
-    if (inKey < keys.front()) return values.front();
-    for (size_t i = 0; i + 1 < keys.size(); ++i) {
-        if (keys[i] <= inKey && inKey < keys[i + 1])
-            return values[i] + (inKey - keys[i]) / (keys[i + 1] - keys[i]) * (values[i + 1] - values[i]);
-    }
-    return values.back();
 }
 
 int32_t GameManager::GetPreference(const std::string& key, int32_t defaultValue) {

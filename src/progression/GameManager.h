@@ -6,7 +6,6 @@
 #include "ui/screens/ScreenID.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 namespace skid {
@@ -26,17 +25,12 @@ public:
     static constexpr const char* FTUE_BOOT_COUNT_KEY = "FtueBootCount";
     static constexpr const char* FTUE_REPEAT_COUNT_KEY = "FtueRepeatCount";
 
-    static constexpr const char* UPGRADE_SPEED = "Upgrade.Speed";
-    static constexpr const char* UPGRADE_OFFLINE_EARNINGS = "Upgrade.OfflineEarnings";
-    static constexpr const char* UPGRADE_BONUS_COINS = "Upgrade.BonusCoins";
-
     // The store the plain entries live in (not owned; none: reads give defaults, writes are dropped).
     static void SetPreferenceStore(skid::PreferenceStore* store) { s_preferences = store; }
 
     void Init() override;
     void OnStart() override;
 
-    static int32_t GetCurrentlevel();
     // Records that `levelIndex` was finished; "LevelCompleted" only ever grows.
     static void CompleteLevel(int32_t levelIndex);
     static void SetLevelResult(int32_t levelNum, int32_t result);
@@ -49,11 +43,6 @@ public:
     // The screen (a resource name) a launch shows before the routing, which its own button then
     // runs; none: the routing runs when the game starts.
     void SetBootScreen(std::string resourceName) { m_bootScreen = std::move(resourceName); }
-
-    // Piecewise-linear through (keys[i], values[i]), keys ascending. Before the first key the first
-    // value holds and from the last key on the last value holds, so a tuning curve never drops to 0
-    // past its end. 0 for empty or mismatched lists.
-    static float EvaluateLerpCurve(std::span<const float> keys, std::span<const float> values, float inKey);
 
 private:
     static int32_t GetPreference(const std::string& key, int32_t defaultValue);

@@ -5,33 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-
 namespace QNGameplay {
 namespace {
-
-TEST(GameManager, LerpCurvesInterpolateAndHoldTheirEndValues) {
-    constexpr std::array<float, 4> levels = {0, 6, 20, 1000};
-    constexpr std::array<float, 4> topSpeed = {90, 110, 140, 160};
-    constexpr std::array<float, 4> opponentRatio = {0.5f, 0.7f, 0.8f, 0.9f};
-    const struct {
-        std::span<const float> values;
-        float level;
-        float want;
-    } cases[] = {
-        {topSpeed, 0, 90},           {topSpeed, 3, 100},          {topSpeed, 6, 110},
-        {topSpeed, 19.5f, 138.93f},  {topSpeed, 999, 159.98f},    {topSpeed, 1000, 160},
-        {topSpeed, 5000, 160},       {topSpeed, -1, 90},          {opponentRatio, 1000, 0.9f},
-        {opponentRatio, 1e9f, 0.9f}, {opponentRatio, -100, 0.5f},
-    };
-    for (auto c : cases)
-        EXPECT_NEAR(GameManager::EvaluateLerpCurve(levels, c.values, c.level), c.want, 0.005f) << c.level;
-
-    constexpr std::array<float, 1> single = {7};
-    EXPECT_EQ(GameManager::EvaluateLerpCurve(single, single, 100), 7);
-    EXPECT_EQ(GameManager::EvaluateLerpCurve(levels, single, 3), 0);
-    EXPECT_EQ(GameManager::EvaluateLerpCurve({}, {}, 3), 0);
-}
 
 TEST(GameManager, ALaunchGoesStraightIntoTheRaceOnlyBeforeTheFirstWin) {
     EXPECT_EQ(GameManager::LaunchScreen(0), UI::ScreenID::GAMEPLAY_SCREEN);

@@ -2,7 +2,7 @@
 
 #include "core/Tessam.h"
 #include "platform/log/Log.h"
-#include "progression/CoinArithmetic.h"
+#include "platform/math/Saturating.h"
 
 #include <algorithm>
 
@@ -19,7 +19,7 @@ void SimpleBank::Init() {
 }
 
 void SimpleBank::AddMoney(int64_t money) {
-    m_money = CoinArithmetic::Add(m_money, money);
+    m_money = skid::Saturating::Add(m_money, money);
     SaveAndNotify();
 }
 

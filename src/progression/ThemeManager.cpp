@@ -1,11 +1,10 @@
 #include "progression/ThemeManager.h"
 
 #include "core/Tessam.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/log/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
-#include "progression/GameManager.h"
-#include "gameplay/GameplayEvents.h"
 #include "settings/GameSettings.h"
 #include "settings/GameSettingsEvents.h"
 #include "settings/GameplaySettings.h"
@@ -79,7 +78,7 @@ const Theme* ThemeManager::Get(int32_t index) const {
 }
 
 const Theme* ThemeManager::GetCurrent() const {
-    return Get(GameManager::GetCurrentlevel());
+    return Get(TrackManager::GetIndex());
 }
 
 std::string ThemeManager::GetCurrentThemeID() const {

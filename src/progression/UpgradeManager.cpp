@@ -1,13 +1,10 @@
 #include "progression/UpgradeManager.h"
 
 #include "core/Tessam.h"
-#include "core/events/CoreEvents.h"
 #include "core/utils/TextFormat.h"
-#include "core/utils/TimeUtils.h"
 #include "platform/log/Log.h"
-#include "progression/CoinArithmetic.h"
+#include "platform/math/Saturating.h"
 #include "progression/CoinUtils.h"
-#include "screens/OfflineEarningsPopUp.h"
 
 #include <algorithm>
 #include <cctype>
@@ -51,16 +48,6 @@ float ManualEntry(const std::vector<float>& entries, int32_t level) {
 // The unknown upgrade names already logged.
 std::set<std::string> s_reported;
 }  // namespace
-
-void UpgradeManager::Init() {
-    // The high-priority notifications come before start-up's own save on a pause or quit, so the
-    // stamp reaches the disk with it.
-    m_onPause = QNCore::Events::CoreEvents::highPriorityOnApplicationPause.Subscribe(
-        [this](bool paused) { OnApplicationAway(paused); });
-    // A window closed on the desktop never goes to the background first.
-    m_onQuit = QNCore::Events::CoreEvents::highPriorityOnApplicationQuit.Subscribe(
-        [this] { OnApplicationAway(true); });
-}
 
 UpgradeData UpgradeManager::FromSettings(const QNSettings::UpgradeSettings* settings,
                                          bool withFreeUpgradeFlag) {
@@ -115,21 +102,6 @@ void UpgradeManager::Register(const std::string& name, const QNSettings::Upgrade
     ++m_nUpgrades;
 }
 
-void UpgradeManager::RegisterOfflineEarnings(
-    const std::string& name, const QNSettings::UpgradeSettings* upgradeData,
-    std::shared_ptr<const QNSettings::VideoRewardButtonSettings> videoRewardButtonSettings,
-    int32_t defaultLevel) {
-    // The settings hold milliseconds; whole seconds here.
-    const int64_t minTimeAway = upgradeData ? upgradeData->minTimeAway : 0;
-    const int64_t maxTimeAway = upgradeData ? upgradeData->maxTimeAway : 0;
-    m_minTimeAway = static_cast<float>(minTimeAway / 1000);
-    m_maxTimeAway = static_cast<float>(maxTimeAway / 1000);
-    m_hasOfflineEarnings = true;
-    m_offlineEarningsKey = name;
-    m_offlineEarningsButtonSettings = std::move(videoRewardButtonSettings);
-    Register(name, upgradeData, defaultLevel);
-}
-
 void UpgradeManager::UpdateUpgrade(const std::string& upgradeName,
                                    const QNSettings::UpgradeSettings* upgradeData) {
     const size_t* index = IndexOf(upgradeName);
@@ -140,7 +112,6 @@ void UpgradeManager::UpdateUpgrade(const std::string& upgradeName,
 void UpgradeManager::Configure(bool useLocalisedStrings) {
     m_useLocalisedStrings = useLocalisedStrings;
     m_initialised = true;
-    if (m_hasOfflineEarnings) CheckOfflineEarnings();
 }
 
 void UpgradeManager::ResetStatics() {
@@ -176,17 +147,17 @@ int64_t UpgradeManager::CostAtLevel(const UpgradeCost& cost, int32_t level) {
     level = std::max(level, 0);
     int64_t price = 0;
     if (!cost.manualEntry.empty()) {
-        price = CoinArithmetic::Truncate(ManualEntry(cost.manualEntry, level));
+        price = skid::Saturating::Truncate(ManualEntry(cost.manualEntry, level));
     } else if (cost.exponential) {
-        price = CoinArithmetic::Truncate(PowFloat(cost.increaseValue, level) *
-                                         static_cast<float>(cost.initialValue));
+        price = skid::Saturating::Truncate(PowFloat(cost.increaseValue, level) *
+                                           static_cast<float>(cost.initialValue));
     } else if (cost.quadratic) {
         const float squared = static_cast<float>(int64_t{level} * level);
         price =
-            CoinArithmetic::Truncate(cost.increaseValue * squared + static_cast<float>(cost.initialValue));
+            skid::Saturating::Truncate(cost.increaseValue * squared + static_cast<float>(cost.initialValue));
     } else {
-        const int64_t step = CoinArithmetic::RoundHalfToEven(cost.increaseValue);
-        price = CoinArithmetic::Add(cost.initialValue, CoinArithmetic::Multiply(step, level));
+        const int64_t step = skid::Saturating::RoundHalfToEven(cost.increaseValue);
+        price = skid::Saturating::Add(cost.initialValue, skid::Saturating::Multiply(step, level));
     }
     // A settings slip that prices a level below nothing must not pay the player for buying it.
     return std::max<int64_t>(price, 0);
@@ -293,7 +264,7 @@ void UpgradeManager::Upgrade(const std::string& upgradeName, bool videoReward) {
     if (!index) return;
     const int64_t cost = GetCost(upgradeName);
     int32_t& level = m_upgradeLevel[*index];
-    level = CoinArithmetic::ToInt32(int64_t{level} + 1);
+    level = skid::Saturating::ToInt32(int64_t{level} + 1);
     QNCore::Tessam::SetInt(UPGRADE_LEVEL_KEY, level, SubKey(upgradeName));
     // The coins for this level are already on the disk; the level goes straight after them.
     QNCore::Tessam::Save();
@@ -308,37 +279,6 @@ void UpgradeManager::Upgrade(const std::string& upgradeName, bool videoReward) {
     params.Set("upgrade_level", level);
     params.Set("reward_used", videoReward);
     QNCore::Tessam::SendEvent(UPGRADE_PRESSED_EVENT, params);
-}
-
-void UpgradeManager::ResetOfflineTime() {
-    const int64_t now = QNCore::Utils::TimeUtils::GetEpochTimeSeconds();
-    QNCore::Tessam::SetInt(WHILE_AWAY_TIME_STAMP_KEY, CoinArithmetic::ToInt32(now));
-}
-
-void UpgradeManager::CheckOfflineEarnings() {
-    const int64_t now = QNCore::Utils::TimeUtils::GetEpochTimeSeconds();
-    const int64_t stamp = QNCore::Tessam::GetInt(WHILE_AWAY_TIME_STAMP_KEY, CoinArithmetic::ToInt32(now));
-    const int64_t away = now - stamp;
-    // A clock that went backwards gives a negative time, below any minimum.
-    if (static_cast<float>(away) <= m_minTimeAway) return;
-    if (OfflineEarningsPopUp::IsShowing()) return;
-    const int64_t seconds =
-        static_cast<float>(away) > m_maxTimeAway ? CoinArithmetic::Truncate(m_maxTimeAway) : away;
-    auto* popup = QNCore::UI::PopUpBase::ShowPopup<OfflineEarningsPopUp>(OfflineEarningsPopUp::RESOURCE_NAME);
-    if (!popup) {
-        skid::Log::Warn("offline earnings: the popup could not be shown; the time away stays for later");
-        return;
-    }
-    popup->Configure(CoinArithmetic::ToInt32(seconds), GetValue(m_offlineEarningsKey),
-                     m_offlineEarningsButtonSettings);
-}
-
-void UpgradeManager::OnApplicationAway(bool away) {
-    if (!m_hasOfflineEarnings || !m_initialised) return;
-    if (away)
-        ResetOfflineTime();
-    else
-        CheckOfflineEarnings();
 }
 
 }  // namespace QNGameplay

@@ -8,16 +8,14 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace QNGameplay {
 
 // The upgrades the player buys with coins: their levels (saved at every rise), the price of the next
-// level and what each level gives, from the formulas of the game settings. It also owns the
-// offline-earnings clock: a stamp written whenever the app goes away, and the check that pays for
-// the time away when it comes back.
+// level and what each level gives, from the formulas of the game settings. The earnings while away
+// are the offline-earnings clock's, at the rate of one of these upgrades.
 class UpgradeManager final : public skid::MonoSingleton<UpgradeManager> {
 public:
     // Saved entries, bucket "BUCKET_GAMEPLAYSUBMODULE"; the upgrade name is the sub-key of the first four.
@@ -25,7 +23,6 @@ public:
     static constexpr const char* AFFORD_COST_KEY = "upgrade_afford_cost";
     static constexpr const char* UNAFFORD_COST_KEY = "upgrade_unafford_cost";
     static constexpr const char* PURCHASED_KEY = "upgrade_purchased";
-    static constexpr const char* WHILE_AWAY_TIME_STAMP_KEY = "while_away_time_stamp";  // Unix seconds
 
     static constexpr const char* UPGRADE_PRESSED_EVENT = "upgrade_pressed";
     // The level that stands for "the current one" in the queries.
@@ -38,19 +35,13 @@ public:
     static inline const bool s_resetRegistered =
         skid::StaticResets::Register("UpgradeManager", &ResetStatics);
 
-    void Init() override;
-
     // Adds the upgrade (or redefines one of that name) and loads its saved level. No settings entry
     // gives the default definition.
     void Register(const std::string& name, const QNSettings::UpgradeSettings* upgradeData,
                   int32_t defaultLevel = 0);
-    void RegisterOfflineEarnings(
-        const std::string& name, const QNSettings::UpgradeSettings* upgradeData,
-        std::shared_ptr<const QNSettings::VideoRewardButtonSettings> videoRewardButtonSettings = {},
-        int32_t defaultLevel = 0);
     // New settings for a registered upgrade; its level stays.
     void UpdateUpgrade(const std::string& upgradeName, const QNSettings::UpgradeSettings* upgradeData);
-    // Marks the manager ready and, with offline earnings registered, checks the time away.
+    // Marks the manager ready, every upgrade registered.
     void Configure(bool useLocalisedStrings);
     bool IsInitialised() const { return m_initialised; }
 
@@ -83,11 +74,6 @@ public:
     // One level up, paid or not (the caller takes the coins); saved, announced and reported.
     void Upgrade(const std::string& upgradeName, bool videoReward);
 
-    void ResetOfflineTime();
-    void CheckOfflineEarnings();
-    float GetMinTimeAway() const { return m_minTimeAway; }
-    float GetMaxTimeAway() const { return m_maxTimeAway; }
-
     // Builds a definition from a settings entry; the free-upgrade flag only when asked.
     static UpgradeData FromSettings(const QNSettings::UpgradeSettings* settings, bool withFreeUpgradeFlag);
     static int64_t CostAtLevel(const UpgradeCost& cost, int32_t level);
@@ -99,7 +85,6 @@ private:
     const UpgradeData* Data(const std::string& upgradeName) const;
     int32_t ResolveLevel(const std::string& upgradeName, int32_t level) const;
     std::string Localise(const std::string& key) const;
-    void OnApplicationAway(bool away);
 
     std::map<std::string, size_t> m_upgradeIndex;
     std::vector<int32_t> m_upgradeLevel;
@@ -107,15 +92,6 @@ private:
     size_t m_nUpgrades = 0;
     bool m_useLocalisedStrings = false;
     bool m_initialised = false;
-
-    std::string m_offlineEarningsKey;
-    float m_minTimeAway = 0.0f;  // seconds
-    float m_maxTimeAway = 0.0f;  // seconds
-    bool m_hasOfflineEarnings = false;
-    std::shared_ptr<const QNSettings::VideoRewardButtonSettings> m_offlineEarningsButtonSettings;
-
-    skid::Connection m_onPause;
-    skid::Connection m_onQuit;
 };
 
 }  // namespace QNGameplay

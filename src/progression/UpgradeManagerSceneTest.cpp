@@ -1,6 +1,8 @@
 #include "progression/UpgradeManager.h"
 
+#include "gameplay/UpgradeNames.h"
 #include "progression/GameManager.h"
+#include "progression/OfflineEarningsClock.h"
 #include "progression/SimpleBank.h"
 #include "support/ProgressionTestScene.h"
 #include "track/TrackManager.h"
@@ -106,14 +108,14 @@ TEST_F(UpgradeManagerTest, AnInternalCapKeepsLevelsAndPricesRisingButHoldsTheVal
 TEST_F(UpgradeManagerTest, AnUpgradeIsSavedAnnouncedAndReported) {
     UpgradeSettings(R"({"cost": {"exponential": true, "initialValue": 100, "increaseValue": 1.5}})");
     UpgradeManager* upgrades = UpgradeManager::Instance();
-    upgrades->Register(GameManager::UPGRADE_SPEED, Entry(), 0);
+    upgrades->Register(UpgradeNames::UPGRADE_SPEED, Entry(), 0);
     std::vector<std::string> announced;
     skid::Connection onUpgraded = UpgradeManager::UpgradeUpgraded.Subscribe(
         [&](const std::string& name) { announced.push_back(name); });
 
-    upgrades->Upgrade(GameManager::UPGRADE_SPEED, false);
-    upgrades->Upgrade(GameManager::UPGRADE_SPEED, true);
-    EXPECT_EQ(upgrades->GetLevel(GameManager::UPGRADE_SPEED), 2);
+    upgrades->Upgrade(UpgradeNames::UPGRADE_SPEED, false);
+    upgrades->Upgrade(UpgradeNames::UPGRADE_SPEED, true);
+    EXPECT_EQ(upgrades->GetLevel(UpgradeNames::UPGRADE_SPEED), 2);
     EXPECT_EQ(announced, (std::vector<std::string>{"Upgrade.Speed", "Upgrade.Speed"}));
     EXPECT_EQ(OnDisk([](QNCore::SaveData::SaveDataManager& data) {
                   return data.GetInt(UpgradeManager::UPGRADE_LEVEL_KEY,
@@ -177,18 +179,18 @@ TEST_F(UpgradeManagerTest, TheShippedUpgradesAreAffordableEarlyAndTheTopSpeedSta
     const int64_t firstRace = CoinUtils::GetCoinsForFinishingInPos(6);  // even the last place
     TrackManager::SetIndex(1);
     const int64_t twoRaces = firstRace + CoinUtils::GetCoinsForFinishingInPos(6);
-    EXPECT_LE(upgrades->GetCost(GameManager::UPGRADE_SPEED), firstRace);
-    EXPECT_LE(upgrades->GetCost(GameManager::UPGRADE_BONUS_COINS), twoRaces);
-    EXPECT_LE(upgrades->GetCost(GameManager::UPGRADE_OFFLINE_EARNINGS), twoRaces);
+    EXPECT_LE(upgrades->GetCost(UpgradeNames::UPGRADE_SPEED), firstRace);
+    EXPECT_LE(upgrades->GetCost(UpgradeNames::UPGRADE_BONUS_COINS), twoRaces);
+    EXPECT_LE(upgrades->GetCost(UpgradeNames::UPGRADE_OFFLINE_EARNINGS), twoRaces);
 
-    EXPECT_FLOAT_EQ(upgrades->GetValue(GameManager::UPGRADE_SPEED, 0), 90.0f);
+    EXPECT_FLOAT_EQ(upgrades->GetValue(UpgradeNames::UPGRADE_SPEED, 0), 90.0f);
     for (int level = 0; level <= 200; level += 5) {
-        const float speed = upgrades->GetValue(GameManager::UPGRADE_SPEED, level);
+        const float speed = upgrades->GetValue(UpgradeNames::UPGRADE_SPEED, level);
         EXPECT_GE(speed, 90.0f) << level;
         EXPECT_LE(speed, 160.0f) << level;
     }
-    EXPECT_GT(upgrades->GetValue(GameManager::UPGRADE_BONUS_COINS, 0), 0.0f) << "crates pay from the start";
-    EXPECT_EQ(upgrades->GetMinTimeAway(), 300.0f);
+    EXPECT_GT(upgrades->GetValue(UpgradeNames::UPGRADE_BONUS_COINS, 0), 0.0f) << "crates pay from the start";
+    EXPECT_EQ(OfflineEarningsClock::Instance()->GetMinTimeAway(), 300.0f);
 }
 
 TEST_F(UpgradeManagerTest, NewSettingsReachTheUpgradesAndRefreshEveryCoinDisplay) {
@@ -201,8 +203,8 @@ TEST_F(UpgradeManagerTest, NewSettingsReachTheUpgradesAndRefreshEveryCoinDisplay
 
     UseSettings(
         R"({"upgrades": {"speedSettings": {"cost": {"initialValue": 999}, "value": {"initialValue": 120}}}})");
-    EXPECT_EQ(UpgradeManager::Instance()->GetCost(GameManager::UPGRADE_SPEED), 999);
-    EXPECT_FLOAT_EQ(UpgradeManager::Instance()->GetValue(GameManager::UPGRADE_SPEED), 120.0f);
+    EXPECT_EQ(UpgradeManager::Instance()->GetCost(UpgradeNames::UPGRADE_SPEED), 999);
+    EXPECT_FLOAT_EQ(UpgradeManager::Instance()->GetValue(UpgradeNames::UPGRADE_SPEED), 120.0f);
     EXPECT_EQ(refreshed, std::vector<int64_t>{77});
 }
 

@@ -7,6 +7,11 @@
 #include "cars/FlickController.h"
 #include "core/Tessam.h"
 #include "core/utils/NumberText.h"
+#include "gameplay/FTUEManager.h"
+#include "gameplay/GameplayEvents.h"
+#include "gameplay/RaceHelpers.h"
+#include "gameplay/RaceSounds.h"
+#include "gameplay/UpgradeNames.h"
 #include "hazards/ObstacleManager.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/BoxCollider.h"
@@ -20,10 +25,6 @@
 #include "progression/SimpleBank.h"
 #include "progression/ThemeManager.h"
 #include "progression/UpgradeManager.h"
-#include "gameplay/FTUEManager.h"
-#include "gameplay/GameplayEvents.h"
-#include "gameplay/RaceHelpers.h"
-#include "gameplay/RaceSounds.h"
 #include "race/RankedPlayer.h"
 #include "race/Ranking.h"
 #include "screens/LevelCompleteScreen.h"
@@ -274,7 +275,7 @@ float GameController::RaceTime() const {
 }
 
 void GameController::FinishedRace() {
-    const int32_t level = GameManager::GetCurrentlevel();
+    const int32_t level = TrackManager::GetIndex();
     GameManager::CompleteLevel(level);
     RaceResult result;
     result.level = level;
@@ -289,7 +290,7 @@ void GameController::FinishedRace() {
 }
 
 skid::Coroutine GameController::FinishSequence(int position) {
-    const int32_t level = GameManager::GetCurrentlevel();
+    const int32_t level = TrackManager::GetIndex();
     const RaceHelpers::FinishedState state = RaceHelpers::GetFinishedState(position);
     for (int i = 0; i < NUM_FINISH_HAPTICS; ++i) {
         QNCore::Tessam::TriggerHaptics(QNCore::HapticType::MEDIUM);
@@ -322,9 +323,9 @@ void GameController::SendGameOverStats(const RaceResult& result) const {
     // Whole seconds of game time, truncated once.
     params.Set("time", static_cast<int32_t>(std::trunc(result.raceTime)));
     params.Set("position", result.position);
-    params.Set("speed_level", UpgradeLevel(GameManager::UPGRADE_SPEED));
-    params.Set("bonus_level", UpgradeLevel(GameManager::UPGRADE_BONUS_COINS));
-    params.Set("offline_level", UpgradeLevel(GameManager::UPGRADE_OFFLINE_EARNINGS));
+    params.Set("speed_level", UpgradeLevel(UpgradeNames::UPGRADE_SPEED));
+    params.Set("bonus_level", UpgradeLevel(UpgradeNames::UPGRADE_BONUS_COINS));
+    params.Set("offline_level", UpgradeLevel(UpgradeNames::UPGRADE_OFFLINE_EARNINGS));
     params.Set("currency_earned", result.coins);
     const ThemeManager* themes = ThemeManager::Find();
     params.Set("theme_id", themes ? themes->GetCurrentThemeID() : "");
@@ -335,11 +336,11 @@ void GameController::SendGameOverStats(const RaceResult& result) const {
 }
 
 float GameController::PlayerTopSpeed() {
-    return PlayerTopSpeedForLevel(GameManager::GetCurrentlevel());
+    return PlayerTopSpeedForLevel(TrackManager::GetIndex());
 }
 
 float GameController::PlayerTopSpeedForLevel(int32_t level) {
-    return GameManager::EvaluateLerpCurve(TOP_SPEED_LEVELS, TOP_SPEED_VALUES, static_cast<float>(level));
+    return skid::Mathf::EvaluateLerpCurve(TOP_SPEED_LEVELS, TOP_SPEED_VALUES, static_cast<float>(level));
 }
 
 bool GameController::PopupTutorialIsActive() {

@@ -18,6 +18,7 @@
 #include "scenes/UILayout.h"
 #include "screens/NewCarUnlockStage.h"
 #include "screens/PopUpNewCar.h"
+#include "screens/ProgressionPopUps.h"
 #include "screens/SwapCarButton.h"
 #include "ui/animation/UIAnimator.h"
 
@@ -167,8 +168,9 @@ skid::GameObject* CreateCarUnlockManager(skid::Scene& scene) {
     object->SetActive(false);
     auto* manager = object->AddComponent<QNGameplay::CarUnlockManager>();
     manager->SetAllCars(CarCatalogue());
-    manager->SetUnlockStage(NEW_CAR_UNLOCK_STAGE_TEMPLATE);
     object->SetActive(wasActive);
+    // The gift is shown by the screens' side, on this stage.
+    QNGameplay::ProgressionPopUps::Instance()->SetUnlockStage(NEW_CAR_UNLOCK_STAGE_TEMPLATE);
     return object;
 }
 

@@ -1,6 +1,7 @@
 #include "scenes/EconomyTemplates.h"
 
 #include "core/Tessam.h"
+#include "gameplay/UpgradeNames.h"
 #include "platform/math/AnimationCurve.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -9,7 +10,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "progression/GameManager.h"
 #include "scenes/UILayout.h"
 #include "screens/BankDisplay.h"
 #include "screens/CoinWidget.h"
@@ -149,7 +149,7 @@ void BuildUpgradeButton(skid::GameObject& root, const char* upgradeName) {
     fields.uiAnimator = uiAnimator;
     fields.onPressVFX = UPGRADE_PRESS_VFX_TEMPLATE;
     fields.levelString = "UpgradeButtons.Level";
-    if (std::string_view(upgradeName) == QNGameplay::GameManager::UPGRADE_SPEED) {
+    if (std::string_view(upgradeName) == QNGameplay::UpgradeNames::UPGRADE_SPEED) {
         fields.valueScale = SPEED_DISPLAY_SCALE;
         fields.valueNumberFormat = SPEED_DISPLAY_FORMAT;
     }
@@ -226,13 +226,13 @@ void RegisterEconomyTemplates(skid::Resources& resources) {
         display->SetDecreaseOverTime(true);
     });
     resources.RegisterTemplate(UPGRADE_BUTTON_SPEED_TEMPLATE, [](skid::GameObject& root) {
-        BuildUpgradeButton(root, QNGameplay::GameManager::UPGRADE_SPEED);
+        BuildUpgradeButton(root, QNGameplay::UpgradeNames::UPGRADE_SPEED);
     });
     resources.RegisterTemplate(UPGRADE_BUTTON_OFFLINE_TEMPLATE, [](skid::GameObject& root) {
-        BuildUpgradeButton(root, QNGameplay::GameManager::UPGRADE_OFFLINE_EARNINGS);
+        BuildUpgradeButton(root, QNGameplay::UpgradeNames::UPGRADE_OFFLINE_EARNINGS);
     });
     resources.RegisterTemplate(UPGRADE_BUTTON_BONUS_TEMPLATE, [](skid::GameObject& root) {
-        BuildUpgradeButton(root, QNGameplay::GameManager::UPGRADE_BONUS_COINS);
+        BuildUpgradeButton(root, QNGameplay::UpgradeNames::UPGRADE_BONUS_COINS);
     });
     resources.RegisterTemplate(UPGRADE_PRESS_VFX_TEMPLATE, BuildPressVFX);
     resources.RegisterTemplate(QNGameplay::OfflineEarningsPopUp::RESOURCE_NAME, BuildOfflineEarningsPopUp);

@@ -1,16 +1,19 @@
 #include "scenes/EconomyTemplates.h"
 
 #include "core/events/CoreEvents.h"
+#include "gameplay/UpgradeNames.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "progression/GameManager.h"
+#include "progression/OfflineEarningsClock.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
 #include "screens/OfflineEarningsPopUp.h"
 #include "screens/PopupClearInterstitial.h"
+#include "screens/ProgressionPopUps.h"
 #include "screens/UpgradeButton.h"
 #include "support/ProgressionTestScene.h"
 
@@ -19,9 +22,9 @@
 namespace QNScenes {
 namespace {
 
-using QNGameplay::GameManager;
 using QNGameplay::SimpleBank;
 using QNGameplay::UpgradeManager;
+using QNGameplay::UpgradeNames;
 
 class EconomyTemplatesTest : public QNGameplay::testing::ProgressionTestScene {
 protected:
@@ -29,10 +32,13 @@ protected:
         RegisterEconomyTemplates(m_engine.GetResources());
         UpgradeManager* upgrades = UpgradeManager::Instance();
         const auto& sections = *m_settings.document->upgrades;
-        upgrades->Register(GameManager::UPGRADE_SPEED, sections.speedSettings.get(), 0);
-        upgrades->RegisterOfflineEarnings(GameManager::UPGRADE_OFFLINE_EARNINGS,
-                                          sections.offlineSettings.get(), nullptr, 0);
+        upgrades->Register(UpgradeNames::UPGRADE_SPEED, sections.speedSettings.get(), 0);
+        auto* earnings = QNGameplay::OfflineEarningsClock::Instance();
+        earnings->Configure(UpgradeNames::UPGRADE_OFFLINE_EARNINGS, sections.offlineSettings.get(), nullptr);
+        upgrades->Register(UpgradeNames::UPGRADE_OFFLINE_EARNINGS, sections.offlineSettings.get(), 0);
         upgrades->Configure(false);
+        earnings->Start();
+        QNGameplay::ProgressionPopUps::Instance();
     }
 };
 
@@ -42,7 +48,7 @@ TEST_F(EconomyTemplatesTest, TheSpeedButtonBuysALevelAndItsPressEffectGoesAfterA
     m_engine.RunFrames(1);
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(root->GetComponent<skid::ui::Button>()->Press());
-    EXPECT_EQ(UpgradeManager::Instance()->GetLevel(GameManager::UPGRADE_SPEED), 1);
+    EXPECT_EQ(UpgradeManager::Instance()->GetLevel(UpgradeNames::UPGRADE_SPEED), 1);
     auto effects = [&] {
         int count = 0;
         for (skid::Transform* child : root->GetTransform().Children())
@@ -100,7 +106,7 @@ TEST_F(EconomyTemplatesTest, TheOfflinePopupKeepsPressesFromTheScreenUnderItAndB
     EXPECT_EQ(SimpleBank::Instance()->Money(), 300) << "back collects, once";
     m_engine.RunFrames(30);
     EXPECT_EQ(m_engine.GetScene().FindObjectOfType<QNGameplay::OfflineEarningsPopUp>(), nullptr);
-    UpgradeManager::Instance()->CheckOfflineEarnings();
+    QNGameplay::OfflineEarningsClock::Instance()->CheckOfflineEarnings();
     EXPECT_EQ(m_engine.GetScene().FindObjectOfType<QNGameplay::OfflineEarningsPopUp>(), nullptr)
         << "the time away was paid";
 }

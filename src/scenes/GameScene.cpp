@@ -15,6 +15,7 @@
 #include "platform/ui/EventSystem.h"
 #include "progression/CarUnlockManager.h"
 #include "progression/GameManager.h"
+#include "progression/OfflineEarningsClock.h"
 #include "progression/SimpleBank.h"
 #include "progression/ThemeManager.h"
 #include "progression/UpgradeManager.h"
@@ -25,6 +26,7 @@
 #include "scenes/EconomyTemplates.h"
 #include "scenes/ScreenTemplates.h"
 #include "scenes/Themes.h"
+#include "screens/ProgressionPopUps.h"
 #include "track/TrackCatalogue.h"
 #include "track/TrackManager.h"
 #include "ui/screens/ScreenManager.h"
@@ -121,6 +123,8 @@ GameObjects BuildGameObjects(skid::Scene& scene, const GameSceneSetup& setup) {
 
     QNGameplay::SimpleBank::Instance();
     QNGameplay::UpgradeManager::Instance();
+    QNGameplay::OfflineEarningsClock::Instance();
+    QNGameplay::ProgressionPopUps::Instance();
     CreateCarUnlockManager(scene);
 
     made.race = BuildRaceObjects(scene);

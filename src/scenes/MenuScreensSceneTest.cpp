@@ -2,6 +2,7 @@
 // results screen and the new-car popup, as a player's taps and the back key reach them.
 
 #include "core/events/CoreEvents.h"
+#include "gameplay/UpgradeNames.h"
 #include "platform/render/Camera.h"
 #include "platform/storage/Files.h"
 #include "platform/ui/Canvas.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/Text.h"
 #include "progression/CarUnlockManager.h"
 #include "progression/GameManager.h"
+#include "progression/OfflineEarningsClock.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
 #include "race/GameController.h"
@@ -39,10 +41,10 @@ namespace QNScenes {
 namespace {
 
 using QNGameplay::CarUnlockManager;
-using QNGameplay::GameManager;
 using QNGameplay::SimpleBank;
 using QNGameplay::UpgradeButton;
 using QNGameplay::UpgradeManager;
+using QNGameplay::UpgradeNames;
 
 // The shipped screens with the shipped upgrades registered.
 class MenuScreensTest : public testing::ShippedScreensTestScene {
@@ -52,11 +54,13 @@ protected:
         QNGameplay::GameController::Instance();
         UpgradeManager* upgrades = UpgradeManager::Instance();
         const auto& sections = *m_settings.document->upgrades;
-        upgrades->Register(GameManager::UPGRADE_SPEED, sections.speedSettings.get(), 0);
-        upgrades->RegisterOfflineEarnings(GameManager::UPGRADE_OFFLINE_EARNINGS,
-                                          sections.offlineSettings.get(), nullptr, 0);
-        upgrades->Register(GameManager::UPGRADE_BONUS_COINS, sections.bonusCoinSettings.get(), 0);
+        upgrades->Register(UpgradeNames::UPGRADE_SPEED, sections.speedSettings.get(), 0);
+        auto* earnings = QNGameplay::OfflineEarningsClock::Instance();
+        earnings->Configure(UpgradeNames::UPGRADE_OFFLINE_EARNINGS, sections.offlineSettings.get(), nullptr);
+        upgrades->Register(UpgradeNames::UPGRADE_OFFLINE_EARNINGS, sections.offlineSettings.get(), 0);
+        upgrades->Register(UpgradeNames::UPGRADE_BONUS_COINS, sections.bonusCoinSettings.get(), 0);
         upgrades->Configure(true);
+        earnings->Start();
     }
 
     skid::ui::Rect RectOf(const skid::GameObject& object) const {
@@ -104,7 +108,7 @@ TEST_F(MenuScreensTest, AnUpgradesPressPlaysItsPressAndItsEffectStaysInsideTheBu
     EXPECT_FALSE(Overlap(button, RectOf(*play)));
 
     Tap(button.Center());
-    EXPECT_EQ(UpgradeManager::Instance()->GetLevel(GameManager::UPGRADE_SPEED), 1);
+    EXPECT_EQ(UpgradeManager::Instance()->GetLevel(UpgradeNames::UPGRADE_SPEED), 1);
     EXPECT_EQ(speed->GetComponent<QNCore::UI::UIAnimator>()->GetCurrentAnim(), UpgradeButton::ANIM_PRESS);
     skid::Transform* effect = speed->GetTransform().Find("UpgradePress");
     ASSERT_NE(effect, nullptr);
@@ -142,7 +146,7 @@ TEST_F(MenuScreensTest, ATapOnAnUpgradeOutOfReachShakesItWithTheNegativeSoundAnd
     Tap(RectOf(*bonus).Center());
     EXPECT_EQ(Played(negative), 1);
     EXPECT_EQ(SimpleBank::Instance()->Money(), 25);
-    EXPECT_EQ(UpgradeManager::Instance()->GetLevel(GameManager::UPGRADE_BONUS_COINS), 0);
+    EXPECT_EQ(UpgradeManager::Instance()->GetLevel(UpgradeNames::UPGRADE_BONUS_COINS), 0);
     float widest = 0.0f;
     for (int frame = 0; frame < 25; ++frame) {
         widest = std::max(widest, std::abs(bonus->GetTransform().GetLocalPosition().x - restingX));
@@ -154,7 +158,7 @@ TEST_F(MenuScreensTest, ATapOnAnUpgradeOutOfReachShakesItWithTheNegativeSoundAnd
 
     Tap(RectOf(*OnScreen(SPEED)).Center());
     EXPECT_EQ(Played(negative), 1) << "an upgrade within reach is bought, not refused";
-    EXPECT_EQ(UpgradeManager::Instance()->GetLevel(GameManager::UPGRADE_SPEED), 1);
+    EXPECT_EQ(UpgradeManager::Instance()->GetLevel(UpgradeNames::UPGRADE_SPEED), 1);
 }
 
 TEST_F(MenuScreensTest, TheResultsJoinThePlaceToItsSuffixAndCountTheRewardUp) {

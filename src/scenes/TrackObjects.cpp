@@ -1,6 +1,7 @@
 #include "scenes/TrackObjects.h"
 
 #include "hazards/ObstacleManager.h"
+#include "hazards/TrackHazardBuilder.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/MeshCollider.h"
@@ -144,13 +145,16 @@ TrackObjects BuildTrackObjects(skid::Scene& scene) {
     made.obstacles->SetFinishingLineTemplate(TrackTemplates::FINISHING_LINE);
 
     made.creator = scene.CreateGameObject("TrackSplineCreator")->AddComponent<TrackSplineCreator>();
+    made.hazards =
+        scene.CreateGameObject("TrackHazardBuilder")->AddComponent<QNGameplay::TrackHazardBuilder>();
+    made.hazards->SetObstacleParent(made.obstacleParent);
+    made.hazards->SetTemplates({TrackTemplates::JUMP, TrackTemplates::BARREL, TrackTemplates::CONE,
+                                TrackTemplates::CRATE, EnemyTemplates::ENEMY_SPAWNER});
+    made.creator->SetHazardBuilder(made.hazards);
     made.creator->SetTrackSpline(made.spline);
     made.creator->SetSplineGenerator(made.extruder);
     made.creator->SetExtrusions(extrusions);
     made.creator->SetBackBarrier(&made.backBarrier->GetTransform());
-    made.creator->SetObstacleParent(made.obstacleParent);
-    made.creator->SetTemplates({TrackTemplates::SPLINE_NODE, TrackTemplates::JUMP, TrackTemplates::BARREL,
-                                TrackTemplates::CONE, TrackTemplates::CRATE, EnemyTemplates::ENEMY_SPAWNER});
     made.creator->SetWallObjects(made.walls);
     made.creator->SetNumberOfNodesAfterFinishLine(Design::NODES_AFTER_FINISH);
     made.creator->SetTrackWidth(Design::DEFAULT_WIDTH);

@@ -14,6 +14,7 @@ class Transform;
 
 namespace QNGameplay {
 class ObstacleManager;
+class TrackHazardBuilder;
 class TrackSplineCreator;
 }  // namespace QNGameplay
 
@@ -32,14 +33,16 @@ struct TrackObjects {
     skid::GameObject* backBarrier = nullptr;    // behind the start line, scaled with the width
     skid::Transform* obstacleParent = nullptr;  // jumps and obstacles are built under it
     QNGameplay::TrackSplineCreator* creator = nullptr;
+    QNGameplay::TrackHazardBuilder* hazards = nullptr;  // the jumps, obstacles and enemy spawners
     QNGameplay::ObstacleManager* obstacles = nullptr;
 };
 
 // Builds the track part of a race scene: the race spline, the surface generator with its
-// collider, the walls, the back barrier, the obstacle parent, the track builder and the obstacle
-// register, and registers the track's templates. The race controller (created if the scene has
-// none yet, so build it first) is given the spline and the surface; a track manager that already
-// exists is given the builder. No track is loaded: the track manager does that.
+// collider, the walls, the back barrier, the obstacle parent, the track builder and its hazard
+// builder, and the obstacle register, and registers the track's templates. The race controller
+// (created if the scene has none yet, so build it first) is given the spline and the surface; a
+// track manager that already exists is given the builder. No track is loaded: the track manager
+// does that.
 TrackObjects BuildTrackObjects(skid::Scene& scene);
 
 }  // namespace QNScenes

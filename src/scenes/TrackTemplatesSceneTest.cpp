@@ -3,13 +3,14 @@
 #include "cars/Car.h"
 #include "core/services/RecordingServices.h"
 #include "core/umbrella/Umbrella.h"
+#include "gameplay/GameplayEvents.h"
 #include "hazards/Jump.h"
+#include "hazards/TrackHazardBuilder.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "race/GameController.h"
-#include "gameplay/GameplayEvents.h"
 #include "race/Ranking.h"
 #include "scenes/RaceScene.h"
 #include "track/TrackManager.h"
@@ -67,7 +68,8 @@ TEST_F(TrackTemplatesSceneTest, AJumpFliesACarOverAWallAndTheWallsStopItAgainOnc
     QNGameplay::TrackSplineCreator* track = QNGameplay::TrackSplineCreator::Instance();
     ASSERT_EQ(track->GetSpawnedWalls().size(), 2u);
     // From beyond the right-hand wall (x = 12.5) to the centre line, heading for the left-hand wall.
-    skid::GameObject* object = track->PlaceJump({{20.0f, 0.0f, -200.0f}, {0.0f, 0.0f, -185.0f}});
+    skid::GameObject* object = QNGameplay::TrackHazardBuilder::Instance()->PlaceJump(
+        {{20.0f, 0.0f, -200.0f}, {0.0f, 0.0f, -185.0f}});
     ASSERT_NE(object, nullptr);
     m_engine.RunFrames(1, FRAME);
     QNGameplay::Jump& jump = *object->GetComponent<QNGameplay::Jump>();

@@ -1,7 +1,7 @@
 #include "screens/BankDisplay.h"
 
+#include "platform/math/Saturating.h"
 #include "platform/time/Time.h"
-#include "progression/CoinArithmetic.h"
 #include "progression/CoinUtils.h"
 #include "progression/SimpleBank.h"
 
@@ -74,7 +74,7 @@ void BankDisplay::CountUp() {
         return;
     }
     const double eased = 1.0 - (1.0 - t) * (1.0 - t);
-    const double span = static_cast<double>(CoinArithmetic::Subtract(m_target, m_increaseFrom));
+    const double span = static_cast<double>(skid::Saturating::Subtract(m_target, m_increaseFrom));
     Show(m_increaseFrom + static_cast<int64_t>(span * eased));
 }
 
@@ -85,7 +85,7 @@ void BankDisplay::OnUpdate() {
     }
     if (!m_decrease) return;
     if (m_decreaseValueTarget < m_currentValue) {
-        const int64_t difference = CoinArithmetic::Subtract(m_currentValue, m_decreaseValueTarget);
+        const int64_t difference = skid::Saturating::Subtract(m_currentValue, m_decreaseValueTarget);
         Show(m_currentValue - LargestPlace(difference));
         return;
     }

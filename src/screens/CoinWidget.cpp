@@ -1,6 +1,6 @@
 #include "screens/CoinWidget.h"
 
-#include "progression/CoinArithmetic.h"
+#include "platform/math/Saturating.h"
 #include "progression/SimpleBank.h"
 
 #include <algorithm>
@@ -40,10 +40,10 @@ skid::Coroutine CoinWidget::CountTowardsValue() {
     while (true) {
         co_await skid::WaitRealSeconds{m_valueDelay};
         if (m_followValue == m_value) continue;
-        const int64_t difference = CoinArithmetic::Subtract(m_value, m_followValue);
+        const int64_t difference = skid::Saturating::Subtract(m_value, m_followValue);
         int64_t step = difference / m_valueInterpSpeed;
         if (step == 0) step = difference > 0 ? 1 : -1;
-        m_followValue = CoinArithmetic::Add(m_followValue, step);
+        m_followValue = skid::Saturating::Add(m_followValue, step);
         Show();
     }
 }

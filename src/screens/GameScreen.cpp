@@ -4,18 +4,18 @@
 #include "cars/Car.h"
 #include "core/Tessam.h"
 #include "core/events/CoreEvents.h"
+#include "gameplay/FTUEManager.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/math/SaturatingInt.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "progression/GameManager.h"
-#include "gameplay/FTUEManager.h"
 #include "race/GameController.h"
-#include "gameplay/GameplayEvents.h"
 #include "screens/LevelBar.h"
 #include "screens/PausePopUp.h"
 #include "screens/PositionNumber.h"
+#include "track/TrackManager.h"
 #include "ui/popups/PopUpBase.h"
 #include "ui/screens/ScreenManager.h"
 
@@ -109,7 +109,7 @@ void GameScreen::OnDestroy() {
 void GameScreen::OnLevelNumberSequence(bool show) {
     if (m_levelNumberSequenceText) {
         // "Level 3" rather than a bare number; the number alone where the texts lack the key.
-        const std::string number = std::to_string(skid::SaturatingAdd(GameManager::GetCurrentlevel(), 1));
+        const std::string number = std::to_string(skid::SaturatingAdd(TrackManager::GetIndex(), 1));
         const std::string banner = QNCore::Tessam::GetLocalisedText(LevelBar::LEVEL_KEY, {number});
         m_levelNumberSequenceText->SetText(banner.empty() ? number : banner);
     }

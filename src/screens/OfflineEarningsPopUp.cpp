@@ -1,9 +1,9 @@
 #include "screens/OfflineEarningsPopUp.h"
 
-#include "progression/CoinArithmetic.h"
+#include "platform/math/Saturating.h"
 #include "progression/CoinUtils.h"
+#include "progression/OfflineEarningsClock.h"
 #include "progression/SimpleBank.h"
-#include "progression/UpgradeManager.h"
 
 #include <algorithm>
 
@@ -15,10 +15,11 @@ void OfflineEarningsPopUp::OnCreate() {
 
 void OfflineEarningsPopUp::Configure(int32_t time, float earningsPerMinute,
                                      std::shared_ptr<const QNSettings::VideoRewardButtonSettings>) {
-    const int64_t perMinute = CoinArithmetic::RoundHalfToEven(earningsPerMinute);
+    const int64_t perMinute = skid::Saturating::RoundHalfToEven(earningsPerMinute);
     const int64_t minutes = std::max(time, 0) / 60;
     // A negative rate from the settings pays nothing rather than taking coins.
-    m_amount = CoinArithmetic::ToInt32(std::max<int64_t>(CoinArithmetic::Multiply(perMinute, minutes), 0));
+    m_amount =
+        skid::Saturating::ToInt32(std::max<int64_t>(skid::Saturating::Multiply(perMinute, minutes), 0));
     if (skid::ui::Text* text = m_amountUI.Get())
         text->SetText(m_symbol + CoinUtils::FormatPattern(m_amount, m_earnedAmountFormat));
     s_isShowing = true;
@@ -28,7 +29,7 @@ void OfflineEarningsPopUp::OnContinueButtonPressed() {
     // A second tap during the outro must not pay the same time away twice.
     if (m_paid || IsClosing()) return;
     m_paid = true;
-    if (UpgradeManager* upgrades = UpgradeManager::Instance()) upgrades->ResetOfflineTime();
+    OfflineEarningsClock::ResetOfflineTime();
     if (SimpleBank* bank = SimpleBank::Instance()) bank->AddMoney(m_amount);
     Close();
     s_isShowing = false;

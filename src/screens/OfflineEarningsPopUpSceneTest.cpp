@@ -1,8 +1,10 @@
 #include "screens/OfflineEarningsPopUp.h"
 
 #include "core/events/CoreEvents.h"
+#include "progression/OfflineEarningsClock.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
+#include "screens/ProgressionPopUps.h"
 #include "support/ProgressionTestScene.h"
 #include "ui/popups/PopUpBase.h"
 #include "ui/popups/PopUpInfo.h"
@@ -30,17 +32,21 @@ class OfflineEarningsTest : public testing::ProgressionTestScene {
 protected:
     OfflineEarningsTest() {
         m_engine.GetResources().RegisterTemplate(OfflineEarningsPopUp::RESOURCE_NAME, BuildPopup);
+        ProgressionPopUps::Instance();
     }
 
-    // Offline earnings at `perMinute` coins a minute, away from one minute to two hours.
-    UpgradeManager* Manager(float perMinute) {
+    // Offline earnings at `perMinute` coins a minute, away from one minute to two hours; the clock
+    // runs once the test starts it.
+    OfflineEarningsClock* Clock(float perMinute) {
         m_document = testing::SettingsFromJson(
             R"({"upgrades": {"offlineSettings": {"minTimeAway": 60000, "maxTimeAway": 7200000,
                 "value": {"initialValue": )" +
             std::to_string(perMinute) + "}}}}");
-        UpgradeManager* upgrades = UpgradeManager::Instance();
-        upgrades->RegisterOfflineEarnings(OFFLINE, m_document->upgrades->offlineSettings.get(), nullptr, 0);
-        return upgrades;
+        const QNSettings::UpgradeSettings* settings = m_document->upgrades->offlineSettings.get();
+        UpgradeManager::Instance()->Register(OFFLINE, settings, 0);
+        OfflineEarningsClock* clock = OfflineEarningsClock::Instance();
+        clock->Configure(OFFLINE, settings, nullptr);
+        return clock;
     }
     // Away for `seconds`, then back: the amount offered, or -1 when nothing was.
     int32_t AwayFor(int64_t seconds) {
@@ -64,7 +70,7 @@ TEST_F(OfflineEarningsTest, WholeMinutesAwayArePaidBetweenTheMinimumAndTheMaximu
         int64_t seconds;
         int32_t want;  // -1: no popup
     } cases[] = {{60, -1}, {61, 10}, {119, 10}, {120, 20}, {5 * 3600, 1200}, {-3600, -1}};
-    Manager(10.0f)->Configure(true);
+    Clock(10.0f)->Start();
     SimpleBank::Instance()->OverrideMoney(0);
     int64_t paid = 0;
     for (auto c : cases) {
@@ -83,15 +89,15 @@ TEST_F(OfflineEarningsTest, TheRateRoundsHalvesToEven) {
         int32_t want;
     } cases[] = {{2.5f, 2}, {3.5f, 4}, {2.51f, 3}, {-4.0f, 0}};
     for (auto c : cases) {
-        Manager(c.perMinute)->Configure(true);
+        Clock(c.perMinute)->Start();
         EXPECT_EQ(AwayFor(61), c.want) << c.perMinute;
         if (Popup()) Continue();
     }
 }
 
 TEST_F(OfflineEarningsTest, ContinuePaysOnceAndTheSameTimeAwayIsNotPaidAgain) {
-    UpgradeManager* upgrades = Manager(10.0f);
-    upgrades->Configure(true);
+    OfflineEarningsClock* clock = Clock(10.0f);
+    clock->Start();
     SimpleBank::Instance()->OverrideMoney(5);
     ASSERT_EQ(AwayFor(600), 100);
     EXPECT_EQ(Popup()->GetAmountText(), "$100");
@@ -102,17 +108,17 @@ TEST_F(OfflineEarningsTest, ContinuePaysOnceAndTheSameTimeAwayIsNotPaidAgain) {
     m_engine.RunFrames(1);
     EXPECT_EQ(Popup(), nullptr);
 
-    upgrades->CheckOfflineEarnings();  // another check straight after the payment
+    clock->CheckOfflineEarnings();  // another check straight after the payment
     EXPECT_EQ(Popup(), nullptr);
     EXPECT_EQ(SimpleBank::Instance()->Money(), 105);
 }
 
 TEST_F(OfflineEarningsTest, BackCollectsAsContinueDoesAndOnlyTheOnlyPopupListens) {
-    UpgradeManager* upgrades = Manager(10.0f);
-    upgrades->Configure(true);
+    OfflineEarningsClock* clock = Clock(10.0f);
+    clock->Start();
     SimpleBank::Instance()->OverrideMoney(0);
     ASSERT_EQ(AwayFor(300), 50);
-    upgrades->CheckOfflineEarnings();
+    clock->CheckOfflineEarnings();
     EXPECT_EQ(m_engine.GetScene().FindObjectsOfType<OfflineEarningsPopUp>().size(), 1u)
         << "one popup at a time";
 
@@ -130,19 +136,19 @@ TEST_F(OfflineEarningsTest, BackCollectsAsContinueDoesAndOnlyTheOnlyPopupListens
     EXPECT_EQ(Popup(), nullptr);
     EXPECT_EQ(SimpleBank::Instance()->Money(), 50) << "back pays what the popup showed";
     m_clock.Advance(30 * SECOND_MS);
-    upgrades->CheckOfflineEarnings();
+    clock->CheckOfflineEarnings();
     EXPECT_EQ(Popup(), nullptr) << "the time away was paid and is not offered again";
 }
 
-TEST_F(OfflineEarningsTest, NothingIsCheckedOrStampedBeforeTheManagerIsConfigured) {
-    UpgradeManager* upgrades = Manager(10.0f);
+TEST_F(OfflineEarningsTest, NothingIsCheckedOrStampedBeforeTheClockStarts) {
+    OfflineEarningsClock* clock = Clock(10.0f);
     EXPECT_EQ(AwayFor(600), -1);
-    EXPECT_EQ(m_saveData->GetInt(UpgradeManager::WHILE_AWAY_TIME_STAMP_KEY, {}, -1), -1);
+    EXPECT_EQ(m_saveData->GetInt(OfflineEarningsClock::WHILE_AWAY_TIME_STAMP_KEY, {}, -1), -1);
 
-    upgrades->Configure(true);
+    clock->Start();
     EXPECT_EQ(Popup(), nullptr) << "a fresh install has no time away";
     CoreEvents::SendHighPriorityOnApplicationQuitEvent();
-    EXPECT_EQ(m_saveData->GetInt(UpgradeManager::WHILE_AWAY_TIME_STAMP_KEY, {}, -1),
+    EXPECT_EQ(m_saveData->GetInt(OfflineEarningsClock::WHILE_AWAY_TIME_STAMP_KEY, {}, -1),
               START_TIME_MS / 1000 + 600)
         << "closing the window stamps the time like going to the background";
 }

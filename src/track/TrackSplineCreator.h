@@ -4,11 +4,11 @@
 #include "platform/scene/MonoSingleton.h"
 #include "platform/scene/Object.h"
 #include "track/ITrackBuilder.h"
+#include "track/ITrackHazardBuilder.h"
 #include "track/TrackData.h"
 
 #include <glm/vec2.hpp>
 
-#include <string>
 #include <vector>
 
 namespace skid {
@@ -23,10 +23,9 @@ class Transform;
 namespace QNGameplay {
 
 // Turns a stored track into the raceable one: moves the race spline's nodes to the track's points,
-// scales the surface and the back barrier to its width and rebuilds its jumps and obstacles. From
-// game start to the next restart it keeps invisible, tall copies of the wall meshes as the walls
-// the cars hit. It also carries the authoring tool that lays out a new track and writes it into a
-// track record.
+// scales the surface and the back barrier to its width and has the hazard builder rebuild its jumps,
+// obstacles and enemy spawners. From game start to the next restart it keeps invisible, tall copies
+// of the wall meshes as the walls the cars hit.
 class TrackSplineCreator : public skid::MonoSingleton<TrackSplineCreator>, public ITrackBuilder {
 public:
     static constexpr float DEFAULT_TRACK_WIDTH_METRES = 25.0f;
@@ -35,19 +34,8 @@ public:
     static constexpr const char* WALL_COL_NAME = "WALL_COLLISION";
     // The back barrier's x scale per metre of track width.
     static constexpr float BACK_BARRIER_SCALE_PER_METRE = 1.4f;
-    // The authoring tool's metres of track per node, and how far it shifts each node across.
+    // Metres of track per node of a laid-out track.
     static constexpr float METRES_PER_SEGMENT = 120.0f;
-    static constexpr float DEFAULT_SIDEWAYS_SHIFT_METRES = 300.0f;
-
-    // Names of the registered templates it copies.
-    struct Templates {
-        std::string splineNode;
-        std::string jump;
-        std::string barrel;
-        std::string cone;
-        std::string crate;
-        std::string enemySpawner;
-    };
 
     // One extrusion module that follows the track's width, and its cross-section scale on a track
     // DEFAULT_TRACK_WIDTH_METRES wide.
@@ -66,20 +54,17 @@ public:
     skid::SplineExtruder* GetSplineGenerator() const { return m_splineGenerator.Get(); }
     void SetExtrusions(const std::vector<Extrusion>& extrusions);
     void SetBackBarrier(skid::Transform* barrier);
-    void SetObstacleParent(skid::Transform* parent);
-    skid::Transform* GetObstacleParent() const;
-    void SetTemplates(Templates templates) { m_templates = std::move(templates); }
+    // Another hazard builder than the one found in the scene (none set: the scene's is used).
+    void SetHazardBuilder(ITrackHazardBuilder* builder) { m_hazardBuilder = builder; }
     // Each wall object holds its visible wall mesh as its first child.
     void SetWallObjects(const std::vector<skid::GameObject*>& walls);
     void SetNumberOfNodesAfterFinishLine(int count) { m_numberOfNodesAfterFinishLine = count; }
     int GetNumberOfNodesAfterFinishLine() const { return m_numberOfNodesAfterFinishLine; }
-    // The authoring tool's largest shift across per node, metres.
-    void SetSidewaysShift(float metres) { m_sidewaysShift = metres; }
 
     void Init() override;
 
     // Moves, drops and adds nodes so the spline runs through the track's points, refreshes it, then
-    // rebuilds the width, jumps and obstacles on the new curve.
+    // rebuilds the width and the hazards on the new curve.
     void LoadTrack(const TrackData& trackData) override;
     // Applies the current width (metres) to the surface and the back barrier.
     void SetTrackWidth();
@@ -87,28 +72,15 @@ public:
         m_trackWidth = width;
         SetTrackWidth();
     }
-    void DeleteAllObstacles();
+    // Rebuilds the surface and every generator that follows the width on the current curve, at once.
+    void RebuildSurfaces();
     // Rebuilds the wall colliders: an invisible copy of each wall mesh stretched to WALL_HEIGHT.
     void SetWalls();
     void DestroyWalls();
     // Makes physics ignore (or again consider) contacts between `col` and every wall collider.
     void IgnoreWallCollision(skid::Collider& col, bool ignore);
 
-    // One jump or obstacle as a track record describes it, under the obstacle parent. An obstacle
-    // of no known type is skipped with a logged error (none is returned).
-    skid::GameObject* PlaceJump(const TrackData::JumpData& record);
-    skid::GameObject* PlaceObstacle(const TrackData::ObstacleData& record);
-    // A spawner stands idle from the track's build until the race starts, so no enemy sets off
-    // while the player is still on the start screen or in the countdown.
-    skid::GameObject* PlaceEnemySpawner(const TrackData::EnemySpawnerData& record);
-
-    // Authoring: a new layout of `trackLength` metres (the current length without an argument),
-    // shifted across by the engine's random source.
-    void GenerateTrack();
-    void GenerateTrack(float trackLength);
-    void PopulateTrackData(TrackData& trackData) const;
-    float StartLineTF() const;
-    float FinishLineTF() const;
+    // The length of a laid-out track for a level, metres.
     static float TrackLengthForLevel(int levelNum);
 
     const std::vector<skid::ObjectRef<skid::GameObject>>& GetTrackPoints() const { return m_trackPoints; }
@@ -118,10 +90,7 @@ public:
 
 private:
     void RebuildTrackPoints();
-    void RebuildSurfaces();
-    // Node k of the layout at `position`: the existing one, else a new copy of the node template.
-    void PlaceNode(size_t k, const glm::vec3& position);
-    void StartEnemySpawners();
+    ITrackHazardBuilder* HazardBuilder() const;
     skid::GameObject* CopyWallMesh(skid::GameObject& source);
 
     skid::ObjectRef<skid::Spline> m_trackSpline;
@@ -137,17 +106,12 @@ private:
     float m_trackLength = 0.0f;
     float m_trackWidth = DEFAULT_TRACK_WIDTH_METRES;
     int m_numberOfNodesAfterFinishLine = 3;
-    float m_sidewaysShift = DEFAULT_SIDEWAYS_SHIFT_METRES;
-    int m_nodeCounter = 0;
     skid::ObjectRef<skid::GameObject> m_backBarrier;
-    skid::ObjectRef<skid::GameObject> m_obstacles;
-    Templates m_templates;
+    ITrackHazardBuilder* m_hazardBuilder = nullptr;
     std::vector<skid::ObjectRef<skid::GameObject>> m_walls;
     std::vector<skid::ObjectRef<skid::MeshCollider>> m_spawnedWalls;
     std::vector<skid::ObjectRef<skid::GameObject>> m_spawnedWallObjects;
-    std::vector<skid::ObjectRef<skid::GameObject>> m_enemySpawners;
     skid::Connection m_onGameStarted;
-    skid::Connection m_onRaceStarted;
     skid::Connection m_onRestartedGame;
 };
 

@@ -1,9 +1,11 @@
 #include "track/TrackSplineCreator.h"
 
+#include "gameplay/GameplayEvents.h"
 #include "hazards/EnemySpawner.h"
 #include "hazards/Jump.h"
 #include "hazards/Obstacle.h"
 #include "hazards/ObstacleManager.h"
+#include "hazards/TrackHazardBuilder.h"
 #include "hazards/Wall.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/BoxCollider.h"
@@ -13,7 +15,6 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
-#include "gameplay/GameplayEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,8 @@ constexpr glm::vec2 KERB_SCALE{2.0f, 0.5f};
 constexpr glm::vec3 BARRIER_SCALE{1.0f, 3.0f, 2.0f};
 
 // A race scene's track part in miniature: the spline, a generator of two modules, a back barrier,
-// an obstacle parent and templates, one wall with its mesh and one wall without.
+// the hazard builder with an obstacle parent and templates, one wall with its mesh and one wall
+// without.
 struct TrackScene {
     skid::Engine engine{7};
     skid::PhysicsWorld world{engine};
@@ -43,10 +45,10 @@ struct TrackScene {
     skid::GameObject* wallMesh = scene.CreateGameObject("WallMesh", &wall->GetTransform());
     ObstacleManager* manager = scene.CreateGameObject("Obstacles")->AddComponent<ObstacleManager>();
     TrackSplineCreator* creator = scene.CreateGameObject("Creator")->AddComponent<TrackSplineCreator>();
+    TrackHazardBuilder* hazards = scene.CreateGameObject("Hazards")->AddComponent<TrackHazardBuilder>();
 
     TrackScene() {
         auto& resources = engine.GetResources();
-        resources.RegisterTemplate("Node", [](skid::GameObject&) {});
         for (auto [name, type] :
              {std::pair{"Barrel", ObstacleType::BARREL}, std::pair{"Cone", ObstacleType::CONE},
               std::pair{"Crate", ObstacleType::CRATE}})
@@ -80,12 +82,12 @@ struct TrackScene {
         creator->SetSplineGenerator(generator);
         creator->SetExtrusions({{generator, 0, ROAD_SCALE}, {generator, 1, KERB_SCALE}});
         creator->SetBackBarrier(&barrier->GetTransform());
-        creator->SetObstacleParent(&obstacles->GetTransform());
+        hazards->SetObstacleParent(&obstacles->GetTransform());
         resources.RegisterTemplate("Enemy", [](skid::GameObject&) {});
         resources.RegisterTemplate("Spawner", [](skid::GameObject& root) {
             root.AddComponent<EnemySpawner>()->SetEnemyTemplate("Enemy");
         });
-        creator->SetTemplates({"Node", "Jump", "Barrel", "Cone", "Crate", "Spawner"});
+        hazards->SetTemplates({"Jump", "Barrel", "Cone", "Crate", "Spawner"});
         creator->SetWallObjects({wall, bareWall});
         creator->SetNumberOfNodesAfterFinishLine(3);
     }
@@ -194,52 +196,6 @@ TEST(TrackSplineCreator, AnObstacleOfUnknownTypeIsSkipped) {
     EXPECT_NEAR(t.manager->GetObstacleList()[0].distance, 200.0f, 0.5f);
 }
 
-TEST(TrackSplineCreator, GeneratedLayoutOfAThousandMetres) {
-    TrackScene t;
-    t.creator->GenerateTrack(1000.0f);
-    const std::vector<glm::vec3> nodes = t.SplinePoints();
-    ASSERT_EQ(nodes.size(), 13u) << "2 before the start, n = 8 segments' nodes, 3 after the finish";
-    for (size_t k = 0; k < nodes.size(); ++k)
-        EXPECT_EQ(nodes[k].z, -250.0f + 125.0f * static_cast<float>(k)) << k;
-    EXPECT_EQ(nodes[0].x, 0.0f);
-    EXPECT_EQ(nodes[1].x, 0.0f);
-    EXPECT_EQ(nodes[2].x, 0.0f);
-    EXPECT_NE(nodes[3].x, 0.0f) << "the shifts begin at the fourth node";
-    for (size_t k = 8; k < nodes.size(); ++k)
-        EXPECT_EQ(nodes[k].x, nodes[7].x) << "no shift after node n - 2";
-
-    TrackData data;
-    t.creator->PopulateTrackData(data);
-    EXPECT_FLOAT_EQ(data.startTF, 2.0f / 13.0f);
-    EXPECT_FLOAT_EQ(data.finishTF, 10.0f / 13.0f);
-    EXPECT_EQ(data.length, 1000.0f);
-    EXPECT_EQ(data.width, 25.0f);
-    EXPECT_EQ(data.controlPoints, nodes);
-
-    t.creator->GenerateTrack(500.0f);
-    EXPECT_EQ(t.SplinePoints().size(), 9u) << "nodes of the longer layout are dropped";
-    EXPECT_EQ(t.creator->GetTrackPoints().size(), 9u);
-    t.creator->GenerateTrack(100.0f);
-    const std::vector<glm::vec3> shortest = t.SplinePoints();
-    ASSERT_EQ(shortest.size(), 6u) << "under 120 m: one segment";
-    EXPECT_EQ(shortest.back().z, 300.0f);
-}
-
-TEST(TrackSplineCreator, AuthoredFurnitureIsWrittenIntoTheRecord) {
-    TrackScene t;
-    t.creator->GenerateTrack(500.0f);
-    t.creator->PlaceJump({{0, 0, 100}, {0, 0, 140}});
-    t.creator->PlaceObstacle({{1, 0, 200}, ObstacleType::CRATE});
-    TrackData data;
-    t.creator->PopulateTrackData(data);
-    ASSERT_EQ(data.jumps.size(), 1u);
-    EXPECT_EQ(data.jumps[0].start, glm::vec3(0, 0, 100));
-    EXPECT_EQ(data.jumps[0].end, glm::vec3(0, 0, 140));
-    ASSERT_EQ(data.obstacles.size(), 1u);
-    EXPECT_EQ(data.obstacles[0].pos, glm::vec3(1, 0, 200));
-    EXPECT_EQ(data.obstacles[0].type, ObstacleType::CRATE);
-}
-
 TEST(TrackSplineCreator, EnemySpawnersStandWhereTheTrackSaysAndSendEnemiesOnlyOnceTheRaceIsOn) {
     TrackScene t;
     TrackData track = Straight({{0, 0, 0}, {0, 0, 500}, {0, 0, 1000}});
@@ -259,11 +215,6 @@ TEST(TrackSplineCreator, EnemySpawnersStandWhereTheTrackSaysAndSendEnemiesOnlyOn
     EXPECT_EQ(spawners[0]->GetSpawned(), 1);
     EXPECT_EQ(spawners[1]->GetSpawned(), 1);
     EXPECT_EQ(spawners[0]->GetTransform().ChildCount(), 1u) << "the enemy starts at its spawner";
-
-    TrackData record;
-    t.creator->PopulateTrackData(record);
-    ASSERT_EQ(record.enemySpawners.size(), 2u) << "the authoring tool writes them back";
-    EXPECT_EQ(record.enemySpawners[1].pos, glm::vec3(5, 0, 800));
 
     t.creator->LoadTrack(Straight({{0, 0, 0}, {0, 0, 500}}));
     t.engine.RunFrames(1);

@@ -5,8 +5,8 @@
 #include "platform/scene/Scene.h"
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
-#include "progression/GameManager.h"
 #include "race/GameController.h"
+#include "track/TrackManager.h"
 #include "track/TrackSplineCreator.h"
 
 #include <algorithm>
@@ -67,7 +67,7 @@ skid::Coroutine TrackSplineManager::GenerateTrackSequence() {
     if (!m_trackSpline.Get() || !generator) co_return;
     generator->GetGameObject().SetActive(false);
     ApplyWidth(GameController::GetTrackWidth());
-    const int level = GameManager::GetCurrentlevel();
+    const int level = TrackManager::GetIndex();
     GetEngine().GetRandom().SetSeed(static_cast<uint64_t>(static_cast<int64_t>(level) * SEED_PER_LEVEL));
     LayOutNodes(TrackSplineCreator::TrackLengthForLevel(level));
 

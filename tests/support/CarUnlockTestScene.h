@@ -8,6 +8,7 @@
 #include "progression/CarUnlockManager.h"
 #include "screens/NewCarUnlockStage.h"
 #include "screens/PopUpNewCar.h"
+#include "screens/ProgressionPopUps.h"
 #include "support/ProgressionTestScene.h"
 
 #include <string>
@@ -47,7 +48,7 @@ protected:
         object->SetActive(false);
         auto* manager = object->AddComponent<CarUnlockManager>();
         manager->SetAllCars(std::move(cars));
-        manager->SetUnlockStage(STAGE_TEMPLATE);
+        ProgressionPopUps::Instance()->SetUnlockStage(STAGE_TEMPLATE);
         object->SetActive(true);
         return manager;
     }

@@ -2,10 +2,13 @@
 #include "platform/math/Mathf.h"
 #include "platform/math/Random.h"
 #include "platform/math/Rotation.h"
+#include "platform/math/Saturating.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <span>
 
 namespace skid {
 namespace {
@@ -21,6 +24,55 @@ TEST(Mathf, HelpersAreDefinedAtTheirEdges) {
     EXPECT_FLOAT_EQ(Mathf::DeltaAngle(10.0f, 350.0f), -20.0f);
     EXPECT_TRUE(Mathf::Approximately(1.0f, 1.0f + 1e-7f));
     EXPECT_FALSE(Mathf::Approximately(1.0f, 1.001f));
+}
+
+TEST(Mathf, LerpCurvesInterpolateAndHoldTheirEndValues) {
+    constexpr std::array<float, 4> levels = {0, 6, 20, 1000};
+    constexpr std::array<float, 4> topSpeed = {90, 110, 140, 160};
+    constexpr std::array<float, 4> opponentRatio = {0.5f, 0.7f, 0.8f, 0.9f};
+    const struct {
+        std::span<const float> values;
+        float level;
+        float want;
+    } cases[] = {
+        {topSpeed, 0, 90},           {topSpeed, 3, 100},          {topSpeed, 6, 110},
+        {topSpeed, 19.5f, 138.93f},  {topSpeed, 999, 159.98f},    {topSpeed, 1000, 160},
+        {topSpeed, 5000, 160},       {topSpeed, -1, 90},          {opponentRatio, 1000, 0.9f},
+        {opponentRatio, 1e9f, 0.9f}, {opponentRatio, -100, 0.5f},
+    };
+    for (auto c : cases)
+        EXPECT_NEAR(Mathf::EvaluateLerpCurve(levels, c.values, c.level), c.want, 0.005f) << c.level;
+
+    constexpr std::array<float, 1> single = {7};
+    EXPECT_EQ(Mathf::EvaluateLerpCurve(single, single, 100), 7);
+    EXPECT_EQ(Mathf::EvaluateLerpCurve(levels, single, 3), 0);
+    EXPECT_EQ(Mathf::EvaluateLerpCurve({}, {}, 3), 0);
+}
+
+TEST(Saturating, SumsHoldAtTheEndsOfTheRangeAndRoundingIsHalfToEven) {
+    constexpr int64_t MAX = Saturating::MAX;
+    constexpr int64_t MIN = Saturating::MIN;
+    EXPECT_EQ(Saturating::Add(MAX, 1), MAX);
+    EXPECT_EQ(Saturating::Add(MIN, -1), MIN);
+    EXPECT_EQ(Saturating::Add(40, 2), 42);
+    EXPECT_EQ(Saturating::Subtract(MIN, 1), MIN);
+    EXPECT_EQ(Saturating::Subtract(MAX, -1), MAX);
+    EXPECT_EQ(Saturating::Multiply(MAX / 2, 3), MAX);
+    EXPECT_EQ(Saturating::Multiply(MAX / 2, -3), MIN);
+    EXPECT_EQ(Saturating::Multiply(-6, 7), -42);
+    EXPECT_EQ(Saturating::ToInt32(int64_t{1} << 40), INT32_MAX);
+    EXPECT_EQ(Saturating::ToInt32(-(int64_t{1} << 40)), INT32_MIN);
+
+    const struct {
+        double value;
+        int64_t truncated;
+        int64_t rounded;
+    } cases[] = {{2.5, 2, 2},    {3.5, 3, 4},       {-2.5, -2, -2},     {2.51, 2, 3},
+                 {-2.7, -2, -3}, {1e300, MAX, MAX}, {-1e300, MIN, MIN}, {std::nan(""), 0, 0}};
+    for (auto c : cases) {
+        EXPECT_EQ(Saturating::Truncate(c.value), c.truncated) << c.value;
+        EXPECT_EQ(Saturating::RoundHalfToEven(c.value), c.rounded) << c.value;
+    }
 }
 
 TEST(Rotation, EulerAnglesApplyZThenXThenYAndReadBackInZeroTo360) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace skid::Mathf {
 
@@ -91,6 +92,19 @@ inline glm::vec3 MoveTowards(const glm::vec3& current, const glm::vec3& target, 
 inline glm::vec3 SafeNormalize(const glm::vec3& v) {
     float length = glm::length(v);
     return length > 1e-12f ? v / length : glm::vec3(0.0f);
+}
+
+// Piecewise-linear through (keys[i], values[i]), keys ascending. Before the first key the first
+// value holds and from the last key on the last value holds, so a tuning curve never drops to 0
+// past its end. 0 for empty or mismatched lists.
+inline float EvaluateLerpCurve(std::span<const float> keys, std::span<const float> values, float inKey) {
+    if (keys.empty() || keys.size() != values.size()) return 0.0f;
+    if (inKey < keys.front()) return values.front();
+    for (size_t i = 0; i + 1 < keys.size(); ++i) {
+        if (keys[i] <= inKey && inKey < keys[i + 1])
+            return values[i] + (inKey - keys[i]) / (keys[i + 1] - keys[i]) * (values[i + 1] - values[i]);
+    }
+    return values.back();
 }
 
 }  // namespace skid::Mathf

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <limits>
 
-namespace QNGameplay {
+namespace skid {
 
-// Coin sums that stay inside 64 bits: an amount past the end holds at the end instead of wrapping
-// round to a negative balance or a free upgrade.
-class CoinArithmetic {
+// 64-bit sums that hold at the end of the range instead of wrapping: a coin balance past the end
+// must not turn negative, nor a price into a free upgrade.
+class Saturating {
 public:
     static constexpr int64_t MAX = std::numeric_limits<int64_t>::max();
     static constexpr int64_t MIN = std::numeric_limits<int64_t>::min();
@@ -54,4 +54,4 @@ public:
     }
 };
 
-}  // namespace QNGameplay
+}  // namespace skid
