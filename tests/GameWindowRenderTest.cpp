@@ -2,11 +2,13 @@
 // played with the mouse alone (the logo's button, drags and releases, Collect on the results, Play on
 // the start screen).
 
+#include "autopilot/Autopilot.h"
 #include "camera/CameraController.h"
 #include "cars/Car.h"
 #include "cars/FlickController.h"
 #include "core/events/CoreEvents.h"
 #include "core/umbrella/Umbrella.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/device/Device.h"
 #include "platform/math/Mathf.h"
 #include "platform/math/Rotation.h"
@@ -16,9 +18,7 @@
 #include "platform/ui/RectTransform.h"
 #include "progression/Theme.h"
 #include "progression/ThemeManager.h"
-#include "race/Autopilot.h"
 #include "race/GameController.h"
-#include "gameplay/GameplayEvents.h"
 #include "scenes/BootScene.h"
 #include "screens/LevelCompleteScreen.h"
 #include "screens/StartScreen.h"

@@ -21,7 +21,8 @@ const std::map<std::string, int> LAYER_OF_FOLDER = {
     {"platform", 0}, {WINDOW_FOLDER, 0}, {"core", 1},    {"ui", 2},        {"server", 3},
     {"settings", 3}, {"ads", 3},         {"market", 3},  {"analytics", 3}, {"services", 3},
     {"gameplay", 4}, {"race", 4},        {"track", 4},   {"cars", 4},      {"hazards", 4},
-    {"camera", 4},   {"progression", 4}, {"screens", 4}, {"boot", 5},      {"scenes", 5},
+    {"camera", 4},   {"progression", 4}, {"screens", 4}, {"autopilot", 4}, {"boot", 5},
+    {"scenes", 5},
 };
 constexpr int APP_LAYER = 6;
 

@@ -1,5 +1,7 @@
 // State held in statics outlives an engine; every engine start clears all of it through one call.
+#include "cars/Ranking.h"
 #include "core/events/CoreEvents.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/StaticResets.h"
 #include "platform/ui/SystemBack.h"
@@ -8,8 +10,6 @@
 #include "progression/SimpleBank.h"
 #include "progression/UnlockManager.h"
 #include "progression/UpgradeManager.h"
-#include "gameplay/GameplayEvents.h"
-#include "race/Ranking.h"
 #include "server/ServerEvents.h"
 #include "settings/GameSettingsEvents.h"
 #include "track/TrackManager.h"

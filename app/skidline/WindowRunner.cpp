@@ -1,5 +1,6 @@
 #include "WindowRunner.h"
 
+#include "autopilot/Autopilot.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
@@ -8,7 +9,6 @@
 #include "platform/window/Window.h"
 #include "platform/window/WindowFrameLoop.h"
 #include "platform/window/WindowRenderer.h"
-#include "race/Autopilot.h"
 #include "scenes/BootScene.h"
 
 #include <chrono>

@@ -2,12 +2,13 @@
 
 #include "cars/AICarController.h"
 #include "cars/BoostArrow.h"
+#include "cars/CarVisuals.h"
+#include "cars/RankedPlayer.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Scene.h"
-#include "gameplay/GameplayEvents.h"
-#include "race/RankedPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -76,9 +77,9 @@ protected:
         object->AddComponent<skid::Rigidbody>();
         if (opponent) object->AddComponent<AICarController>();
         skid::GameObject* arrow = m_engine.GetScene().CreateGameObject("Arrow", &object->GetTransform());
+        object->AddComponent<CarVisuals>()->SetBoostArrow(arrow->AddComponent<BoostArrow>());
         auto* car = object->AddComponent<Car>();
         car->SetTuning(TUNING);
-        car->SetBoostArrow(arrow->AddComponent<BoostArrow>());
         object->SetActive(true);
         return car;
     }
@@ -159,12 +160,13 @@ TEST_F(CarUnitTest, CarVisualReplacesTheModelUnderTheGeometryParent) {
     Car* car = MakeCar();
     skid::GameObject* geometry = m_engine.GetScene().CreateGameObject("Geometry", &car->GetTransform());
     m_engine.GetScene().CreateGameObject("Placeholder", &geometry->GetTransform());
-    car->SetCarGeometryParent(geometry);
-    car->SetCarVisual("Model/A");
+    CarVisuals& visuals = *car->GetVisuals();
+    visuals.SetCarGeometryParent(geometry);
+    visuals.SetCarVisual("Model/A");
     m_engine.RunFrames(1);
     ASSERT_EQ(geometry->GetTransform().ChildCount(), 1u);
     EXPECT_EQ(geometry->GetTransform().GetChild(0)->GetGameObject().GetName(), "A");
-    car->SetCarVisual("Model/B");
+    visuals.SetCarVisual("Model/B");
     m_engine.RunFrames(1);
     ASSERT_EQ(geometry->GetTransform().ChildCount(), 1u);
     EXPECT_EQ(geometry->GetTransform().GetChild(0)->GetGameObject().GetName(), "B");

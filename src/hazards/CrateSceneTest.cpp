@@ -2,6 +2,8 @@
 
 #include "cars/AICarController.h"
 #include "cars/Car.h"
+#include "gameplay/RaceSounds.h"
+#include "gameplay/Tags.h"
 #include "hazards/Obstacle.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -11,7 +13,6 @@
 #include "progression/GameManager.h"
 #include "progression/ProgressionTestScene.h"
 #include "progression/UpgradeManager.h"
-#include "gameplay/RaceSounds.h"
 #include "settings/UpgradeSettings.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ protected:
     Car* SendCar(float speed, bool opponent = false) {
         skid::GameObject* object = m_engine.GetScene().CreateGameObject("Car");
         object->SetActive(false);
-        object->SetTag(opponent ? "Untagged" : Car::PLAYER_TAG);
+        object->SetTag(opponent ? "Untagged" : Tags::PLAYER);
         object->AddComponent<skid::BoxCollider>()->SetSize({2.0f, 1.0f, 4.0f});
         auto* body = object->AddComponent<skid::Rigidbody>();
         body->SetUseGravity(false);

@@ -2,6 +2,8 @@
 #include "cars/AICarManager.h"
 #include "cars/Car.h"
 #include "cars/FlickController.h"
+#include "cars/Ranking.h"
+#include "gameplay/GameplayEvents.h"
 #include "hazards/Jump.h"
 #include "hazards/Obstacle.h"
 #include "hazards/ObstacleManager.h"
@@ -9,8 +11,6 @@
 #include "platform/spline/Spline.h"
 #include "progression/ProgressionTestScene.h"
 #include "race/GameController.h"
-#include "gameplay/GameplayEvents.h"
-#include "race/Ranking.h"
 #include "scenes/RaceScene.h"
 #include "track/TrackManager.h"
 

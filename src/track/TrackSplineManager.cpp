@@ -6,7 +6,7 @@
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
 #include "progression/GameManager.h"
-#include "race/GameController.h"
+#include "track/TrackManager.h"
 #include "track/TrackSplineCreator.h"
 
 #include <algorithm>
@@ -66,7 +66,7 @@ skid::Coroutine TrackSplineManager::GenerateTrackSequence() {
     skid::SplineExtruder* generator = m_splineGenerator.Get();
     if (!m_trackSpline.Get() || !generator) co_return;
     generator->GetGameObject().SetActive(false);
-    ApplyWidth(GameController::GetTrackWidth());
+    ApplyWidth(TrackManager::GetTrackWidth());
     const int level = GameManager::GetCurrentlevel();
     GetEngine().GetRandom().SetSeed(static_cast<uint64_t>(static_cast<int64_t>(level) * SEED_PER_LEVEL));
     LayOutNodes(TrackSplineCreator::TrackLengthForLevel(level));

@@ -4,6 +4,7 @@
 // presses, drags and releases through SDL's own event queue, and the picture is read back by its
 // pixels. Screenshots a test keeps for people to look at go to the build tree's screenshots folder.
 
+#include "autopilot/Autopilot.h"
 #include "camera/CameraController.h"
 #include "cars/Car.h"
 #include "cars/FlickController.h"
@@ -13,7 +14,6 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/spline/Spline.h"
 #include "platform/ui/RectTransform.h"
-#include "race/Autopilot.h"
 #include "race/GameController.h"
 #include "scenes/BootScene.h"
 #include "screens/LogoScreenController.h"
