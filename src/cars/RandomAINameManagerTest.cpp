@@ -49,6 +49,17 @@ TEST_F(RandomAINameManagerTest, NamesComeInListOrderAndThe256thIsTheFirstAgain) 
     EXPECT_EQ(RandomAINameManager::GetRandomName(), "Alex");
 }
 
+TEST_F(RandomAINameManagerTest, EachEngineStartHandsOutTheNamesFromTheFirstInListOrder) {
+    RandomAINameManager::ShuffleList(7);
+    RandomAINameManager::GetRandomName();
+    RandomAINameManager::GetRandomName();
+    skid::Engine engine;
+    EXPECT_EQ(RandomAINameManager::NameList().front(), "Aiden");
+    EXPECT_EQ(RandomAINameManager::RestrictedNameList().front(), "Aiden");
+    EXPECT_EQ(RandomAINameManager::GetRandomName(), "Aiden");
+    EXPECT_EQ(RandomAINameManager::GetRandomName(), "Alex");
+}
+
 TEST_F(RandomAINameManagerTest, ShuffleWithASeedIsReproducibleAndKeepsEveryName) {
     skid::Engine engine;
     const std::vector<std::string> before(RandomAINameManager::NameList().begin(),

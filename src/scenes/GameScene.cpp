@@ -1,5 +1,4 @@
 #include "scenes/GameScene.h"
-#include "cars/RandomAINameManager.h"
 
 #include "camera/CameraController.h"
 #include "cars/Car.h"
@@ -114,8 +113,6 @@ GameObjects BuildGameObjects(skid::Scene& scene, const GameSceneSetup& setup) {
     RegisterScreenTemplates(resources);
 
     GameObjects made;
-    // A launch hands out the opponents' names from the first one again.
-    QNGameplay::RandomAINameManager::Reset();
     skid::ui::EventSystem::Instance();
     made.rootCanvas = BuildRootCanvas(scene);
 
