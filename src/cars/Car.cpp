@@ -19,7 +19,6 @@
 #include "platform/physics/Collision.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/scene/Scene.h"
 #include "platform/spline/Spline.h"
 #include "platform/time/Time.h"
 #include "progression/GameManager.h"

@@ -10,7 +10,6 @@
 #include <string>
 
 namespace skid {
-class GameObject;
 class Rigidbody;
 }  // namespace skid
 

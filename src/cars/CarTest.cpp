@@ -2,6 +2,7 @@
 
 #include "cars/AICarController.h"
 #include "cars/BoostArrow.h"
+#include "cars/CarFall.h"
 #include "cars/CarVisuals.h"
 #include "cars/RankedPlayer.h"
 #include "gameplay/GameplayEvents.h"
@@ -152,6 +153,21 @@ TEST_F(CarUnitTest, NamingGivesARandomStartInTheFirstHundredPoints) {
     opponent->EnableRanking(false);
     EXPECT_FALSE(opponent->IsOpponent());
     EXPECT_FALSE(opponent->GetRankedPlayer()->IsEnabled());
+}
+
+TEST_F(CarUnitTest, ACarUsesTheLooksAndFallItsTemplateGivesAndMakesThemWhereItGivesNone) {
+    Car* given = MakeCar();  // its template brings the looks (with the arrow), not the fall
+    EXPECT_EQ(given->GetGameObject().GetComponents<CarVisuals>().size(), 1u);
+    EXPECT_EQ(given->GetVisuals(), given->GetComponent<CarVisuals>());
+    EXPECT_NE(given->GetBoostArrow(), nullptr) << "the template's looks, not new ones";
+    ASSERT_NE(given->GetFall(), nullptr);
+    EXPECT_EQ(given->GetFall(), given->GetComponent<CarFall>());
+
+    Car* bare = m_engine.GetScene().CreateGameObject("Bare")->AddComponent<Car>();
+    ASSERT_NE(bare->GetVisuals(), nullptr);
+    ASSERT_NE(bare->GetFall(), nullptr);
+    EXPECT_EQ(bare->GetBoostArrow(), nullptr);
+    bare->SetBoostArrowScale(1.0f);  // nothing to show it on
 }
 
 TEST_F(CarUnitTest, CarVisualReplacesTheModelUnderTheGeometryParent) {
