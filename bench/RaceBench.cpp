@@ -3,9 +3,16 @@
 // countdown, the race on Bullet and the finish. Reported as simulated seconds per wall second (the
 // frames' real time, which a player would sit through, and the game's scaled time) and the
 // process's peak resident memory.
+#include "autopilot/Autopilot.h"
 #include "core/Tessam.h"
+#include "core/events/CoreEvents.h"
+#include "core/umbrella/Umbrella.h"
 #include "gameplay/GameplayEvents.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "scenes/BootScene.h"
 #include "scenes/GameSession.h"
 #include "track/TrackManager.h"
 

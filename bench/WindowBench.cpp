@@ -3,7 +3,12 @@
 // frame rate. Needs a display; under Xvfb (tests/run-under-xvfb) it measures Mesa's software
 // renderer, the floor a player's machine will beat:
 //   tests/run-under-xvfb build/release/bench/window_bench
+#include "autopilot/Autopilot.h"
 #include "gameplay/GameplayEvents.h"
+#include "platform/device/Device.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "race/GameController.h"
+#include "scenes/BootScene.h"
 #include "scenes/GameSession.h"
 #include "support/TempDir.h"
 #include "support/WindowTestScene.h"

@@ -2,6 +2,7 @@
 // played with the mouse alone (the logo's button, drags and releases, Collect on the results, Play on
 // the start screen).
 
+#include "autopilot/Autopilot.h"
 #include "camera/CameraController.h"
 #include "cars/Car.h"
 #include "cars/FlickController.h"

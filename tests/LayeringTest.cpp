@@ -124,11 +124,7 @@ struct AllowedPair {
     const char* to;
     const char* reason;
 };
-const std::vector<AllowedPair> ALLOWED_PAIRS = {
-    {"cars", "camera", "not yet untangled"},   {"cars", "hazards", "not yet untangled"},
-    {"cars", "race", "not yet untangled"},     {"hazards", "race", "not yet untangled"},
-    {"camera", "race", "not yet untangled"},   {"race", "screens", "not yet untangled"},
-};
+const std::vector<AllowedPair> ALLOWED_PAIRS = {};
 
 // Tests beside the code build their scenes from whatever folders they need.
 bool IsTestFile(const fs::path& file) {

@@ -1,8 +1,15 @@
 #include "WindowRunner.h"
 
+#include "autopilot/Autopilot.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/log/Log.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/storage/Files.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowFrameLoop.h"
 #include "platform/window/WindowRenderer.h"
+#include "scenes/BootScene.h"
 #include "scenes/GameSession.h"
 
 #include <chrono>

@@ -1,14 +1,15 @@
 #include "camera/CameraController.h"
 
 #include "cars/Car.h"
+#include "gameplay/GameplayEvents.h"
+#include "gameplay/SceneInterface.h"
 #include "platform/math/Mathf.h"
 #include "platform/math/Rotation.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/GameObject.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Animator.h"
-#include "race/GameController.h"
-#include "gameplay/GameplayEvents.h"
+#include "track/TrackManager.h"
 
 #include <cmath>
 
@@ -19,6 +20,11 @@ glm::vec3 Degrees(const glm::vec3& radians) {
     return radians * skid::Mathf::RAD2DEG;
 }
 }  // namespace
+
+void CameraController::OnCreate() {
+    MonoSingleton::OnCreate();
+    if (!IsDestroyRequested()) SceneInterface<IChaseCamera>::Provide(*this);
+}
 
 void CameraController::Init() {
     FindCamera();
@@ -53,6 +59,10 @@ void CameraController::SetRig(const Rig& rig) {
 void CameraController::SetPlayer(skid::GameObject* player) {
     m_player = player;
     m_playerCar = player ? player->GetComponent<Car>() : nullptr;
+}
+
+float CameraController::Yaw() const {
+    return GetTransform().GetEulerAngles().y;
 }
 
 skid::Camera* CameraController::Camera() const {
@@ -185,7 +195,7 @@ glm::vec3 CameraController::FocusTarget() const {
     const Car* car = m_playerCar.Get();
     if (!car) return m_player ? m_player->GetTransform().GetPosition() : m_focusPoint;
     float blend = m_rig.carToCentreOfRoadCameraPos;
-    if (GameController::GetTrackWidth() > WIDE_TRACK) blend *= 0.5f;
+    if (TrackManager::GetTrackWidth() > WIDE_TRACK) blend *= 0.5f;
     return blend * car->SplinePointOffsetFromCar(0.0f) + (1.0f - blend) * car->GetTransform().GetPosition();
 }
 

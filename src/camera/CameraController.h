@@ -1,6 +1,7 @@
 #pragma once
 
 #include "camera/AGInterpolator.h"
+#include "cars/IChaseCamera.h"
 #include "platform/events/Event.h"
 #include "platform/math/AnimationCurve.h"
 #include "platform/scene/MonoSingleton.h"
@@ -27,7 +28,7 @@ class Car;
 // the car for a moment after a boost, and eases its field of view.
 //
 // Angles are radians as (pitch x, yaw y, roll z), yaw from +z towards +x; the rig gets degrees.
-class CameraController final : public skid::MonoSingleton<CameraController> {
+class CameraController final : public skid::MonoSingleton<CameraController>, public IChaseCamera {
 public:
     enum class CameraState { FOLLOWING = 0, SLOWING_TO_HALT = 1, CAMERA_MOVE_FROM_START = 2, RACE = 3 };
 
@@ -69,11 +70,12 @@ public:
 
     void SetUpForStartLine();
     void ResetCameraPosition();
-    void ZoomInAtFinish();
-    void LagCameraBriefly(float duration);
-    void ClearBoostLag();
-    void SetFieldOfViewMultiplier(float multiplier);
-    skid::Camera* Camera() const;
+    void ZoomInAtFinish() override;
+    void LagCameraBriefly(float duration) override;
+    void ClearBoostLag() override;
+    void SetFieldOfViewMultiplier(float multiplier) override;
+    float Yaw() const override;
+    skid::Camera* Camera() const override;
     void PullOutAtStart();
     void StartSlowToHalt();
     void FollowY(bool follow);
@@ -96,6 +98,7 @@ public:
     // Where the focus heads for this frame: between the car and the road centre at the car.
     glm::vec3 FocusTarget() const;
 
+    void OnCreate() override;
     void Init() override;
     void OnStart() override;
     void OnLateUpdate() override;

@@ -1,9 +1,13 @@
 #include "cars/AICarController.h"
 
 #include "cars/Car.h"
+#include "cars/CarFall.h"
+#include "cars/CarVisuals.h"
+#include "cars/CollisionDetector.h"
+#include "cars/IObstacleAvoidance.h"
 #include "core/Tessam.h"
-#include "hazards/CollisionDetector.h"
-#include "hazards/ObstacleManager.h"
+#include "gameplay/CollisionLayers.h"
+#include "gameplay/SceneInterface.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/Rigidbody.h"
@@ -11,7 +15,6 @@
 #include "platform/scene/Scene.h"
 #include "platform/spline/Spline.h"
 #include "platform/time/Time.h"
-#include "gameplay/CollisionLayers.h"
 
 #include <glm/geometric.hpp>
 
@@ -60,7 +63,8 @@ void AICarController::AdjustTopSpeed(float multiplier) {
 }
 
 void AICarController::SetCarVisual(const std::string& templateName) {
-    if (Car* car = m_car.Get()) car->SetCarVisual(templateName);
+    if (Car* car = m_car.Get())
+        if (CarVisuals* visuals = car->GetVisuals()) visuals->SetCarVisual(templateName);
 }
 
 void AICarController::OnCreate() {
@@ -97,8 +101,8 @@ void AICarController::FollowSpline() {
     const float tf = spline->GetNearestTf(spline->GetTransform().InverseTransformPoint(position));
     const float distance = spline->TfToDistance(tf);
 
-    if (ObstacleManager* found = ObstacleManager::Find()) {
-        ObstacleManager& obstacles = *found;
+    if (IObstacleAvoidance* found = SceneInterface<IObstacleAvoidance>::Find()) {
+        IObstacleAvoidance& obstacles = *found;
         float wanted = obstacles.AIAvoidObstacles(distance, m_trackSidewaysOffset);
         // A deliberate second query, beyond the one rule of asking from the lane offset: while its
         // lane is blocked the car looks for the clear offset nearest to where it is steering now,
@@ -146,7 +150,8 @@ void AICarController::HandleContact(const skid::Collision& collision) {
     }
     if (m_aiState == AIState::CRASHING && collision.layer == CollisionLayers::ENEMY) {
         if (auto* other = collision.gameObject->GetComponentInParent<AICarController>()) other->Crash();
-        if (Car* self = m_car.Get()) self->ExplodeCar(true);
+        if (Car* self = m_car.Get())
+            if (CarFall* fall = self->GetFall()) fall->ExplodeCar(true);
     }
 }
 
@@ -163,7 +168,8 @@ void AICarController::Crash() {
 
 skid::Coroutine AICarController::CrashSequence() {
     co_await skid::WaitSeconds{GetEngine().GetRandom().Range(CRASH_MIN_WAIT, CRASH_MAX_WAIT)};
-    if (Car* car = m_car.Get()) car->ExplodeCar(true);
+    if (Car* car = m_car.Get())
+        if (CarFall* fall = car->GetFall()) fall->ExplodeCar(true);
 }
 
 }  // namespace QNGameplay

@@ -1,5 +1,6 @@
 #include "cars/AICarController.h"
 
+#include "cars/CarFall.h"
 #include "gameplay/RaceSounds.h"
 #include "hazards/ObstacleManager.h"
 #include "support/AICarTestScene.h"
@@ -153,8 +154,8 @@ TEST_F(AICarControllerSceneTest, AHardRamCrashesTheOpponentAndItBlowsUpOnce) {
 TEST_F(AICarControllerSceneTest, ACrashAndAFallEndingInOneFrameBlowTheCarUpOnce) {
     Car& car = Opponent(0.0f, 50.0f);
     Frames(2);
-    car.ExplodeCar(true);  // the crash's end
-    car.ExplodeCar(true);  // the fall's end, the same frame
+    car.GetFall()->ExplodeCar(true);  // the crash's end
+    car.GetFall()->ExplodeCar(true);  // the fall's end, the same frame
     EXPECT_EQ(TimesPlayed(RaceSounds::EXPLOSION), 1);
 }
 

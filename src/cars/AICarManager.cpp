@@ -2,19 +2,23 @@
 
 #include "cars/AICarController.h"
 #include "cars/Car.h"
+#include "cars/CarVisuals.h"
+#include "cars/IJumpSpan.h"
+#include "cars/IRaceControl.h"
+#include "cars/RandomAINameManager.h"
+#include "cars/ReferenceTopSpeed.h"
+#include "cars/UnitHUD.h"
 #include "core/Tessam.h"
 #include "gameplay/GameplayEvents.h"
 #include "gameplay/RaceHelpers.h"
-#include "hazards/Jump.h"
+#include "gameplay/SceneInterface.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/math/Mathf.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/spline/Spline.h"
-#include "race/GameController.h"
-#include "race/RandomAINameManager.h"
-#include "race/UnitHUD.h"
+#include "progression/GameManager.h"
 #include "settings/GameSettings.h"
 #include "track/TrackManager.h"
 
@@ -108,7 +112,7 @@ float AICarManager::CarDensityForLevel(int32_t level) {
 }
 
 float AICarManager::AISpeed(int32_t level) {
-    return AISpeedRatioForLevel(level) * Difficulty() * GameController::PlayerTopSpeedForLevel(level);
+    return AISpeedRatioForLevel(level) * Difficulty() * ReferenceTopSpeed::ForLevel(level);
 }
 
 int AICarManager::CarCount(int32_t level, float raceLength) {
@@ -161,8 +165,8 @@ void AICarManager::FillTrack() {
     const int32_t level = TrackManager::GetIndex();
     const float ratio = AISpeedRatioForLevel(level);
     const float speed = AISpeed(level);
-    const GameController* controller = GameController::Find();
-    const skid::Spline* spline = controller ? controller->GetTrackSpline() : nullptr;
+    const IRaceControl* race = SceneInterface<IRaceControl>::Find();
+    const skid::Spline* spline = race ? race->GetTrackSpline() : nullptr;
     const TrackManager* tracks = TrackManager::Find();
     const TrackData* track = tracks ? tracks->GetCurrent() : nullptr;
     if (!spline || !track) {
@@ -183,7 +187,7 @@ void AICarManager::FillTrack() {
 float AICarManager::PastJumps(const skid::Spline& spline, float distance) const {
     // A car put down inside a ramp is held fast by it. One that would start between a take-off and
     // its landing starts as far beyond the landing instead, so the cars moved keep their spacing.
-    for (const Jump* jump : GetScene().FindObjectsOfType<Jump>()) {
+    for (const IJumpSpan* jump : GetScene().FindObjectsOfType<IJumpSpan>()) {
         if (!jump->GetStart() || !jump->GetEnd()) continue;
         const auto along = [&](const skid::Transform& end) {
             const glm::vec3 local = spline.GetTransform().InverseTransformPoint(end.GetPosition());
@@ -197,11 +201,11 @@ float AICarManager::PastJumps(const skid::Spline& spline, float distance) const 
 }
 
 Car* AICarManager::SpawnCar(float spawnTF, bool isOpponent, float speed) {
-    const GameController* controller = GameController::Find();
-    skid::Spline* spline = controller ? controller->GetTrackSpline() : nullptr;
+    const IRaceControl* race = SceneInterface<IRaceControl>::Find();
+    skid::Spline* spline = race ? race->GetTrackSpline() : nullptr;
     if (!spline || spline->ControlPointCount() < 2) return nullptr;
 
-    const float halfSpread = std::max(0.0f, (GameController::GetTrackWidth() - 1.0f) / 2.0f);
+    const float halfSpread = std::max(0.0f, (TrackManager::GetTrackWidth() - 1.0f) / 2.0f);
     const float offset = GetEngine().GetRandom().Range(-halfSpread, halfSpread);
     const glm::quat rotation = spline->GetTransform().GetRotation() * spline->GetOrientation(spawnTF);
     // Across the track is the spline's right vector, the same sideways the obstacles are measured by.
@@ -275,7 +279,9 @@ void AICarManager::PopulateGameScreenHUD(skid::Transform* labelParent) {
     if (!labelParent) return;
     for (Car* car : GetAICars()) {
         if (!car->IsOpponent()) continue;
-        if (UnitHUD* old = car->GetUnitHUD()) GetScene().Destroy(&old->GetGameObject());
+        CarVisuals* visuals = car->GetVisuals();
+        if (!visuals) continue;
+        if (UnitHUD* old = visuals->GetUnitHUD()) GetScene().Destroy(&old->GetGameObject());
         skid::GameObject* label = GetScene().Instantiate(m_userNameTemplate, labelParent);
         UnitHUD* hud = label ? label->GetComponent<UnitHUD>() : nullptr;
         if (!hud) {
@@ -284,7 +290,7 @@ void AICarManager::PopulateGameScreenHUD(skid::Transform* labelParent) {
             return;
         }
         hud->Init(&car->GetTransform(), car->GetRankedPlayerName(), true);
-        car->SetUnitHUD(hud);
+        visuals->SetUnitHUD(hud);
     }
 }
 

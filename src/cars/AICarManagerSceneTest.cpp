@@ -1,6 +1,7 @@
 #include "cars/AICarManager.h"
 
-#include "race/UnitHUD.h"
+#include "cars/CarVisuals.h"
+#include "cars/UnitHUD.h"
 #include "support/AICarTestScene.h"
 
 #include <gtest/gtest.h>
@@ -168,14 +169,14 @@ TEST_F(AICarManagerSceneTest, NameLabelsGoUnderTheGivenParentAndLeaveWithTheirCa
     m_manager->Generate();
     m_manager->PopulateGameScreenHUD(nullptr);
     for (const Car* car : m_manager->GetAICars())
-        EXPECT_EQ(car->GetUnitHUD(), nullptr) << "no gameplay screen";
+        EXPECT_EQ(car->GetVisuals()->GetUnitHUD(), nullptr) << "no gameplay screen";
 
     skid::GameObject* parent = m_engine.GetScene().CreateGameObject("Labels");
     m_manager->PopulateGameScreenHUD(&parent->GetTransform());
     ASSERT_EQ(parent->GetTransform().ChildCount(), 3u);
     Car* first = m_manager->GetAICars().front();
-    ASSERT_NE(first->GetUnitHUD(), nullptr);
-    EXPECT_EQ(first->GetUnitHUD()->GetName(), first->GetRankedPlayerName());
+    ASSERT_NE(first->GetVisuals()->GetUnitHUD(), nullptr);
+    EXPECT_EQ(first->GetVisuals()->GetUnitHUD()->GetName(), first->GetRankedPlayerName());
     m_engine.GetScene().Destroy(&first->GetGameObject());
     Frames(2);
     EXPECT_EQ(parent->GetTransform().ChildCount(), 2u);

@@ -1,9 +1,9 @@
 #include "cars/BoostTrail.h"
 
 #include "cars/Car.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/particles/ParticleEmitter.h"
 #include "platform/scene/GameObject.h"
-#include "gameplay/GameplayEvents.h"
 
 namespace QNGameplay {
 

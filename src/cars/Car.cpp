@@ -1,13 +1,19 @@
 #include "cars/Car.h"
 
-#include "camera/CameraController.h"
 #include "cars/AICarController.h"
-#include "cars/BoostArrow.h"
+#include "cars/CarFall.h"
+#include "cars/CarVisuals.h"
 #include "cars/FlickController.h"
+#include "cars/IChaseCamera.h"
+#include "cars/IRaceControl.h"
+#include "cars/RankedPlayer.h"
+#include "cars/UnitHUD.h"
 #include "core/Tessam.h"
 #include "gameplay/FTUEManager.h"
 #include "gameplay/GameplayEvents.h"
 #include "gameplay/RaceSounds.h"
+#include "gameplay/SceneInterface.h"
+#include "gameplay/Tags.h"
 #include "gameplay/UpgradeNames.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/Mathf.h"
@@ -15,15 +21,12 @@
 #include "platform/physics/Collision.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/scene/Scene.h"
 #include "platform/spline/Spline.h"
 #include "platform/time/Time.h"
 #include "progression/CarUnlockManager.h"
+#include "progression/GameManager.h"
 #include "progression/UnlockManager.h"
 #include "progression/UpgradeManager.h"
-#include "race/GameController.h"
-#include "race/RankedPlayer.h"
-#include "race/UnitHUD.h"
 #include "track/TrackManager.h"
 
 #include <cmath>
@@ -36,8 +39,8 @@ const TrackData* CurrentTrack() {
     return tracks ? tracks->GetCurrent() : nullptr;
 }
 const skid::Spline* RaceSpline() {
-    const GameController* controller = GameController::Find();
-    return controller ? controller->GetTrackSpline() : nullptr;
+    const IRaceControl* race = SceneInterface<IRaceControl>::Find();
+    return race ? race->GetTrackSpline() : nullptr;
 }
 bool DrivesForward(Car::CarState state) {
     return state == Car::CarState::DRIVING || state == Car::CarState::TUTORIAL;
@@ -72,32 +75,21 @@ float Car::SteerHeading(float currentHeading, float targetHeading, float deltaTi
 void Car::SetTuning(const Tuning& tuning) {
     m_tuning = tuning;
 }
-void Car::SetBoostArrow(BoostArrow* arrow) {
-    m_boostArrow = arrow;
-    if (arrow) arrow->SetSize(0.0f);
-}
-void Car::SetSkidMarks(std::vector<skid::GameObject*> containers, std::string modelTemplate) {
-    m_skidMarkContainers.assign(containers.begin(), containers.end());
-    m_skidMarkModel = std::move(modelTemplate);
-}
-void Car::SetCarGeometryParent(skid::GameObject* parent) {
-    m_carGeometryParent = parent;
-}
 
 skid::Rigidbody* Car::GetRigidbody() const {
     return m_rigidBody.Get();
 }
+CarVisuals* Car::GetVisuals() const {
+    return m_visuals.Get();
+}
+CarFall* Car::GetFall() const {
+    return m_fall.Get();
+}
 BoostArrow* Car::GetBoostArrow() const {
-    return m_boostArrow.Get();
+    return m_visuals ? m_visuals->GetBoostArrow() : nullptr;
 }
 RankedPlayer* Car::GetRankedPlayer() const {
     return m_rankedPlayer.Get();
-}
-UnitHUD* Car::GetUnitHUD() const {
-    return m_unitHUD.Get();
-}
-void Car::SetUnitHUD(UnitHUD* label) {
-    m_unitHUD = label;
 }
 std::string Car::GetRankedPlayerName() const {
     return m_rankedPlayer ? m_rankedPlayer->GetName() : std::string();
@@ -110,6 +102,10 @@ void Car::OnCreate() {
     m_isPlayer = GetComponent<AICarController>() == nullptr;
     m_rigidBody = GetComponent<skid::Rigidbody>();
     if (m_rigidBody) m_constraints = m_rigidBody->GetConstraints();
+    m_visuals = GetComponent<CarVisuals>();
+    if (!m_visuals) m_visuals = GetGameObject().AddComponent<CarVisuals>();
+    m_fall = GetComponent<CarFall>();
+    if (!m_fall) m_fall = GetGameObject().AddComponent<CarFall>();
     m_rankedPlayer = GetComponent<RankedPlayer>();
     if (!m_rankedPlayer) m_rankedPlayer = GetGameObject().AddComponent<RankedPlayer>();
     if (m_isPlayer) m_rankedPlayer->Init(PLAYER_NAME, true);
@@ -119,9 +115,7 @@ void Car::OnCreate() {
         else if (m_carState == CarState::WAITING_FOR_START)
             m_carState = CarState::WAITING_FOR_INPUT;
     });
-    m_onCosmeticEquipped = UnlockManager::CosmeticEquipped.Subscribe([this](const std::string&) {
-        if (m_isPlayer) ShowSelectedCarModel();
-    });
+    if (m_isPlayer) m_visuals->FollowEquippedCar();
     m_onPlayerFlicked = GameplayEvents::PlayerFlicked.Subscribe([this] {
         if (m_isPlayer && (m_carState == CarState::WAITING_FOR_INPUT || m_carState == CarState::DRIVING))
             StartDriving();
@@ -131,8 +125,6 @@ void Car::OnCreate() {
 void Car::OnDestroy() {
     m_onRaceStarted = {};
     m_onPlayerFlicked = {};
-    m_onCosmeticEquipped = {};
-    if (UnitHUD* label = m_unitHUD.Get()) GetScene().Destroy(&label->GetGameObject());
 }
 
 void Car::StartDriving() {
@@ -148,9 +140,9 @@ void Car::SetUpForStartLine() {
     // (past the finish, off the road) would otherwise leave the flick controls locked out.
     m_grounded = true;
     // Standing on the road, it lays fresh skid marks from here; the last race's go.
-    if (m_isPlayer) {
-        RemoveSkidMarks();
-        StartSkidMarks();
+    if (m_isPlayer && m_visuals) {
+        m_visuals->RemoveSkidMarks();
+        m_visuals->StartSkidMarks();
     }
     // A car brought back after a fall must neither keep its fall's speed nor stay free to tumble.
     if (skid::Rigidbody* body = GetRigidbody()) {
@@ -196,8 +188,8 @@ void Car::Boost(float boostAmount) {
         body->SetVelocity(velocity);
     }
     body->SetAngularVelocity(glm::vec3(0.0f));
-    if (auto* cameraController = CameraController::Find())
-        cameraController->LagCameraBriefly(BOOST_CAMERA_LAG);
+    if (IChaseCamera* camera = SceneInterface<IChaseCamera>::Find())
+        camera->LagCameraBriefly(BOOST_CAMERA_LAG);
 }
 
 void Car::ControllerSetDirection(float direction) {
@@ -209,21 +201,20 @@ void Car::SetDirection(float direction) {
 }
 
 void Car::SetBoostArrowScale(float scale) {
-    BoostArrow* arrow = GetBoostArrow();
-    if (!arrow) return;
+    if (!m_visuals) return;
     const bool aiming = m_carState == CarState::WAITING_FOR_INPUT || m_carState == CarState::DRIVING;
-    arrow->SetSize(aiming ? scale : 0.0f);
+    m_visuals->SetBoostArrowSize(aiming ? scale : 0.0f);
 }
 
 void Car::SetJumping(bool jumping) {
-    RemoveSkidMarks();
+    if (m_visuals) m_visuals->RemoveSkidMarks();
     if (!jumping) {
         m_carState = CarState::DRIVING;
         return;
     }
     m_carState = CarState::JUMPING;
     if (m_isPlayer) {
-        if (BoostArrow* arrow = GetBoostArrow()) arrow->SetSize(0.0f);
+        if (m_visuals) m_visuals->SetBoostArrowSize(0.0f);
         FlickController::SetTimeScale(1.0f, true);
     }
 }
@@ -231,31 +222,6 @@ void Car::SetJumping(bool jumping) {
 void Car::SetDormant() {
     m_carState = CarState::DORMANT;
     GetGameObject().SetActive(false);
-}
-
-void Car::SetCarVisual(const std::string& templateName) {
-    skid::GameObject* parent = m_carGeometryParent.Get();
-    if (!parent) return;
-    skid::Transform& holder = parent->GetTransform();
-    for (skid::Transform* child : std::vector<skid::Transform*>(holder.Children()))
-        GetScene().Destroy(&child->GetGameObject());
-    // Until the end of the frame the old model still counts among the children; the new one goes last.
-    if (skid::GameObject* model = GetScene().Instantiate(templateName, &holder)) {
-        model->GetTransform().SetLocalPosition(glm::vec3(0.0f));
-        model->GetTransform().SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-    }
-}
-
-void Car::ExplodeCar(bool destroyCar) {
-    // An opponent whose crash and fall both end blows up once.
-    if (GetGameObject().IsDestroyRequested()) return;
-    if (m_isPlayer) QNCore::Tessam::TriggerHaptics(QNCore::HapticType::HEAVY);
-    RaceSounds::Play(RaceSounds::EXPLOSION);
-    skid::Transform& transform = GetTransform();
-    if (!m_explosionTemplate.empty())
-        if (skid::GameObject* effect = GetScene().Instantiate(m_explosionTemplate, transform.GetParent()))
-            effect->GetTransform().SetPositionAndRotation(transform.GetPosition(), transform.GetRotation());
-    if (destroyCar) GetScene().Destroy(&GetGameObject());
 }
 
 void Car::SetRankedPlayerName(const std::string& name, bool isPlayer) {
@@ -346,40 +312,13 @@ float Car::SpeedUpgradeValue() const {
     return upgrades->GetValue(UpgradeNames::UPGRADE_SPEED, UpgradeManager::CURRENT_LEVEL);
 }
 
-void Car::ShowSelectedCarModel() {
-    const CarUnlockManager* cars = CarUnlockManager::Find();
-    const std::string model = cars ? cars->GetCurrentCarModel() : std::string();
-    if (!model.empty()) SetCarVisual(model);
-}
-
 void Car::GroundedChanged(bool grounded) {
+    if (!m_visuals) return;
     if (grounded) {
-        if (!IsJumping()) StartSkidMarks();
+        if (!IsJumping()) m_visuals->StartSkidMarks();
     } else {
-        LeaveSkidMarks();
+        m_visuals->LeaveSkidMarks();
     }
-}
-
-void Car::StartSkidMarks() {
-    if (m_skidMarkModel.empty()) return;
-    for (const auto& container : m_skidMarkContainers)
-        if (skid::GameObject* holder = container.Get())
-            GetScene().Instantiate(m_skidMarkModel, &holder->GetTransform());
-}
-
-void Car::LeaveSkidMarks() {
-    for (const auto& container : m_skidMarkContainers)
-        if (skid::GameObject* holder = container.Get())
-            if (skid::Transform* mark = holder->GetTransform().GetChild(0)) mark->SetParent(nullptr);
-}
-
-void Car::RemoveSkidMarks() {
-    for (const auto& container : m_skidMarkContainers)
-        if (skid::GameObject* holder = container.Get())
-            for (skid::Transform* mark : std::vector<skid::Transform*>(holder->GetTransform().Children())) {
-                mark->SetParent(nullptr);
-                GetScene().Destroy(&mark->GetGameObject());
-            }
 }
 
 void Car::SteerTowards(const glm::vec3& point) {
@@ -397,17 +336,11 @@ void Car::CheckForFinish() {
     const TrackData* track = CurrentTrack();
     if (!track || !(track->finishTF < m_nearestSplineTF)) return;
     m_carState = CarState::FINISHED;
-    GameController* controller = GameController::Find();
+    IRaceControl* race = SceneInterface<IRaceControl>::Find();
+    m_finishingPosition = race ? race->CarFinished(m_isPlayer) : 0;
     if (m_isPlayer) {
-        if (controller) controller->FinishedRace();
-        if (auto* cameraController = CameraController::Find()) cameraController->ZoomInAtFinish();
+        if (IChaseCamera* camera = SceneInterface<IChaseCamera>::Find()) camera->ZoomInAtFinish();
         RaceSounds::Play(RaceSounds::FINISH);
-    }
-    if (controller) {
-        m_finishingPosition = controller->NumberOfCarsFinished();
-        controller->SetNumberOfCarsFinished(m_finishingPosition + 1);
-    } else {
-        m_finishingPosition = 0;
     }
 }
 
@@ -420,34 +353,12 @@ void Car::RefreshNearestSplineTF() {
 
 void Car::CheckForFalling() {
     if (m_carState == CarState::FALLING) return;
-    const GameController* controller = GameController::Find();
-    if (!controller || !controller->CarHasFallenOff(*this)) return;
+    const IRaceControl* race = SceneInterface<IRaceControl>::Find();
+    if (!race || !race->CarHasFallenOff(*this)) return;
     const bool finished = m_carState == CarState::FINISHED;
     m_carState = CarState::FALLING;
     if (skid::Rigidbody* body = GetRigidbody()) body->SetConstraints(skid::FREEZE_NONE);
-    StartCoroutine(m_isPlayer ? PlayerFallSequence(finished) : OpponentFallSequence());
-}
-
-skid::Coroutine Car::PlayerFallSequence(bool finished) {
-    co_await skid::WaitSeconds{FALL_SEQUENCE_STEP};
-    ExplodeCar(false);
-    if (finished) {
-        // The race is over and its results wait for Collect, whose reset brings the car back: a
-        // restart would put the next race over the unpaid results. The wreck stays where it blew up.
-        if (skid::Rigidbody* body = GetRigidbody()) {
-            body->SetVelocity(glm::vec3(0.0f));
-            body->SetAngularVelocity(glm::vec3(0.0f));
-            body->SetConstraints(skid::FREEZE_ALL);
-        }
-        co_return;
-    }
-    co_await skid::WaitSeconds{FALL_SEQUENCE_STEP};
-    if (auto* gameController = GameController::Find()) gameController->RestartRaceAfterFall();
-}
-
-skid::Coroutine Car::OpponentFallSequence() {
-    co_await skid::WaitSeconds{FALL_SEQUENCE_STEP};
-    ExplodeCar(true);
+    if (m_fall) m_fall->StartFallSequence(finished);
 }
 
 void Car::UpdatePoints() {
@@ -464,7 +375,7 @@ void Car::UpdatePercentThroughRace() {
 }
 
 void Car::OnCollisionEnter(const skid::Collision& collision) {
-    if (collision.tag == PLAYER_TAG || (m_isPlayer && collision.tag == WALL_TAG))
+    if (collision.tag == Tags::PLAYER || (m_isPlayer && collision.tag == Tags::WALL))
         QNCore::Tessam::TriggerHaptics(QNCore::HapticType::MEDIUM);
 }
 

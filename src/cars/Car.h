@@ -8,23 +8,24 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace skid {
-class GameObject;
 class Rigidbody;
 }  // namespace skid
 
 namespace QNGameplay {
 
 class BoostArrow;
+class CarFall;
+class CarVisuals;
 class RankedPlayer;
-class UnitHUD;
 
-// One car in the race, the player's or an opponent's: a rigid body pushed forward up to a top
-// speed, held on course by a sideways grip, turned by setting its heading, and boosted by replacing
-// its velocity. It tracks where it is along the race spline, notices the finish and a fall off the
-// track, feeds the standings, and carries its model, skid marks, boost arrow and explosion.
+// One car in the race, the player's or an opponent's, as a driving model: a rigid body pushed
+// forward up to a top speed, held on course by a sideways grip, turned by setting its heading, and
+// boosted by replacing its velocity. It tracks where it is along the race spline, notices the
+// finish and a fall off the track, and feeds the standings. What it looks like is its CarVisuals,
+// what follows a fall its CarFall: both on its object (added when it is created if the template
+// has none).
 //
 // The driving model runs once per frame (not per physics step). A car whose object carries an
 // AICarController when it is created is an opponent's; any other is the player's.
@@ -47,12 +48,9 @@ public:
     static constexpr float STEER_DEAD_ZONE = 3.0f;          // degrees
     static constexpr float TURN_RATE = 140.0f;              // degrees per second
     static constexpr float MIN_STEER_SPEED = 0.1f;          // metres per second
-    static constexpr float FALL_SEQUENCE_STEP = 1.0f;       // seconds between the fall's beats
     static constexpr float BOOST_CAMERA_LAG = 0.8f;         // seconds
     static constexpr int32_t FINISHED_POINTS = 2147483647;  // less the finishing index
     static constexpr const char* PLAYER_NAME = "PLAYER";
-    static constexpr const char* PLAYER_TAG = "Player";
-    static constexpr const char* WALL_TAG = "Wall";
 
     // The designer's driving values.
     struct Tuning {
@@ -77,10 +75,6 @@ public:
     // Scene set-up, by the race scene or a template.
     void SetTuning(const Tuning& tuning);
     const Tuning& GetTuning() const { return m_tuning; }
-    void SetBoostArrow(BoostArrow* arrow);
-    void SetExplosionTemplate(std::string templateName) { m_explosionTemplate = std::move(templateName); }
-    void SetSkidMarks(std::vector<skid::GameObject*> containers, std::string modelTemplate);
-    void SetCarGeometryParent(skid::GameObject* parent);
     void SetEndStateSteerPos(const glm::vec3& point) { m_endStateSteerPos = point; }
 
     void StartDriving();
@@ -88,6 +82,7 @@ public:
     void Boost(float boostAmount);
     void ControllerSetDirection(float direction);
     void SetDirection(float direction);
+    // The boost arrow's length while the car can be aimed; hidden otherwise.
     void SetBoostArrowScale(float scale);
     void SetJumping(bool jumping);
     void SetTutorial() { m_carState = CarState::TUTORIAL; }
@@ -95,12 +90,6 @@ public:
     void SetTopSpeed(float speed) { m_tuning.topSpeed = speed; }
     void AdjustTopSpeed(float multiplier) { m_tuning.topSpeed *= multiplier; }
     float GetTopSpeed() const { return m_tuning.topSpeed; }
-    // Replaces the model under the geometry parent with a copy of the named template.
-    void SetCarVisual(const std::string& templateName);
-    // The model of the car the player drives now (the car unlocks'); the current one stays when
-    // there is none.
-    void ShowSelectedCarModel();
-    void ExplodeCar(bool destroyCar);
     void SetRankedPlayerName(const std::string& name, bool isPlayer);
     void EnableRanking(bool enable);
     // The race spline's point `offset` (relative position) ahead of the car's nearest position.
@@ -114,6 +103,9 @@ public:
     bool IsGrounded() const { return m_grounded; }
     bool IsOpponent() const { return m_isOpponent; }
     skid::Rigidbody* GetRigidbody() const;
+    // Both none before the car is created.
+    CarVisuals* GetVisuals() const;
+    CarFall* GetFall() const;
     BoostArrow* GetBoostArrow() const;
     RankedPlayer* GetRankedPlayer() const;
     float GetPercentThroughRace() const { return m_percentThroughRace; }
@@ -123,9 +115,6 @@ public:
     float GetForwardSpeed() const { return m_forwardSpeed; }
     float GetSidewaysSpeed() const { return m_sidewaysSpeed; }
     const glm::vec3& GetStartPosition() const { return m_startPosition; }
-    // The name label floating over an opponent; destroyed with the car.
-    UnitHUD* GetUnitHUD() const;
-    void SetUnitHUD(UnitHUD* label);
 
     void OnCreate() override;
     void OnUpdate() override;
@@ -137,9 +126,6 @@ private:
     void Drive();
     bool CheckGrounded() const;
     void GroundedChanged(bool grounded);
-    void StartSkidMarks();
-    void LeaveSkidMarks();
-    void RemoveSkidMarks();
     void SteerTowards(const glm::vec3& point);
     void CheckForFinish();
     void RefreshNearestSplineTF();
@@ -150,19 +136,12 @@ private:
     float SpeedUpgradeValue() const;
     // The car's nearest relative position, or the spline's start while it is not known yet.
     float KnownSplineTF() const;
-    // `finished`: the car fell after crossing the finish line.
-    skid::Coroutine PlayerFallSequence(bool finished);
-    skid::Coroutine OpponentFallSequence();
 
     Tuning m_tuning;
     skid::ObjectRef<skid::Rigidbody> m_rigidBody;
-    skid::ObjectRef<BoostArrow> m_boostArrow;
     skid::ObjectRef<RankedPlayer> m_rankedPlayer;
-    std::string m_explosionTemplate;
-    std::vector<skid::ObjectRef<skid::GameObject>> m_skidMarkContainers;
-    std::string m_skidMarkModel;
-    skid::ObjectRef<skid::GameObject> m_carGeometryParent;
-    skid::ObjectRef<UnitHUD> m_unitHUD;
+    skid::ObjectRef<CarVisuals> m_visuals;
+    skid::ObjectRef<CarFall> m_fall;
     float m_forwardSpeed = 0.0f;
     float m_sidewaysSpeed = 0.0f;
     float m_slidingAmount = 0.0f;
@@ -178,7 +157,6 @@ private:
     uint32_t m_constraints = 0;  // the body's constraints when created, restored at the start line
     skid::Connection m_onRaceStarted;
     skid::Connection m_onPlayerFlicked;
-    skid::Connection m_onCosmeticEquipped;
 };
 
 }  // namespace QNGameplay

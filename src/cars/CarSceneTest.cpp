@@ -1,9 +1,12 @@
 #include "cars/Car.h"
+#include "cars/CarFall.h"
+#include "cars/CarVisuals.h"
 
+#include "cars/RankedPlayer.h"
+#include "gameplay/Tags.h"
 #include "gameplay/UpgradeNames.h"
 #include "platform/math/Mathf.h"
 #include "progression/UpgradeManager.h"
-#include "race/RankedPlayer.h"
 #include "settings/UpgradeSettings.h"
 #include "support/RaceTestScene.h"
 
@@ -113,7 +116,7 @@ TEST_F(CarSceneTest, ThePlayerExplodesASecondAfterFallingAndTheRaceResetsASecond
     m_engine.GetResources().RegisterTemplate("Boom", [](skid::GameObject& root) { root.SetName("Boom"); });
     GroundAt(0.0f);
     Car* car = MakeCar({0.0f, -5.0f, 0.0f});
-    car->SetExplosionTemplate("Boom");
+    car->GetFall()->SetExplosionTemplate("Boom");
     int restarts = 0;
     skid::Connection onRestart = GameplayEvents::RestartedGame.Subscribe([&] { ++restarts; });
     Frames(45);
@@ -169,7 +172,7 @@ TEST_F(CarSceneTest, AfterTheFinishThePlayerSteersTowardsItsEndPointAtTheTurnRat
 TEST_F(CarSceneTest, TouchingAWallOrThePlayerPulsesTheHaptics) {
     StraightTrack();
     skid::GameObject* wall = GetScene().CreateGameObject("Wall");
-    wall->SetTag(Car::WALL_TAG);
+    wall->SetTag(Tags::WALL);
     wall->GetTransform().SetPosition({0.0f, 1.0f, 40.0f});
     wall->AddComponent<skid::BoxCollider>()->SetSize({20.0f, 2.0f, 1.0f});
     Car* car = MakeCar({0.0f, 0.5f, 30.0f});
@@ -193,7 +196,7 @@ TEST_F(CarSceneTest, SkidMarksStartOnLandingAndAreLeftBehindOnTakingOff) {
     StraightTrack();
     Car* car = MakeCar({0.0f, 6.0f, 50.0f});
     skid::GameObject* container = GetScene().CreateGameObject("Skids", &car->GetTransform());
-    car->SetSkidMarks({container}, "Skid");
+    car->GetVisuals()->SetSkidMarks({container}, "Skid");
     car->StartDriving();
     Frames(2);
     ASSERT_FALSE(car->IsGrounded());

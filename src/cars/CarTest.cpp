@@ -2,12 +2,14 @@
 
 #include "cars/AICarController.h"
 #include "cars/BoostArrow.h"
+#include "cars/CarFall.h"
+#include "cars/CarVisuals.h"
+#include "cars/RankedPlayer.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Scene.h"
-#include "gameplay/GameplayEvents.h"
-#include "race/RankedPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -76,9 +78,9 @@ protected:
         object->AddComponent<skid::Rigidbody>();
         if (opponent) object->AddComponent<AICarController>();
         skid::GameObject* arrow = m_engine.GetScene().CreateGameObject("Arrow", &object->GetTransform());
+        object->AddComponent<CarVisuals>()->SetBoostArrow(arrow->AddComponent<BoostArrow>());
         auto* car = object->AddComponent<Car>();
         car->SetTuning(TUNING);
-        car->SetBoostArrow(arrow->AddComponent<BoostArrow>());
         object->SetActive(true);
         return car;
     }
@@ -153,18 +155,34 @@ TEST_F(CarUnitTest, NamingGivesARandomStartInTheFirstHundredPoints) {
     EXPECT_FALSE(opponent->GetRankedPlayer()->IsEnabled());
 }
 
+TEST_F(CarUnitTest, ACarUsesTheLooksAndFallItsTemplateGivesAndMakesThemWhereItGivesNone) {
+    Car* given = MakeCar();  // its template brings the looks (with the arrow), not the fall
+    EXPECT_EQ(given->GetGameObject().GetComponents<CarVisuals>().size(), 1u);
+    EXPECT_EQ(given->GetVisuals(), given->GetComponent<CarVisuals>());
+    EXPECT_NE(given->GetBoostArrow(), nullptr) << "the template's looks, not new ones";
+    ASSERT_NE(given->GetFall(), nullptr);
+    EXPECT_EQ(given->GetFall(), given->GetComponent<CarFall>());
+
+    Car* bare = m_engine.GetScene().CreateGameObject("Bare")->AddComponent<Car>();
+    ASSERT_NE(bare->GetVisuals(), nullptr);
+    ASSERT_NE(bare->GetFall(), nullptr);
+    EXPECT_EQ(bare->GetBoostArrow(), nullptr);
+    bare->SetBoostArrowScale(1.0f);  // nothing to show it on
+}
+
 TEST_F(CarUnitTest, CarVisualReplacesTheModelUnderTheGeometryParent) {
     m_engine.GetResources().RegisterTemplate("Model/A", [](skid::GameObject& root) { root.SetName("A"); });
     m_engine.GetResources().RegisterTemplate("Model/B", [](skid::GameObject& root) { root.SetName("B"); });
     Car* car = MakeCar();
     skid::GameObject* geometry = m_engine.GetScene().CreateGameObject("Geometry", &car->GetTransform());
     m_engine.GetScene().CreateGameObject("Placeholder", &geometry->GetTransform());
-    car->SetCarGeometryParent(geometry);
-    car->SetCarVisual("Model/A");
+    CarVisuals& visuals = *car->GetVisuals();
+    visuals.SetCarGeometryParent(geometry);
+    visuals.SetCarVisual("Model/A");
     m_engine.RunFrames(1);
     ASSERT_EQ(geometry->GetTransform().ChildCount(), 1u);
     EXPECT_EQ(geometry->GetTransform().GetChild(0)->GetGameObject().GetName(), "A");
-    car->SetCarVisual("Model/B");
+    visuals.SetCarVisual("Model/B");
     m_engine.RunFrames(1);
     ASSERT_EQ(geometry->GetTransform().ChildCount(), 1u);
     EXPECT_EQ(geometry->GetTransform().GetChild(0)->GetGameObject().GetName(), "B");

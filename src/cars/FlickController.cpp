@@ -1,16 +1,17 @@
 #include "cars/FlickController.h"
 
-#include "camera/CameraController.h"
 #include "cars/BoostArrow.h"
 #include "cars/Car.h"
+#include "cars/IChaseCamera.h"
+#include "cars/ReferenceTopSpeed.h"
 #include "core/Tessam.h"
+#include "gameplay/FTUEManager.h"
+#include "gameplay/GameplayEvents.h"
+#include "gameplay/RaceSounds.h"
+#include "gameplay/SceneInterface.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/Mathf.h"
 #include "platform/time/Time.h"
-#include "gameplay/FTUEManager.h"
-#include "race/GameController.h"
-#include "gameplay/GameplayEvents.h"
-#include "gameplay/RaceSounds.h"
 #include "ui/popups/PopUpBase.h"
 
 #include <cmath>
@@ -86,7 +87,7 @@ void FlickController::TouchStep() {
     if ((!car || !car->IsGrounded()) && !tutorial) return;
     const skid::PointerState& pointer = skid::Input::Pointer();
 
-    if (GameController::PopupTutorialIsActive()) {
+    if (FTUEManager::MainPopupIsActive()) {
         if (!pointer.held && m_touching && car) car->SetBoostArrowScale(0.0f);
         m_touching = pointer.held;
         return;
@@ -107,7 +108,7 @@ void FlickController::Drag(const glm::vec2& pointer) {
     if (!m_touching) {
         m_touchDownPos = pointer;
         m_touching = true;
-        if (auto* cameraController = CameraController::Find()) cameraController->ClearBoostLag();
+        if (IChaseCamera* camera = SceneInterface<IChaseCamera>::Find()) camera->ClearBoostLag();
     }
     const glm::vec2 drag = pointer - m_touchDownPos;
     const float length = glm::length(drag);
@@ -144,7 +145,7 @@ void FlickController::Release() {
     if (m_touching && canFlick) {
         const float ratio = (m_dragDistance - MIN_DRAG) / (MAX_DRAG - MIN_DRAG);
         if (DragWouldCount(ratio)) {
-            car->Boost(BoostForRatio(ratio, GameController::PlayerTopSpeed()));
+            car->Boost(BoostForRatio(ratio, ReferenceTopSpeed::ForCurrentLevel()));
             GameplayEvents::SendPlayerFlickedEvent();
             if (!m_hasFlicked) {
                 m_hasFlicked = true;
@@ -160,13 +161,13 @@ void FlickController::Release() {
 }
 
 void FlickController::SendFieldOfViewMultiplier(float multiplier) const {
-    if (auto* cameraController = CameraController::Find())
-        cameraController->SetFieldOfViewMultiplier(multiplier);
+    if (IChaseCamera* camera = SceneInterface<IChaseCamera>::Find())
+        camera->SetFieldOfViewMultiplier(multiplier);
 }
 
 float FlickController::CameraYaw() {
-    const CameraController* camera = CameraController::Find();
-    return camera ? camera->GetTransform().GetEulerAngles().y : 0.0f;
+    const IChaseCamera* camera = SceneInterface<IChaseCamera>::Find();
+    return camera ? camera->Yaw() : 0.0f;
 }
 
 }  // namespace QNGameplay

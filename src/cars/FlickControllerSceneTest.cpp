@@ -1,6 +1,7 @@
 #include "cars/FlickController.h"
 
 #include "cars/BoostArrow.h"
+#include "cars/CarVisuals.h"
 #include "platform/math/Mathf.h"
 #include "support/RaceTestScene.h"
 
@@ -21,7 +22,7 @@ protected:
         tuning.topSpeed = 1000.0f;  // so the boosts read uncapped
         m_car = MakeCar({0.0f, 0.5f, 40.0f}, false, tuning);
         skid::GameObject* arrow = GetScene().CreateGameObject("Arrow", &m_car->GetTransform());
-        m_car->SetBoostArrow(arrow->AddComponent<BoostArrow>());
+        m_car->GetVisuals()->SetBoostArrow(arrow->AddComponent<BoostArrow>());
         m_flick = GetScene().CreateGameObject("Flick")->AddComponent<FlickController>();
         m_flick->SetCar(m_car);
         m_connections.push_back(GameplayEvents::PlayerFlicked.Subscribe([this] { ++m_flicked; }));

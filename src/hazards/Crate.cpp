@@ -3,6 +3,7 @@
 #include "cars/Car.h"
 #include "core/Tessam.h"
 #include "gameplay/RaceSounds.h"
+#include "gameplay/Tags.h"
 #include "gameplay/UpgradeNames.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
@@ -64,7 +65,7 @@ void Crate::OnStart() {
 }
 
 void Crate::OnCollisionEnter(const skid::Collision& collision) {
-    if (collision.tag != Car::PLAYER_TAG || !collision.gameObject) return;
+    if (collision.tag != Tags::PLAYER || !collision.gameObject) return;
     const Car* car = collision.gameObject->GetComponentInParent<Car>();
     if (!car || !car->IsPlayer()) return;
     const int clip = GetEngine().GetRandom().Range(0, BUMP_CLIP_COUNT);

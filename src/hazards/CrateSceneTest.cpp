@@ -3,6 +3,7 @@
 #include "cars/AICarController.h"
 #include "cars/Car.h"
 #include "gameplay/RaceSounds.h"
+#include "gameplay/Tags.h"
 #include "gameplay/UpgradeNames.h"
 #include "hazards/Obstacle.h"
 #include "platform/physics/BoxCollider.h"
@@ -80,7 +81,7 @@ protected:
     Car* SendCar(float speed, bool opponent = false) {
         skid::GameObject* object = m_engine.GetScene().CreateGameObject("Car");
         object->SetActive(false);
-        object->SetTag(opponent ? "Untagged" : Car::PLAYER_TAG);
+        object->SetTag(opponent ? "Untagged" : Tags::PLAYER);
         object->AddComponent<skid::BoxCollider>()->SetSize({2.0f, 1.0f, 4.0f});
         auto* body = object->AddComponent<skid::Rigidbody>();
         body->SetUseGravity(false);

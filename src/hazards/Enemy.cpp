@@ -1,14 +1,15 @@
 #include "hazards/Enemy.h"
 
 #include "cars/Car.h"
+#include "cars/IRaceControl.h"
+#include "gameplay/CollisionLayers.h"
+#include "gameplay/SceneInterface.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
-#include "gameplay/CollisionLayers.h"
-#include "race/GameController.h"
 
 #include <glm/geometric.hpp>
 
@@ -27,7 +28,7 @@ glm::vec2 Enemy::DriveForces(const Tuning& tuning, float forwardSpeed, float sid
 void Enemy::OnStart() {
     m_rigidBody = GetComponent<skid::Rigidbody>();
     if (!m_playerCar)
-        if (GameController* controller = GameController::Find()) m_playerCar = controller->GetCar();
+        if (const IRaceControl* race = SceneInterface<IRaceControl>::Find()) m_playerCar = race->GetCar();
     m_enemyState = EnemyState::DRIVING;
     if (GetEngine().GetRandom().Value() < HOP_CHANCE)
         if (skid::Rigidbody* body = m_rigidBody.Get())

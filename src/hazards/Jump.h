@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cars/Car.h"
+#include "cars/IJumpSpan.h"
 #include "platform/math/AnimationCurve.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Object.h"
@@ -20,7 +21,7 @@ namespace QNGameplay {
 // its way, and handed back to physics on landing at the jump's speed. Several cars may be in the
 // air at once: each keeps the distance it had beside the jump's centre line when it took off, so
 // two cars that reach the ramp side by side do not fly through each other.
-class Jump : public skid::Component {
+class Jump : public skid::Component, public IJumpSpan {
 public:
     // The designer's flight: progress between the ends and height (metres, before the height
     // factor) against the elapsed share of the flight.
@@ -33,8 +34,8 @@ public:
 
     // The two ends; set by the template.
     void SetEnds(skid::Transform* start, skid::Transform* end);
-    skid::Transform* GetStart() const { return m_start; }
-    skid::Transform* GetEnd() const { return m_end; }
+    skid::Transform* GetStart() const override { return m_start; }
+    skid::Transform* GetEnd() const override { return m_end; }
     void SetFlight(Flight flight) { m_flight = std::move(flight); }
     const Flight& GetFlight() const { return m_flight; }
 

@@ -1,10 +1,10 @@
 #include "hazards/ObstacleManager.h"
 
+#include "gameplay/SceneInterface.h"
 #include "platform/log/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/spline/Spline.h"
-#include "race/GameController.h"
 #include "track/TrackManager.h"
 
 #include <algorithm>
@@ -12,6 +12,11 @@
 #include <limits>
 
 namespace QNGameplay {
+
+void ObstacleManager::OnCreate() {
+    MonoSingleton::OnCreate();
+    if (!IsDestroyRequested()) SceneInterface<IObstacleAvoidance>::Provide(*this);
+}
 
 ObstacleManager::ObstacleData ObstacleManager::Measure(skid::GameObject& object) const {
     ObstacleData record;
@@ -70,7 +75,7 @@ skid::Coroutine ObstacleManager::SpawnFinishingLine() {
     skid::Transform& transform = line->GetTransform();
     transform.SetPositionAndRotation(spline->GetPoint(track->finishTF),
                                      spline->GetOrientation(track->finishTF));
-    transform.SetLocalScale(glm::vec3(GameController::GetTrackWidth() * FINISHING_LINE_SCALE_PER_METRE));
+    transform.SetLocalScale(glm::vec3(TrackManager::GetTrackWidth() * FINISHING_LINE_SCALE_PER_METRE));
     m_finishedingLine = line;
 }
 
@@ -113,7 +118,7 @@ float ObstacleManager::AIAvoidObstacles(float distance, float currentCarXOffset)
 
     m_bestAIXOffset = currentCarXOffset;
     m_bestDiversion = std::numeric_limits<float>::max();
-    const float trackWidth = GameController::GetTrackWidth();
+    const float trackWidth = TrackManager::GetTrackWidth();
     bool hit = false;
     for (const ObstacleData* record : m_obstaclesInRange)
         AICheckObstacle(*record, currentCarXOffset, trackWidth, hit);

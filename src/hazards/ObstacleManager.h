@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cars/IObstacleAvoidance.h"
 #include "platform/scene/MonoSingleton.h"
 #include "platform/scene/Object.h"
 #include "platform/spline/Spline.h"
@@ -20,7 +21,7 @@ namespace QNGameplay {
 // Across the track is measured along the spline's right vector at the obstacle's nearest point,
 // positive to the right: the same sideways offset the opponents steer by, whichever way the track
 // heads.
-class ObstacleManager : public skid::MonoSingleton<ObstacleManager> {
+class ObstacleManager : public skid::MonoSingleton<ObstacleManager>, public IObstacleAvoidance {
 public:
     static constexpr float MIN_PASSING_DISTANCE = 8.0f;  // from an obstacle to a detour candidate
     static constexpr float MIN_HITTING_DISTANCE = 7.6f;  // this close or closer across hits it
@@ -59,7 +60,9 @@ public:
 
     // The sideways offset a computer-driven car at `distance` along the spline, steering for
     // `currentCarXOffset`, should steer for to stay clear of the obstacles near it.
-    float AIAvoidObstacles(float distance, float currentCarXOffset);
+    float AIAvoidObstacles(float distance, float currentCarXOffset) override;
+
+    void OnCreate() override;
 
 private:
     skid::Coroutine SpawnFinishingLine();

@@ -2,11 +2,11 @@
 
 #include "core/Tessam.h"
 #include "core/savedata/SaveDataManager.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/ui/Canvas.h"
 #include "progression/ProjectSaveDataInterface.h"
-#include "gameplay/GameplayEvents.h"
 #include "settings/GameSettingsEvents.h"
 #include "support/TempDir.h"
 #include "track/TrackManager.h"

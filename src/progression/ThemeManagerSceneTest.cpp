@@ -2,12 +2,12 @@
 
 #include "core/Tessam.h"
 #include "core/savedata/SaveDataManager.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/storage/PreferenceStore.h"
 #include "progression/ProjectSaveDataInterface.h"
-#include "gameplay/GameplayEvents.h"
 #include "settings/GameSettings.h"
 #include "settings/GameSettingsEvents.h"
 #include "settings/GameplaySettings.h"

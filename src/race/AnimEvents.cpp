@@ -1,7 +1,7 @@
 #include "race/AnimEvents.h"
 
-#include "race/GameController.h"
 #include "gameplay/RaceSounds.h"
+#include "race/GameController.h"
 
 namespace QNGameplay {
 

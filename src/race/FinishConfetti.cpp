@@ -1,11 +1,11 @@
 #include "race/FinishConfetti.h"
 
 #include "cars/Car.h"
+#include "gameplay/RaceHelpers.h"
 #include "platform/particles/ParticleEmitter.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
 #include "race/GameController.h"
-#include "gameplay/RaceHelpers.h"
 
 namespace QNGameplay {
 

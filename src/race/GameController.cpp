@@ -4,13 +4,17 @@
 #include "camera/CameraShake.h"
 #include "cars/AICarManager.h"
 #include "cars/Car.h"
+#include "cars/CarVisuals.h"
 #include "cars/FlickController.h"
+#include "cars/RankedPlayer.h"
+#include "cars/Ranking.h"
 #include "core/Tessam.h"
 #include "core/utils/NumberText.h"
 #include "gameplay/FTUEManager.h"
 #include "gameplay/GameplayEvents.h"
 #include "gameplay/RaceHelpers.h"
 #include "gameplay/RaceSounds.h"
+#include "gameplay/SceneInterface.h"
 #include "gameplay/UpgradeNames.h"
 #include "hazards/ObstacleManager.h"
 #include "platform/math/Mathf.h"
@@ -25,22 +29,15 @@
 #include "progression/SimpleBank.h"
 #include "progression/ThemeManager.h"
 #include "progression/UpgradeManager.h"
-#include "race/RankedPlayer.h"
-#include "race/Ranking.h"
-#include "screens/LevelCompleteScreen.h"
+#include "race/IRaceResultsView.h"
 #include "track/TrackManager.h"
 #include "ui/screens/GameScreenManager.h"
 
-#include <array>
 #include <cmath>
 
 namespace QNGameplay {
 
 namespace {
-// The reference top speed by level: piecewise linear, the last value holding past the last key.
-constexpr std::array<float, 4> TOP_SPEED_LEVELS{0.0f, 6.0f, 20.0f, 1000.0f};
-constexpr std::array<float, 4> TOP_SPEED_VALUES{90.0f, 110.0f, 140.0f, 160.0f};
-
 // The spline's point at `tf` as the given interpolation draws it through the same control points.
 glm::vec3 PointWith(const skid::Spline& spline, float tf, skid::SplineInterpolation interpolation) {
     if (spline.GetInterpolation() == interpolation) return spline.GetPoint(tf);
@@ -99,6 +96,11 @@ CameraController* GameController::GetCameraController() const {
 }
 skid::Camera* GameController::Camera() const {
     return m_camera ? m_camera->Camera() : nullptr;
+}
+
+void GameController::OnCreate() {
+    MonoSingleton::OnCreate();
+    if (!IsDestroyRequested()) SceneInterface<IRaceControl>::Provide(*this);
 }
 
 void GameController::Init() {
@@ -183,7 +185,7 @@ void GameController::PlaceCarAndBarriers() {
     const float startTF = track ? track->startTF : 0.0f;
 
     if (Car* car = GetCar()) {
-        car->ShowSelectedCarModel();
+        if (CarVisuals* visuals = car->GetVisuals()) visuals->ShowSelectedCarModel();
         skid::Transform& transform = car->GetTransform();
         transform.SetPositionAndRotation(
             PointWith(*spline, startTF, skid::SplineInterpolation::CATMULL_ROM),
@@ -239,12 +241,6 @@ void GameController::ResetRace() {
     }
 }
 
-float GameController::GetTrackWidth() {
-    TrackManager* tracks = TrackManager::Find();
-    const TrackData* track = tracks != nullptr ? tracks->GetCurrent() : nullptr;
-    return track != nullptr ? track->width : 0.0f;
-}
-
 float GameController::TrackScaleAtTF(float tf) const {
     const skid::Spline* spline = GetTrackSpline();
     const skid::SplineExtruder* extruder = GetTrackExtruder();
@@ -255,6 +251,10 @@ float GameController::TrackScaleAtTF(float tf) const {
     // The curve is keyed by the share of the track's length covered, not by TF.
     const float distance = spline->TfToDistance(skid::Mathf::Clamp01(tf));
     return curve.Evaluate(distance / length);
+}
+
+float GameController::GetTrackWidthAtTF(float tf) const {
+    return TrackScaleAtTF(tf) * TrackManager::GetTrackWidth();
 }
 
 bool GameController::CarHasFallenOff(const Car& car) const {
@@ -272,6 +272,11 @@ int GameController::FinishingPosition() const {
 
 float GameController::RaceTime() const {
     return static_cast<float>(skid::Time::fixedTime() - m_time);
+}
+
+int GameController::CarFinished(bool isPlayer) {
+    if (isPlayer) FinishedRace();
+    return m_numberOfCarsFinished++;
 }
 
 void GameController::FinishedRace() {
@@ -299,7 +304,7 @@ skid::Coroutine GameController::FinishSequence(int position) {
     GameManager::SetLevelResult(level, position);
     GameplayEvents::SendRaceOver(position);
     co_await skid::WaitRealSeconds{FINISH_MOMENT};
-    if (auto* screen = dynamic_cast<LevelCompleteScreen*>(
+    if (auto* screen = dynamic_cast<IRaceResultsView*>(
             UI::GameScreenManager::ReplaceScreen(UI::ScreenID::LEVEL_COMPLETE)))
         screen->Config(position);
     // What the results pay, worked out as they do it, before the track index moves.
@@ -333,14 +338,6 @@ void GameController::SendGameOverStats(const RaceResult& result) const {
     const CarData* car = cars ? cars->GetEquippedCosmetic() : nullptr;
     params.Set("cosmetic_id", car ? car->clientID : "");
     QNCore::Tessam::SendEvent(GAME_OVER_STATS_EVENT, params);
-}
-
-float GameController::PlayerTopSpeed() {
-    return PlayerTopSpeedForLevel(TrackManager::GetIndex());
-}
-
-float GameController::PlayerTopSpeedForLevel(int32_t level) {
-    return skid::Mathf::EvaluateLerpCurve(TOP_SPEED_LEVELS, TOP_SPEED_VALUES, static_cast<float>(level));
 }
 
 bool GameController::PopupTutorialIsActive() {

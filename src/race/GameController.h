@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cars/IRaceControl.h"
 #include "gameplay/RaceResult.h"
 #include "platform/coroutine/Coroutine.h"
 #include "platform/events/Event.h"
@@ -28,7 +29,7 @@ class CameraShake;
 // countdown and the finish sequence, places the player's car and the barriers whenever a track is
 // built, keeps the player's standing, restarts the race after a fall and answers the track-geometry
 // questions other parts of the race ask.
-class GameController : public skid::MonoSingleton<GameController> {
+class GameController : public skid::MonoSingleton<GameController>, public IRaceControl {
 public:
     static constexpr int NUM_FINISH_HAPTICS = 3;
     static constexpr float HAPTIC_DELAY = 0.2f;  // seconds between the finish pulses
@@ -53,13 +54,14 @@ public:
     void SetBarriers(skid::GameObject* startLineBarrier, skid::GameObject* endBarrier);
     void SetCameraShaker(CameraShake* shaker);
 
-    Car* GetCar() const;
-    skid::Spline* GetTrackSpline() const;
+    Car* GetCar() const override;
+    skid::Spline* GetTrackSpline() const override;
     skid::SplineExtruder* GetTrackExtruder() const;
     CameraController* GetCameraController() const;
     // The race camera's viewing camera; none without a rig.
     skid::Camera* Camera() const;
 
+    void OnCreate() override;
     void Init() override;
     void OnStart() override;
     void OnUpdate() override;
@@ -72,7 +74,7 @@ public:
     void RaceStarted();
     // After the player's car fell: the track is rebuilt and the race starts again the way a new race
     // starts, from the start line with the gameplay screen's start lights.
-    void RestartRaceAfterFall();
+    void RestartRaceAfterFall() override;
 
     // 0 for the leader, -1 when the player is not in the standings. Asks for a sort, so the answer
     // is the order of the previous sort.
@@ -80,16 +82,14 @@ public:
     int GetCurrentPosition() const { return m_currentPosition; }
     void ResetRace();
 
-    // The current track's width in metres; 0 when no track is known.
-    static float GetTrackWidth();
     // The track surface's width multiplier at `tf`: the extruder's first module's scale-multiplier
     // curve at the distance along the spline divided by the spline's length. 1 without an extruder,
     // a curve or a spline with length.
     float TrackScaleAtTF(float tf) const;
     // Metres across the track at `tf`.
-    float GetTrackWidthAtTF(float tf) const { return TrackScaleAtTF(tf) * GetTrackWidth(); }
+    float GetTrackWidthAtTF(float tf) const;
     // More than FALL_OFF_MARGIN below the ground collider's top; never without a ground collider.
-    bool CarHasFallenOff(const Car& car) const;
+    bool CarHasFallenOff(const Car& car) const override;
 
     // The player's car has crossed the finish line (before it takes its finishing index).
     void FinishedRace();
@@ -99,12 +99,11 @@ public:
     const std::optional<RaceResult>& GetLastRaceResult() const { return m_lastRaceResult; }
     // Game seconds since the level-number banner closed.
     float RaceTime() const;
+    // The player's finish runs FinishedRace first; each car takes the next finishing index.
+    int CarFinished(bool isPlayer) override;
     int NumberOfCarsFinished() const { return m_numberOfCarsFinished; }
     void SetNumberOfCarsFinished(int count) { m_numberOfCarsFinished = count; }
 
-    // The reference top speed of the current level, for the flick boost and the opponents.
-    static float PlayerTopSpeed();
-    static float PlayerTopSpeedForLevel(int32_t level);
     static bool PopupTutorialIsActive();
     static void SlowGameForTutorial();
     // The position followed by its English ordinal suffix: "1st", "12th", "22nd".

@@ -1,15 +1,18 @@
 #include "race/GameController.h"
 
+#include "gameplay/GameplayEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
 #include "platform/time/Time.h"
 #include "progression/CoinUtils.h"
-#include "gameplay/GameplayEvents.h"
 #include "track/TrackManager.h"
 
+#include "camera/CameraController.h"
 #include "cars/Car.h"
+#include "gameplay/SceneInterface.h"
+#include "hazards/ObstacleManager.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +21,14 @@ namespace {
 
 TEST(GameController, TrackWidthComesFromTheCurrentTrackAndScalesAlongIt) {
     skid::Engine engine;
-    EXPECT_EQ(GameController::GetTrackWidth(), 0.0f);
+    EXPECT_EQ(TrackManager::GetTrackWidth(), 0.0f);
 
     TrackData track;
     track.width = 25.0f;
     track.controlPoints = {{0, 0, 0}, {0, 0, 100}};
     TrackManager::Instance()->SetCatalogue({track});
     ASSERT_NE(TrackManager::Instance()->GetCurrent(), nullptr);
-    EXPECT_EQ(GameController::GetTrackWidth(), 25.0f);
+    EXPECT_EQ(TrackManager::GetTrackWidth(), 25.0f);
 
     auto* splineObject = engine.GetScene().CreateGameObject("Spline");
     auto* spline = splineObject->AddComponent<skid::Spline>();
@@ -55,18 +58,6 @@ TEST(GameController, PlaceTextUsesTheEnglishOrdinalSuffixes) {
                  {13, "13th"},   {20, "20th"},   {21, "21st"},   {22, "22nd"},   {23, "23rd"}, {51, "51st"},
                  {101, "101st"}, {111, "111th"}, {112, "112th"}, {113, "113th"}, {0, "0th"}};
     for (auto c : cases) EXPECT_EQ(GameController::PlaceText(c.position), c.want) << c.position;
-}
-
-TEST(GameController, PlayerTopSpeedFollowsTheLevelCurveAndHoldsPastItsEnd) {
-    const struct {
-        int level;
-        float want;
-    } cases[] = {{0, 90.0f},   {3, 100.0f},    {6, 110.0f},   {13, 125.0f},
-                 {20, 140.0f}, {1000, 160.0f}, {5000, 160.0f}};
-    for (auto c : cases)
-        EXPECT_NEAR(GameController::PlayerTopSpeedForLevel(c.level), c.want, 1e-3f) << c.level;
-    skid::Engine engine;
-    EXPECT_NEAR(GameController::PlayerTopSpeed(), 90.0f, 1e-3f) << "a new player is at level 0";
 }
 
 TEST(GameController, ACarHasFallenOffMoreThanTwoMetresBelowTheGroundTop) {
@@ -110,6 +101,19 @@ TEST(GameController, ResetAndStartClearTheRaceAndThePlayerIsUnrankedWithoutACar)
     EXPECT_EQ(skid::Time::timeScale(), 0.0f);
     EXPECT_FALSE(GameController::PopupTutorialIsActive());
     GameplayEvents::ClearAll();
+}
+
+// The cars and the hazards reach the race, its camera and its obstacles only through these.
+TEST(GameController, TheRaceItsCameraAndItsObstaclesAnswerTheInterfacesOfTheFoldersBelow) {
+    skid::Engine engine;
+    EXPECT_EQ(SceneInterface<IRaceControl>::Find(), nullptr);
+    EXPECT_EQ(SceneInterface<IRaceControl>::Find(), static_cast<IRaceControl*>(GameController::Instance()));
+    EXPECT_EQ(SceneInterface<IChaseCamera>::Find(), static_cast<IChaseCamera*>(CameraController::Instance()));
+    EXPECT_EQ(SceneInterface<IObstacleAvoidance>::Find(),
+              static_cast<IObstacleAvoidance*>(ObstacleManager::Instance()));
+    // A second controller removes itself and leaves the first answering.
+    engine.GetScene().CreateGameObject("Second")->AddComponent<GameController>();
+    EXPECT_EQ(SceneInterface<IRaceControl>::Find(), static_cast<IRaceControl*>(GameController::Find()));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "scenes/EnemyTemplates.h"
 
 #include "cars/ExplosionEffect.h"
+#include "gameplay/CollisionLayers.h"
 #include "hazards/Enemy.h"
 #include "hazards/EnemySpawner.h"
 #include "platform/physics/BoxCollider.h"
@@ -9,7 +10,6 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
-#include "gameplay/CollisionLayers.h"
 #include "scenes/TrackMeshes.h"
 
 namespace QNScenes {

@@ -1,8 +1,9 @@
 #include "scenes/GameScene.h"
-#include "race/RandomAINameManager.h"
 
 #include "camera/CameraController.h"
 #include "cars/Car.h"
+#include "cars/RankedPlayer.h"
+#include "cars/Ranking.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
@@ -20,8 +21,6 @@
 #include "progression/ThemeManager.h"
 #include "progression/UpgradeManager.h"
 #include "race/GameController.h"
-#include "race/RankedPlayer.h"
-#include "race/Ranking.h"
 #include "scenes/CarUnlockTemplates.h"
 #include "scenes/EconomyTemplates.h"
 #include "scenes/ScreenTemplates.h"
@@ -116,8 +115,6 @@ GameObjects BuildGameObjects(skid::Scene& scene, const GameSceneSetup& setup) {
     RegisterScreenTemplates(resources);
 
     GameObjects made;
-    // A launch hands out the opponents' names from the first one again.
-    QNGameplay::RandomAINameManager::Reset();
     skid::ui::EventSystem::Instance();
     made.rootCanvas = BuildRootCanvas(scene);
 

@@ -1,10 +1,10 @@
 #include "scenes/GameSession.h"
 
+#include "autopilot/Autopilot.h"
 #include "boot/Bootstrap.h"
 #include "core/umbrella/Umbrella.h"
 #include "platform/engine/StaticResets.h"
 #include "platform/storage/Files.h"
-#include "race/Autopilot.h"
 #include "scenes/BootScene.h"
 
 #include <cmath>

@@ -3,10 +3,10 @@
 
 #include "scenes/GameSession.h"
 
+#include "autopilot/Autopilot.h"
 #include "core/events/CoreEvents.h"
 #include "gameplay/GameplayEvents.h"
 #include "platform/input/Pointer.h"
-#include "race/Autopilot.h"
 #include "scenes/BootScene.h"
 #include "scenes/GameScene.h"
 #include "screens/LogoScreenController.h"

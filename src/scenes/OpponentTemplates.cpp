@@ -3,7 +3,11 @@
 #include "cars/AICarController.h"
 #include "cars/AICarManager.h"
 #include "cars/Car.h"
-#include "hazards/CollisionDetector.h"
+#include "cars/CarFall.h"
+#include "cars/CarVisuals.h"
+#include "cars/CollisionDetector.h"
+#include "cars/UnitHUD.h"
+#include "gameplay/CollisionLayers.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshFilter.h"
@@ -13,8 +17,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "gameplay/CollisionLayers.h"
-#include "race/UnitHUD.h"
+#include "scenes/CarBody.h"
 #include "scenes/CarModels.h"
 #include "scenes/RaceScene.h"
 
@@ -29,15 +32,9 @@ using QNGameplay::CollisionLayers;
 
 // Designer values: metres, kilograms, linear RGBA.
 namespace Design {
-// Like the player's car, so a ram between them is a fair fight; the top speed is the manager's.
-constexpr float CAR_MASS = 10.0f;
-constexpr float CAR_DRAG = 0.1f;
-constexpr float CAR_ANGULAR_DRAG = 5.0f;
+// The body is the player's car's (CarBody); the top speed is the manager's.
 constexpr QNGameplay::Car::Tuning CAR_TUNING{
     .force = 160.0f, .topSpeed = 30.0f, .sidewaysGrip = 30.0f, .sidewaysStaticGrip = 80.0f};
-constexpr glm::vec3 CAR_SIZE{2.0f, 1.0f, 4.0f};
-constexpr glm::vec3 CAR_COLLIDER_CENTRE{0.0f, 0.4f, 0.0f};
-constexpr float CAR_FRICTION = 0.0f;
 constexpr glm::vec3 MODEL_SCALE{2.0f, 2.0f, 2.0f};
 constexpr glm::vec3 MODEL_POSITION{0.0f, -0.1f, 0.0f};
 
@@ -101,18 +98,13 @@ void BuildAICar(skid::GameObject& root) {
     using namespace Design;
     skid::Scene& scene = root.GetScene();
     auto* body = root.AddComponent<skid::Rigidbody>();
-    body->SetMass(CAR_MASS);
-    body->SetDrag(CAR_DRAG);
-    body->SetAngularDrag(CAR_ANGULAR_DRAG);
+    CarBody::Apply(*body);
     // The controller sets the heading; the body only tips over in a crash.
     body->SetConstraints(skid::FREEZE_ROTATION);
 
     skid::GameObject* part = scene.CreateGameObject(CollisionLayers::CAR_COLLIDER_NAME, &root.GetTransform());
     part->SetLayer(CollisionLayers::CAR_COLLIDER);
-    auto* collider = part->AddComponent<skid::BoxCollider>();
-    collider->SetSize(CAR_SIZE);
-    collider->SetCenter(CAR_COLLIDER_CENTRE);
-    collider->SetFriction(CAR_FRICTION);
+    CarBody::Apply(*part->AddComponent<skid::BoxCollider>());
     part->AddComponent<QNGameplay::CollisionDetector>();
 
     skid::GameObject* geometry = scene.CreateGameObject("Geometry", &root.GetTransform());
@@ -124,10 +116,9 @@ void BuildAICar(skid::GameObject& root) {
 
     // The controller first: a car is the player's unless its object carries one.
     root.AddComponent<QNGameplay::AICarController>();
-    auto* car = root.AddComponent<QNGameplay::Car>();
-    car->SetTuning(CAR_TUNING);
-    car->SetExplosionTemplate(EXPLOSION);
-    car->SetCarGeometryParent(geometry);
+    root.AddComponent<QNGameplay::CarFall>()->SetExplosionTemplate(EXPLOSION);
+    root.AddComponent<QNGameplay::CarVisuals>()->SetCarGeometryParent(geometry);
+    root.AddComponent<QNGameplay::Car>()->SetTuning(CAR_TUNING);
 }
 
 void BuildUnitHUD(skid::GameObject& root) {

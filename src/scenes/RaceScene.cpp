@@ -5,8 +5,12 @@
 #include "camera/CameraShake.h"
 #include "cars/BoostArrow.h"
 #include "cars/Car.h"
+#include "cars/CarFall.h"
+#include "cars/CarVisuals.h"
 #include "cars/ExplosionEffect.h"
 #include "cars/FlickController.h"
+#include "gameplay/CollisionLayers.h"
+#include "gameplay/Tags.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
@@ -17,8 +21,8 @@
 #include "platform/storage/Files.h"
 #include "platform/ui/Animator.h"
 #include "progression/CarUnlockManager.h"
-#include "gameplay/CollisionLayers.h"
 #include "race/GameController.h"
+#include "scenes/CarBody.h"
 #include "scenes/CarModels.h"
 #include "scenes/CarUnlockTemplates.h"
 #include "scenes/EnemyTemplates.h"
@@ -39,16 +43,8 @@ namespace Design {
 // The player's car. Its top speed stands for the speed upgrade's first level; a flick at the
 // reference top speed (90 at level 0) is capped there, and the forward force brings a car back to
 // it in about two seconds after a short flick.
-constexpr float CAR_MASS = 10.0f;
-constexpr float CAR_DRAG = 0.1f;
-constexpr float CAR_ANGULAR_DRAG = 5.0f;
 constexpr QNGameplay::Car::Tuning CAR_TUNING{
     .force = 160.0f, .topSpeed = 40.0f, .sidewaysGrip = 30.0f, .sidewaysStaticGrip = 80.0f};
-constexpr glm::vec3 CAR_SIZE{2.0f, 1.0f, 4.0f};
-// The car's origin is where the race controller puts it, on the road: the box stands on it, a
-// little below so that the ground ray always starts above the surface it rests on.
-constexpr glm::vec3 CAR_COLLIDER_CENTRE{0.0f, 0.4f, 0.0f};
-constexpr float CAR_FRICTION = 0.0f;  // the grip model holds the car, not the surface
 constexpr glm::vec3 END_STATE_STEER_POS{0.0f, 0.0f, 100000.0f};
 // The car models are about 1 x 2 m and stand on their origin; the body is twice that, standing on
 // the car's origin a little below the model's wheels.
@@ -117,17 +113,13 @@ skid::GameObject* Barrier(skid::Scene& scene, const char* name) {
 QNGameplay::Car* BuildPlayerCar(skid::Scene& scene) {
     skid::GameObject* object = scene.CreateGameObject("PlayerCar");
     object->SetActive(false);
-    object->SetTag(QNGameplay::Car::PLAYER_TAG);
+    object->SetTag(QNGameplay::Tags::PLAYER);
     // Opponents and enemies know a car's body by its layer.
     object->SetLayer(QNGameplay::CollisionLayers::CAR_COLLIDER);
-    auto* collider = object->AddComponent<skid::BoxCollider>();
-    collider->SetSize(Design::CAR_SIZE);
-    collider->SetCenter(Design::CAR_COLLIDER_CENTRE);
-    collider->SetFriction(Design::CAR_FRICTION);
+    // The body is the one every car has (CarBody).
+    CarBody::Apply(*object->AddComponent<skid::BoxCollider>());
     auto* body = object->AddComponent<skid::Rigidbody>();
-    body->SetMass(Design::CAR_MASS);
-    body->SetDrag(Design::CAR_DRAG);
-    body->SetAngularDrag(Design::CAR_ANGULAR_DRAG);
+    CarBody::Apply(*body);
     // The heading is set by the controls; the body never tips or spins of its own.
     body->SetConstraints(skid::FREEZE_ROTATION);
 
@@ -144,19 +136,21 @@ QNGameplay::Car* BuildPlayerCar(skid::Scene& scene) {
         skidContainers.push_back(container);
     }
 
+    // The car's looks and its fall before the car, which takes them as they are.
+    object->AddComponent<QNGameplay::CarFall>()->SetExplosionTemplate(EXPLOSION);
+    auto* visuals = object->AddComponent<QNGameplay::CarVisuals>();
+    visuals->SetSkidMarks(skidContainers, SKID_MARK);
+    visuals->SetCarGeometryParent(geometry);
     auto* car = object->AddComponent<QNGameplay::Car>();
     car->SetTuning(Design::CAR_TUNING);
     car->SetEndStateSteerPos(Design::END_STATE_STEER_POS);
-    car->SetExplosionTemplate(EXPLOSION);
-    car->SetSkidMarks(skidContainers, SKID_MARK);
-    car->SetCarGeometryParent(geometry);
     auto* arrow = arrowObject->AddComponent<QNGameplay::BoostArrow>();
     arrow->SetColours({.counts = Design::ARROW_COLOUR, .tooShort = Design::ARROW_TOO_SHORT_COLOUR});
-    car->SetBoostArrow(arrow);
+    visuals->SetBoostArrow(arrow);
     object->SetActive(true);
     RaceEffects::AddBoostTrail(*object);
     // The first car until the car unlocks say which one the player drives.
-    car->SetCarVisual(CarTemplateName(CAR_01));
+    visuals->SetCarVisual(CarTemplateName(CAR_01));
     return car;
 }
 

@@ -4,19 +4,22 @@
 #include "cars/BoostArrow.h"
 #include "cars/Car.h"
 #include "cars/FlickController.h"
+#include "cars/Ranking.h"
 #include "core/umbrella/Umbrella.h"
 #include "gameplay/GameplayEvents.h"
+#include "gameplay/Tags.h"
 #include "hazards/ObstacleManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/Mathf.h"
 #include "platform/math/Rotation.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/spline/Spline.h"
 #include "progression/CarUnlockManager.h"
 #include "race/GameController.h"
-#include "race/Ranking.h"
 #include "scenes/CarModels.h"
+#include "scenes/OpponentTemplates.h"
 #include "support/ProgressionTestScene.h"
 #include "track/TrackManager.h"
 
@@ -119,7 +122,7 @@ TEST_F(RaceSceneTest, ThePlayersCarIsPlacedAtTheStartOfTheFirstTrack) {
                                         skid::Rotation::Yaw(m_objects.spline->GetTangent(Track().startTF))),
                 0.0f, 0.5f);
     EXPECT_EQ(PlayerCar().State(), Car::CarState::WAITING_FOR_START);
-    EXPECT_EQ(PlayerCar().GetGameObject().GetTag(), Car::PLAYER_TAG);
+    EXPECT_EQ(PlayerCar().GetGameObject().GetTag(), QNGameplay::Tags::PLAYER);
     const skid::GameObject* startBarrier = m_engine.GetScene().Find("StartLineBarrier");
     const skid::GameObject* endBarrier = m_engine.GetScene().Find("EndBarrier");
     ASSERT_TRUE(startBarrier && endBarrier);
@@ -137,6 +140,23 @@ TEST_F(RaceSceneTest, ThePlayersCarIsPlacedAtTheStartOfTheFirstTrack) {
     EXPECT_TRUE(PlayerCar().IsGrounded());
     EXPECT_NEAR(PlayerCar().GetRigidbody()->GetVelocity().y, 0.0f, 0.05f) << "it rests on the road";
     EXPECT_EQ(m_objects.controller->GetCurrentPosition(), 0) << "the only car leads";
+}
+
+// A ram between the player and an opponent is a fair fight: both cars have the one body.
+TEST_F(RaceSceneTest, ThePlayersCarAndAnOpponentHaveTheSameBody) {
+    skid::GameObject* opponent = m_engine.GetScene().Instantiate(OpponentTemplates::AI_CAR);
+    ASSERT_NE(opponent, nullptr);
+    const skid::Rigidbody& player = *PlayerCar().GetRigidbody();
+    const skid::Rigidbody& other = *opponent->GetComponent<skid::Rigidbody>();
+    EXPECT_EQ(player.GetMass(), other.GetMass());
+    EXPECT_EQ(player.GetDrag(), other.GetDrag());
+    EXPECT_EQ(player.GetAngularDrag(), other.GetAngularDrag());
+    const auto* playerBox = PlayerCar().GetComponent<skid::BoxCollider>();
+    const auto* otherBox = opponent->GetComponentInChildren<skid::BoxCollider>();
+    ASSERT_TRUE(playerBox && otherBox);
+    EXPECT_EQ(playerBox->GetSize(), otherBox->GetSize());
+    EXPECT_EQ(playerBox->GetCenter(), otherBox->GetCenter());
+    EXPECT_EQ(playerBox->GetFriction(), otherBox->GetFriction());
 }
 
 TEST_F(RaceSceneTest, FlicksAlongTheTrackKeepTheCarOnItToTheFinish) {

@@ -1,5 +1,7 @@
 #include "scenes/ScreenTemplates.h"
 
+#include "cars/RankedPlayer.h"
+#include "cars/Ranking.h"
 #include "gameplay/GameplayEvents.h"
 #include "gameplay/RaceSounds.h"
 #include "platform/storage/Files.h"
@@ -14,8 +16,6 @@
 #include "progression/CarUnlockManager.h"
 #include "progression/SimpleBank.h"
 #include "race/GameController.h"
-#include "race/RankedPlayer.h"
-#include "race/Ranking.h"
 #include "scenes/CarUnlockTemplates.h"
 #include "scenes/EconomyTemplates.h"
 #include "screens/GameScreen.h"

@@ -1,5 +1,6 @@
 #include "scenes/TrackObjects.h"
 
+#include "gameplay/Tags.h"
 #include "hazards/ObstacleManager.h"
 #include "hazards/TrackHazardBuilder.h"
 #include "platform/engine/Engine.h"
@@ -117,7 +118,7 @@ TrackObjects BuildTrackObjects(skid::Scene& scene) {
         skid::GameObject* wall = scene.CreateGameObject(side < 0.0f ? "WallLeft" : "WallRight", root);
         skid::GameObject* mesh =
             scene.CreateGameObject(side < 0.0f ? "WallLeftMesh" : "WallRightMesh", &wall->GetTransform());
-        mesh->SetTag("Wall");
+        mesh->SetTag(QNGameplay::Tags::WALL);
         skid::SplineExtruder* extruder = Surface(*mesh, made.spline, WallModule(side), Design::WALL_COLOUR);
         mesh->AddComponent<skid::MeshCollider>();
         made.wallRenderers.push_back(mesh->GetComponent<skid::MeshRenderer>());

@@ -2,6 +2,7 @@
 
 #include "core/json/JsonSerializer.h"
 #include "core/json/JsonValue.h"
+#include "gameplay/GameplayEvents.h"
 #include "hazards/Enemy.h"
 #include "hazards/EnemySpawner.h"
 #include "hazards/Jump.h"
@@ -12,7 +13,6 @@
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
 #include "platform/storage/Files.h"
-#include "gameplay/GameplayEvents.h"
 #include "support/TempDir.h"
 #include "track/TrackCatalogue.h"
 #include "track/TrackSplineCreator.h"

@@ -1,6 +1,7 @@
 #include "scenes/TrackTemplates.h"
 
 #include "cars/Car.h"
+#include "cars/Ranking.h"
 #include "core/services/RecordingServices.h"
 #include "core/umbrella/Umbrella.h"
 #include "gameplay/GameplayEvents.h"
@@ -11,7 +12,6 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "race/GameController.h"
-#include "race/Ranking.h"
 #include "scenes/RaceScene.h"
 #include "track/TrackManager.h"
 #include "track/TrackSplineCreator.h"

@@ -2,11 +2,11 @@
 
 #include "cars/Car.h"
 #include "core/Tessam.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/math/SaturatingInt.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "race/GameController.h"
-#include "gameplay/GameplayEvents.h"
 #include "track/TrackManager.h"
 
 #include <string>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "platform/scene/Object.h"
 #include "gameplay/RaceHelpers.h"
+#include "platform/scene/Object.h"
+#include "race/IRaceResultsView.h"
 #include "ui/screens/Screen.h"
 
 #include <array>
@@ -21,7 +22,7 @@ class BankDisplay;
 
 // The results: whether the level was won, passed or lost, the place, the reward, and the collect
 // action that pays it, hands over to the car gift and goes back to the start screen.
-class LevelCompleteScreen final : public UI::Screen {
+class LevelCompleteScreen final : public UI::Screen, public IRaceResultsView {
 public:
     // The screen's intro by finished state (WON, PASSED, LOST).
     static constexpr std::array<const char*, 3> ANIMS = {"LevelWon-Intro", "LevelPassed-Intro",
@@ -42,7 +43,7 @@ public:
     void SetEarnedDisplay(BankDisplay* display);
 
     // The result for `position` (1 for first), the reward computed now, before the track index moves.
-    void Config(int position);
+    void Config(int position) override;
     // Bound to the collect button; only the first press pays.
     void OnCollectPressed();
     // Bound to the retry button of a failed level: collects, then races the same track again

@@ -2,6 +2,7 @@
 
 #include "cars/Car.h"
 #include "core/Tessam.h"
+#include "gameplay/RaceSounds.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
@@ -11,7 +12,6 @@
 #include "platform/time/Time.h"
 #include "progression/CarUnlockManager.h"
 #include "progression/GameManager.h"
-#include "gameplay/RaceSounds.h"
 
 namespace QNGameplay {
 

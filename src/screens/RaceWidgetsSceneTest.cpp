@@ -1,12 +1,12 @@
 // The small widgets the screens are built from, on the engine's frame loop: the delayed switch-on,
 // the localised label and a ranking row.
 
+#include "cars/RankedPlayer.h"
 #include "core/umbrella/Umbrella.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Text.h"
-#include "race/RankedPlayer.h"
 #include "screens/RankingCell.h"
 #include "screens/TurnOnAfterTime.h"
 #include "screens/UITextLookup.h"

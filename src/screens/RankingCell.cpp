@@ -1,10 +1,10 @@
 #include "screens/RankingCell.h"
 
+#include "cars/RankedPlayer.h"
 #include "core/Tessam.h"
 #include "core/utils/TextFormat.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "race/RankedPlayer.h"
 
 #include <algorithm>
 #include <string>

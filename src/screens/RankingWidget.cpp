@@ -1,9 +1,9 @@
 #include "screens/RankingWidget.h"
 
+#include "cars/Ranking.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
-#include "race/Ranking.h"
 #include "screens/RankingCell.h"
 
 namespace QNGameplay {

@@ -1,8 +1,8 @@
 #include "screens/RealTimeRankingWidget.h"
 
+#include "cars/RankedPlayer.h"
+#include "cars/Ranking.h"
 #include "platform/scene/GameObject.h"
-#include "race/RankedPlayer.h"
-#include "race/Ranking.h"
 #include "screens/RankingCell.h"
 
 namespace QNGameplay {

@@ -3,13 +3,13 @@
 #include "core/Tessam.h"
 #include "core/stats/UseStatsManager.h"
 #include "core/utils/TextFormat.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/SaturatingInt.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/EventSystem.h"
 #include "progression/SimpleBank.h"
 #include "progression/UpgradeManager.h"
-#include "gameplay/GameplayEvents.h"
 
 namespace QNGameplay {
 namespace {

@@ -1,9 +1,9 @@
 #include "track/TrackManager.h"
 
 #include "core/Tessam.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/log/Log.h"
 #include "platform/math/SaturatingInt.h"
-#include "gameplay/GameplayEvents.h"
 #include "settings/GameSettings.h"
 #include "settings/GameSettingsEvents.h"
 #include "settings/GameplaySettings.h"
@@ -74,6 +74,12 @@ void TrackManager::NewTrack() {
     }
     if (m_trackSplineCreator) m_trackSplineCreator->LoadTrack(*track);
     SendTrackLoaded();
+}
+
+float TrackManager::GetTrackWidth() {
+    const TrackManager* tracks = Find();
+    const TrackData* track = tracks != nullptr ? tracks->GetCurrent() : nullptr;
+    return track != nullptr ? track->width : 0.0f;
 }
 
 int32_t TrackManager::GetIndex() {

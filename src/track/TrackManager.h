@@ -57,6 +57,8 @@ public:
     static int32_t IncAndSetIndex(int32_t increment);
 
     const TrackData* GetCurrent() const { return Get(GetIndex()); }
+    // The current track's width in metres; 0 when no track is known.
+    static float GetTrackWidth();
     // The track in play for a level index, by the looping rule; none only when the build has no track.
     const TrackData* Get(int32_t index) const;
     // The first track in play with this identifier, or none.

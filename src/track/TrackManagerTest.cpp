@@ -2,10 +2,10 @@
 
 #include "core/Tessam.h"
 #include "core/savedata/SaveDataManager.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/storage/PreferenceStore.h"
 #include "progression/ProjectSaveDataInterface.h"
-#include "gameplay/GameplayEvents.h"
 #include "settings/GameSettingsEvents.h"
 #include "settings/GameplaySettings.h"
 #include "support/TempDir.h"

@@ -5,7 +5,6 @@
 #include "platform/scene/Scene.h"
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
-#include "race/GameController.h"
 #include "track/TrackManager.h"
 #include "track/TrackSplineCreator.h"
 
@@ -66,7 +65,7 @@ skid::Coroutine TrackSplineManager::GenerateTrackSequence() {
     skid::SplineExtruder* generator = m_splineGenerator.Get();
     if (!m_trackSpline.Get() || !generator) co_return;
     generator->GetGameObject().SetActive(false);
-    ApplyWidth(GameController::GetTrackWidth());
+    ApplyWidth(TrackManager::GetTrackWidth());
     const int level = TrackManager::GetIndex();
     GetEngine().GetRandom().SetSeed(static_cast<uint64_t>(static_cast<int64_t>(level) * SEED_PER_LEVEL));
     LayOutNodes(TrackSplineCreator::TrackLengthForLevel(level));

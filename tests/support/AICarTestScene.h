@@ -7,8 +7,11 @@
 #include "cars/AICarController.h"
 #include "cars/AICarManager.h"
 #include "cars/Car.h"
+#include "cars/CarVisuals.h"
+#include "cars/CollisionDetector.h"
+#include "cars/RandomAINameManager.h"
+#include "cars/Ranking.h"
 #include "gameplay/CollisionLayers.h"
-#include "hazards/CollisionDetector.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -16,8 +19,6 @@
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
 #include "race/GameController.h"
-#include "race/RandomAINameManager.h"
-#include "race/Ranking.h"
 #include "support/ProgressionTestScene.h"
 #include "track/TrackManager.h"
 
@@ -128,9 +129,9 @@ protected:
         part->AddComponent<CollisionDetector>();
         root.GetScene().CreateGameObject("Geometry", &root.GetTransform());
         root.AddComponent<AICarController>();
-        auto* car = root.AddComponent<Car>();
-        car->SetTuning(TUNING);
-        car->SetCarGeometryParent(&root.GetTransform().Find("Geometry")->GetGameObject());
+        root.AddComponent<CarVisuals>()->SetCarGeometryParent(
+            &root.GetTransform().Find("Geometry")->GetGameObject());
+        root.AddComponent<Car>()->SetTuning(TUNING);
     }
 
     // The name of the model the car wears (the last child of its geometry parent).

@@ -4,13 +4,13 @@
 // presses, drags and releases through SDL's own event queue, and the picture is read back by its
 // pixels. Screenshots a test keeps for people to look at go to the build tree's screenshots folder.
 
+#include "autopilot/Autopilot.h"
 #include "camera/CameraController.h"
 #include "cars/Car.h"
 #include "cars/FlickController.h"
 #include "platform/math/Rotation.h"
 #include "platform/spline/Spline.h"
 #include "platform/ui/RectTransform.h"
-#include "race/Autopilot.h"
 #include "race/GameController.h"
 #include "scenes/GameSession.h"
 #include "screens/LogoScreenController.h"

@@ -5,9 +5,11 @@
 
 #include "cars/AICarController.h"
 #include "cars/Car.h"
+#include "cars/Ranking.h"
 #include "core/services/RecordingServices.h"
 #include "core/umbrella/Umbrella.h"
 #include "gameplay/GameplayEvents.h"
+#include "gameplay/Tags.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/MeshCollider.h"
@@ -18,7 +20,6 @@
 #include "platform/spline/SplineExtruder.h"
 #include "platform/time/Time.h"
 #include "race/GameController.h"
-#include "race/Ranking.h"
 #include "track/TrackManager.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ protected:
     Car* MakeCar(const glm::vec3& position, bool opponent = false, const Car::Tuning& tuning = TUNING) {
         skid::GameObject* object = GetScene().CreateGameObject(opponent ? "Opponent" : "Player");
         object->SetActive(false);
-        object->SetTag(opponent ? "Untagged" : Car::PLAYER_TAG);
+        object->SetTag(opponent ? "Untagged" : Tags::PLAYER);
         object->GetTransform().SetPosition(position);
         auto* collider = object->AddComponent<skid::BoxCollider>();
         collider->SetSize({2.0f, 1.0f, 4.0f});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/engine/StaticResets.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -7,7 +9,7 @@
 namespace QNGameplay {
 
 // The opponents' names, handed out in list order across every race of a run and starting again at
-// the first name at each launch.
+// the first name at each launch (each engine start resets them).
 class RandomAINameManager {
 public:
     static constexpr size_t NAME_COUNT = 255;
@@ -25,6 +27,7 @@ public:
 
     // Back to the launch state: lists in their original order, index 0.
     static void Reset();
+    static inline const bool s_resetRegistered = skid::StaticResets::Register("RandomAINameManager", &Reset);
 };
 
 }  // namespace QNGameplay

@@ -1,7 +1,7 @@
-#include "race/Ranking.h"
+#include "cars/Ranking.h"
 
+#include "cars/RankedPlayer.h"
 #include "platform/engine/Engine.h"
-#include "race/RankedPlayer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "race/Autopilot.h"
+#include "autopilot/Autopilot.h"
 
 #include "camera/CameraController.h"
 #include "cars/Car.h"

@@ -1,4 +1,4 @@
-#include "race/RandomAINameManager.h"
+#include "cars/RandomAINameManager.h"
 
 #include "platform/engine/Engine.h"
 #include "platform/math/Random.h"

@@ -1,4 +1,4 @@
-#include "race/UnitHUD.h"
+#include "cars/UnitHUD.h"
 
 #include "camera/CameraController.h"
 #include "platform/engine/Engine.h"

@@ -1,5 +1,7 @@
-#include "race/UnitHUD.h"
+#include "cars/UnitHUD.h"
 
+#include "cars/IChaseCamera.h"
+#include "gameplay/SceneInterface.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -9,7 +11,6 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "race/GameController.h"
 
 #include <glm/common.hpp>
 
@@ -53,8 +54,8 @@ void UnitHUD::OnLateUpdate() {
     }
     if (!m_canvas) m_canvas = GetGameObject().GetComponentInParent<skid::ui::Canvas>();
     const skid::ui::Canvas* canvas = m_canvas.Get();
-    const GameController* controller = GameController::Find();
-    const skid::Camera* camera = controller ? controller->Camera() : nullptr;
+    const IChaseCamera* chase = SceneInterface<IChaseCamera>::Find();
+    const skid::Camera* camera = chase ? chase->Camera() : nullptr;
     if (!canvas || !camera) return;
     const glm::vec3 world = target->GetTransform().GetPosition();
     m_depth = camera->WorldToViewportPoint(world).z;

@@ -1,4 +1,4 @@
-#include "race/RandomAINameManager.h"
+#include "cars/RandomAINameManager.h"
 
 #include "platform/engine/Engine.h"
 
@@ -45,6 +45,17 @@ TEST_F(RandomAINameManagerTest, NamesComeInListOrderAndThe256thIsTheFirstAgain) 
     const auto full = RandomAINameManager::NameList();
     for (size_t i = 0; i < RandomAINameManager::NAME_COUNT; ++i)
         ASSERT_EQ(RandomAINameManager::GetRandomName(), full[i]) << i;
+    EXPECT_EQ(RandomAINameManager::GetRandomName(), "Aiden");
+    EXPECT_EQ(RandomAINameManager::GetRandomName(), "Alex");
+}
+
+TEST_F(RandomAINameManagerTest, EachEngineStartHandsOutTheNamesFromTheFirstInListOrder) {
+    RandomAINameManager::ShuffleList(7);
+    RandomAINameManager::GetRandomName();
+    RandomAINameManager::GetRandomName();
+    skid::Engine engine;
+    EXPECT_EQ(RandomAINameManager::NameList().front(), "Aiden");
+    EXPECT_EQ(RandomAINameManager::RestrictedNameList().front(), "Aiden");
     EXPECT_EQ(RandomAINameManager::GetRandomName(), "Aiden");
     EXPECT_EQ(RandomAINameManager::GetRandomName(), "Alex");
 }

@@ -1,6 +1,6 @@
-#include "race/RankedPlayer.h"
+#include "cars/RankedPlayer.h"
 
-#include "race/Ranking.h"
+#include "cars/Ranking.h"
 
 namespace QNGameplay {
 
