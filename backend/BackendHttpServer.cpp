@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -93,7 +94,11 @@ public:
         return port;
     }
 
-    void Run() { m_server->listen_after_bind(); }
+    void Run() {
+        m_running = true;
+        if (!Stopping()) m_server->listen_after_bind();
+        m_running = false;
+    }
 
     void Stop() {
         {
@@ -101,7 +106,12 @@ public:
             m_stopping = true;
         }
         m_stopped.notify_all();
-        if (m_server) m_server->stop();
+        // The library ignores a stop that comes before its loop has started, so repeat it until the
+        // loop has ended.
+        while (m_server && m_running) {
+            m_server->stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
 private:
@@ -203,6 +213,11 @@ private:
         if (m_log) m_log->Write(record, m_service.Now());
     }
 
+    bool Stopping() {
+        std::lock_guard lock(m_stopMutex);
+        return m_stopping;
+    }
+
     // Waits the given ms (0: until the server stops), and never past a stop.
     void Hold(int64_t milliseconds) {
         std::unique_lock lock(m_stopMutex);
@@ -225,6 +240,7 @@ private:
     std::mutex m_stopMutex;
     std::condition_variable m_stopped;
     bool m_stopping = false;
+    std::atomic<bool> m_running{false};
 };
 
 BackendHttpServer::BackendHttpServer(BackendService& service, RequestLog* log, FaultScript* faults)

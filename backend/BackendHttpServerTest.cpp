@@ -1,0 +1,219 @@
+#include "backend/BackendHttpServer.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <fstream>
+#include <thread>
+
+#include "backend/BackendService.h"
+#include "backend/BackendTesting.h"
+#include "backend/FaultScript.h"
+#include "backend/RequestLog.h"
+#include "backend/SqliteBackendStore.h"
+#include "core/utils/TimeUtils.h"
+#include "support/TempDir.h"
+
+namespace QNBackend {
+namespace {
+
+using QNCore::JsonList;
+using QNCore::JsonTable;
+using QNCore::JsonValue;
+using testing::CallMaker;
+using testing::Mutation;
+using testing::TestPlayer;
+
+// A back-end in this process on a free loopback port, spoken to over real sockets.
+class BackendHttpServerTest : public ::testing::Test {
+protected:
+    void Start(const std::string& faultScript = "{}") {
+        std::string error;
+        auto seed = BackendSeed::Load(testing::WriteSeed(m_dir.Path()), &error);
+        ASSERT_TRUE(seed) << error;
+        m_store = SqliteBackendStore::Open(m_dir.Path() / "backend.sqlite");
+        ASSERT_TRUE(m_store);
+        m_log = RequestLog::Open(m_dir.Path() / "requests.jsonl");
+        ASSERT_TRUE(m_faults.Replace(faultScript, &error)) << error;
+        m_service = std::make_unique<BackendService>(
+            std::move(*seed), *m_store, [] { return QNCore::Utils::TimeUtils::GetEpochTimeMills(); });
+        m_server = std::make_unique<BackendHttpServer>(*m_service, m_log.get(), &m_faults);
+        m_port = m_server->Bind(ListenOptions{}, &error);
+        ASSERT_GT(m_port, 0) << error;
+        m_serving = std::thread([this] { m_server->Run(); });
+        m_calls.base = "http://127.0.0.1:" + std::to_string(m_port);
+        m_client = std::make_unique<httplib::Client>("127.0.0.1", m_port);
+        m_client->set_read_timeout(5, 0);
+    }
+
+    void TearDown() override {
+        if (m_server) m_server->Stop();
+        if (m_serving.joinable()) m_serving.join();
+    }
+
+    httplib::Result Send(const std::string& method, const std::string& path, const JsonTable& args,
+                         const TestPlayer& player) {
+        m_calls.time++;
+        const JsonTable payload = m_calls.Payload(path, args, player);
+        if (method == "GET") {
+            httplib::Params params;
+            for (const auto& [name, value] : payload)
+                params.emplace(name, value.IsString() ? *value.GetString()
+                                                      : QNCore::JsonSerializer::JsonEncode(value).value());
+            return m_client->Get(path.c_str(), params, httplib::Headers{});
+        }
+        const std::string body = QNCore::JsonSerializer::JsonEncode(payload).value();
+        const std::string target = player.id.empty() ? path : path + "?auth_player_id=" + player.id;
+        return method == "PUT" ? m_client->Put(target.c_str(), body, "application/json")
+                               : m_client->Post(target.c_str(), body, "application/json");
+    }
+
+    TestPlayer Create() {
+        auto result = Send("POST", "/live/users", {}, {});
+        EXPECT_TRUE(result);
+        if (!result) return {};
+        const JsonValue resources = testing::Inner(result->body)["resources"];
+        return {resources["order"][size_t{0}].AsString(), resources["creation_key"].AsString()};
+    }
+
+    std::vector<JsonValue> LogLines() {
+        std::ifstream in(m_dir.Path() / "requests.jsonl");
+        std::vector<JsonValue> lines;
+        std::string line;
+        while (std::getline(in, line))
+            lines.push_back(QNCore::JsonSerializer::JsonDecode(line).value_or(JsonValue()));
+        return lines;
+    }
+
+    std::string LogText() {
+        std::ifstream in(m_dir.Path() / "requests.jsonl");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    skid::testing::TempDir m_dir;
+    CallMaker m_calls;
+    std::unique_ptr<SqliteBackendStore> m_store;
+    std::unique_ptr<RequestLog> m_log;
+    FaultScript m_faults;
+    std::unique_ptr<BackendService> m_service;
+    std::unique_ptr<BackendHttpServer> m_server;
+    std::thread m_serving;
+    int m_port = -1;
+    std::unique_ptr<httplib::Client> m_client;
+};
+
+TEST_F(BackendHttpServerTest, ACreatedPlayerSignsItsCallsAndTheStatusIsTheCode) {
+    Start();
+    const TestPlayer player = Create();
+    ASSERT_FALSE(player.key.empty());
+    auto bank = Send("GET", "/live/bank", JsonTable{{"limit", 1000}, {"sort_by", "new"}}, player);
+    ASSERT_TRUE(bank);
+    EXPECT_EQ(bank->status, 200);
+    const JsonValue inner = testing::Inner(bank->body);
+    EXPECT_EQ(inner["status"]["code"].AsInt(), 200);
+    EXPECT_GT(inner["time"].AsInt64(), 0);
+    EXPECT_EQ(inner["resources"]["hits"]["bank_" + player.id]["balances"]["coin"].AsInt(), 100);
+
+    auto update = Send("PUT", "/live/users/" + player.id, JsonTable{{"country", "GB"}}, player);
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->status, 203);
+    auto stranger = Send("GET", "/live/bank", {}, TestPlayer{player.id, "not the key"});
+    ASSERT_TRUE(stranger);
+    EXPECT_EQ(stranger->status, 401);
+    EXPECT_EQ(testing::Inner(stranger->body)["status"]["code"].AsInt(), 401);
+}
+
+TEST_F(BackendHttpServerTest, WhatCannotBeReadGetsTheOuterMessageForm) {
+    Start();
+    const struct {
+        const char* what;
+        std::string body;
+        int status;
+    } cases[] = {
+        {"not JSON", "<html>", 400},
+        {"too deep", std::string(100, '[') + std::string(100, ']'), 400},
+        {"too long", std::string(BackendRequest::MAX_BODY_BYTES + 1, ' '), 413},
+    };
+    for (const auto& c : cases) {
+        auto result = m_client->Post("/live/users", c.body, "application/json");
+        ASSERT_TRUE(result) << c.what;
+        EXPECT_EQ(result->status, c.status) << c.what;
+        auto outer = QNCore::JsonSerializer::JsonDecode(result->body);
+        ASSERT_TRUE(outer) << c.what << ": " << result->body;
+        EXPECT_EQ((*outer)["status"].AsInt(), c.status) << c.what;
+        EXPECT_TRUE((*outer)["message"].IsString()) << c.what;
+    }
+}
+
+TEST_F(BackendHttpServerTest, FaultsAnswerAsScriptedAndTheLogSaysWhatHappened) {
+    Start(R"({"rules": [
+        {"name": "busy", "method": "GET", "path": "/live/bank", "count": 1, "fault": "code", "code": 202},
+        {"name": "cut", "path": "/live/partial-online-data", "count": 1, "fault": "cut_after"},
+        {"name": "down", "environment": "test", "fault": "code", "code": 503},
+        {"name": "frozen", "path": "/live/inventory", "fault": "freeze"}]})");
+    const TestPlayer player = Create();
+
+    auto busy = Send("GET", "/live/bank", {}, player);
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->status, 202);
+    auto down = Send("GET", "/test/bank", {}, player);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->status, 503);
+    auto frozen = Send("GET", "/live/inventory", {}, player);
+    ASSERT_TRUE(frozen);
+    EXPECT_TRUE(testing::Inner(frozen->body)["resources"]["extra_data"].Find("freeze_requests"));
+
+    // Applied, then the connection drops: the client resends and the batch still counts once.
+    const JsonTable batch{{"queue", JsonList{Mutation(1, 30)}}, {"returned_object_types", JsonList{"bank"}}};
+    EXPECT_FALSE(Send("POST", "/live/partial-online-data", batch, player));
+    auto resent = Send("POST", "/live/partial-online-data", batch, player);
+    ASSERT_TRUE(resent);
+    EXPECT_EQ(resent->status, 200);
+    EXPECT_EQ(
+        testing::Inner(resent->body)["resources"]["hits"]["bank_" + player.id]["balances"]["coin"].AsInt(),
+        130);
+
+    const std::vector<JsonValue> lines = LogLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0]["code"].AsInt(), 201);
+    EXPECT_EQ(lines[1]["fault"].AsString(), "busy");
+    EXPECT_EQ(lines[1]["code"].AsInt(), 202);
+    EXPECT_EQ(lines[2]["fault"].AsString(), "down");
+    EXPECT_EQ(lines[3]["fault"].AsString(), "frozen");
+    EXPECT_EQ(lines[3]["signature"].AsString(), "valid");
+    EXPECT_EQ(lines[4]["fault"].AsString(), "cut");
+    EXPECT_EQ(lines[4]["applied"], JsonValue(JsonList{1}));
+    EXPECT_EQ(lines[5]["skipped"], JsonValue(JsonList{1}));
+    EXPECT_EQ(lines[5]["player"].AsString(), player.id);
+    // Never a key or a signature.
+    const std::string text = LogText();
+    EXPECT_EQ(text.find(player.key), std::string::npos);
+    EXPECT_EQ(text.find("request_data_hash"), std::string::npos);
+    EXPECT_EQ(text.find(skid::Digest::HmacSha256Base64(player.key, m_calls.RequestData("/live/bank", {}))),
+              std::string::npos);
+}
+
+TEST_F(BackendHttpServerTest, AHangHoldsTheCallUntilTheClientGivesUpAndAStopReleasesIt) {
+    Start(R"({"rules": [{"path": "/live/bank", "fault": "hang"}]})");
+    const TestPlayer player = Create();
+    m_client->set_read_timeout(0, 300000);
+    EXPECT_FALSE(Send("GET", "/live/bank", {}, player));
+    // TearDown's stop must not wait for the held call.
+}
+
+TEST_F(BackendHttpServerTest, PlainHttpIsServedOnLoopbackOnly) {
+    for (const char* host : {"127.0.0.1", "127.8.0.1", "::1"})
+        EXPECT_TRUE(BackendHttpServer::IsLoopback(host)) << host;
+    for (const char* host : {"0.0.0.0", "10.0.0.1", "::", "localhost", "128.0.0.1"})
+        EXPECT_FALSE(BackendHttpServer::IsLoopback(host)) << host;
+    Start();
+    BackendHttpServer open(*m_service, nullptr, nullptr);
+    std::string error;
+    ListenOptions options;
+    options.host = "0.0.0.0";
+    EXPECT_EQ(open.Bind(options, &error), -1);
+    EXPECT_NE(error.find("loopback"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace QNBackend
