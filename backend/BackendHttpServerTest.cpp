@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <thread>
 
 #include "backend/BackendService.h"
 #include "backend/BackendTesting.h"
 #include "backend/FaultScript.h"
+#include "backend/OperatorEndpoint.h"
 #include "backend/RequestLog.h"
 #include "backend/SqliteBackendStore.h"
 #include "core/utils/TimeUtils.h"
@@ -213,6 +216,61 @@ TEST_F(BackendHttpServerTest, PlainHttpIsServedOnLoopbackOnly) {
     options.host = "0.0.0.0";
     EXPECT_EQ(open.Bind(options, &error), -1);
     EXPECT_NE(error.find("loopback"), std::string::npos);
+}
+
+TEST_F(BackendHttpServerTest, TheOperatorSwitchesGatesFaultsAndLocksWithItsTokenOnly) {
+    Start();
+    const TestPlayer player = Create();
+    OperatorEndpoint door(*m_service, m_faults, m_log.get());
+    std::string error;
+    const auto tokenFile = m_dir.Path() / "operator-token";
+    const int port = door.Bind("127.0.0.1", 0, tokenFile, &error);
+    ASSERT_GT(port, 0) << error;
+    std::thread operating([&] { door.Run(); });
+    struct stat info {};
+    ASSERT_EQ(::stat(tokenFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::ifstream in(tokenFile);
+    const std::string token((std::istreambuf_iterator<char>(in)), {});
+
+    httplib::Client op("127.0.0.1", port);
+    const httplib::Headers good{{"Authorization", "Bearer " + token}};
+    const httplib::Headers bad{{"Authorization", "Bearer " + token.substr(1) + "x"}};
+    auto put = [&](const std::string& path, const std::string& body, const httplib::Headers& headers) {
+        auto result = op.Put(path.c_str(), headers, body, "application/json");
+        return result ? result->status : -1;
+    };
+    EXPECT_EQ(put("/environments/live/maintenance", R"({"on": true})", bad), 401);
+    EXPECT_EQ(put("/environments/live/maintenance", R"({"on": true})", {}), 401);
+    auto status = [&](const std::string& path) {
+        auto result = Send("GET", path, {}, player);
+        return result ? result->status : -1;
+    };
+    EXPECT_EQ(status("/live/bank"), 200);
+
+    EXPECT_EQ(put("/environments/live/maintenance", R"({"on": true})", good), 200);
+    EXPECT_EQ(status("/live/bank"), 503);
+    EXPECT_EQ(put("/environments/live/maintenance", R"({"on": false})", good), 200);
+    EXPECT_EQ(put("/environments/live/players/" + player.id + "/lock", R"({"locked": true})", good), 200);
+    EXPECT_EQ(status("/live/bank"), 423);
+    EXPECT_EQ(put("/environments/live/players/nobody/lock", R"({"locked": true})", good), 404);
+    EXPECT_EQ(put("/environments/live/players/" + player.id + "/lock", R"({"locked": false})", good), 200);
+    EXPECT_EQ(put("/faults", R"({"rules": [{"fault": "code", "code": 428, "count": 1}]})", good), 200);
+    EXPECT_EQ(put("/faults", R"({"rules": [{"fault": "sometimes"}]})", good), 400);
+    EXPECT_EQ(status("/live/bank"), 428);
+    EXPECT_EQ(status("/live/bank"), 200);
+
+    auto players = op.Get("/environments/live/players", good);
+    ASSERT_TRUE(players);
+    EXPECT_NE(players->body.find(player.id), std::string::npos);
+    auto log = op.Get("/log?lines=2", good);
+    ASSERT_TRUE(log);
+    const JsonValue lines = QNCore::JsonSerializer::JsonDecode(log->body).value_or(JsonValue());
+    ASSERT_EQ(lines["lines"].Size(), 2u);
+    EXPECT_EQ(lines["lines"][1]["code"].AsInt(), 200);
+    EXPECT_EQ(lines["lines"][0]["code"].AsInt(), 428);
+    door.Stop();
+    operating.join();
 }
 
 }  // namespace

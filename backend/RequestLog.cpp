@@ -68,10 +68,19 @@ std::string RequestLog::Line(const RequestRecord& record, int64_t timeMs) {
 }
 
 void RequestLog::Write(const RequestRecord& record, int64_t timeMs) {
-    const std::string line = Line(record, timeMs) + "\n";
+    std::string line = Line(record, timeMs);
     std::lock_guard lock(m_mutex);
     std::fwrite(line.data(), 1, line.size(), m_file);
+    std::fputc('\n', m_file);
     std::fflush(m_file);
+    m_recent.push_back(std::move(line));
+    if (m_recent.size() > RECENT_LINES) m_recent.pop_front();
+}
+
+std::vector<std::string> RequestLog::Recent(size_t count) {
+    std::lock_guard lock(m_mutex);
+    const size_t first = m_recent.size() > count ? m_recent.size() - count : 0;
+    return std::vector<std::string>(m_recent.begin() + static_cast<std::ptrdiff_t>(first), m_recent.end());
 }
 
 }  // namespace QNBackend

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "backend/RequestRecord.h"
 
@@ -22,6 +24,10 @@ public:
     RequestLog& operator=(const RequestLog&) = delete;
 
     void Write(const RequestRecord& record, int64_t timeMs);
+    // The last lines written (at most RECENT_LINES), oldest first, without their line ends.
+    std::vector<std::string> Recent(size_t count);
+
+    static constexpr size_t RECENT_LINES = 1000;
 
     static std::string Line(const RequestRecord& record, int64_t timeMs);
 
@@ -30,6 +36,7 @@ private:
 
     std::mutex m_mutex;
     std::FILE* m_file;
+    std::deque<std::string> m_recent;
 };
 
 }  // namespace QNBackend

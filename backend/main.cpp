@@ -2,10 +2,13 @@
 //
 //   skidline-backend --listen 127.0.0.1:0 --seed backend/seed.json --data backend.sqlite
 //                    [--tls-cert FILE --tls-key FILE] [--faults FILE] [--log FILE]
+//                    [--operator-listen 127.0.0.1:0 [--operator-token FILE]]
+//   skidline-backend op --operator HOST:PORT --token-file FILE COMMAND ...
 //
-// Prints "listening HOST:PORT" on stdout once it accepts connections and serves until SIGINT or
-// SIGTERM. Exit status 2 for bad usage, a bad seed or fault script, or plain http off loopback;
-// 1 when the database cannot be opened or the address cannot be bound.
+// Prints "listening HOST:PORT" on stdout once it accepts connections (then "operator HOST:PORT"
+// when the operator endpoint is on) and serves until SIGINT or SIGTERM. Exit status 2 for bad usage, a bad
+// seed or fault script, or plain http off loopback; 1 when the database cannot be opened or the address
+// cannot be bound.
 #include <CLI/CLI.hpp>
 
 #include <csignal>
@@ -15,6 +18,8 @@
 #include "backend/BackendHttpServer.h"
 #include "backend/BackendService.h"
 #include "backend/FaultScript.h"
+#include "backend/OperatorCommand.h"
+#include "backend/OperatorEndpoint.h"
 #include "backend/RequestLog.h"
 #include "backend/SqliteBackendStore.h"
 #include "core/utils/TimeUtils.h"
@@ -39,15 +44,22 @@ bool SplitAddress(const std::string& address, std::string& host, int& port) {
     }
 }
 
+std::string HostText(const std::string& host) {
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "op") return QNBackend::RunOperatorCommand(argc - 2, argv + 2);
     CLI::App app{"Skidline back-end server"};
     std::string listen = "127.0.0.1:0";
     std::string seedFile;
     std::string dataFile;
     std::string faultFile;
     std::string logFile;
+    std::string operatorListen;
+    std::string operatorToken;
     QNBackend::ListenOptions options;
     app.add_option("--listen", listen, "address to listen on, HOST:PORT (port 0: any free port)");
     app.add_option("--seed", seedFile, "the environments' catalogues and settings documents")->required();
@@ -56,6 +68,10 @@ int main(int argc, char** argv) {
     app.add_option("--tls-key", options.keyFile, "PEM private key of the certificate");
     app.add_option("--faults", faultFile, "fault script (JSON)");
     app.add_option("--log", logFile, "request log (JSON lines)");
+    app.add_option("--operator-listen", operatorListen,
+                   "loopback address of the operator endpoint, HOST:PORT");
+    app.add_option("--operator-token", operatorToken,
+                   "where the operator token is written (default: DATA.operator-token)");
     app.add_option("--threads", options.threads, "worker threads")->check(CLI::Range(1, 512));
     try {
         app.parse(argc, argv);
@@ -67,6 +83,15 @@ int main(int argc, char** argv) {
         std::cerr << "skidline-backend: --listen needs HOST:PORT\n";
         return EXIT_USAGE;
     }
+
+    std::string operatorHost;
+    int operatorPort = 0;
+    if (!operatorListen.empty() && (!SplitAddress(operatorListen, operatorHost, operatorPort) ||
+                                    !QNBackend::BackendHttpServer::IsLoopback(operatorHost))) {
+        std::cerr << "skidline-backend: --operator-listen needs a loopback HOST:PORT\n";
+        return EXIT_USAGE;
+    }
+    if (operatorToken.empty()) operatorToken = dataFile + ".operator-token";
 
     std::string error;
     auto seed = QNBackend::BackendSeed::Load(seedFile, &error);
@@ -108,13 +133,26 @@ int main(int argc, char** argv) {
             !QNBackend::BackendHttpServer::IsLoopback(options.host) && options.certificateFile.empty();
         return refused ? EXIT_USAGE : EXIT_FAILED;
     }
+    QNBackend::OperatorEndpoint operatorEndpoint(service, faults, log.get());
+    int boundOperatorPort = -1;
+    if (!operatorListen.empty() &&
+        (boundOperatorPort = operatorEndpoint.Bind(operatorHost, operatorPort, operatorToken, &error)) < 0) {
+        std::cerr << "skidline-backend: " << error << "\n";
+        return EXIT_FAILED;
+    }
     std::thread serving([&server] { server.Run(); });
-    const bool ipv6 = options.host.find(':') != std::string::npos;
-    std::cout << "listening " << (ipv6 ? "[" + options.host + "]" : options.host) << ":" << port << std::endl;
+    std::thread operating([&] {
+        if (boundOperatorPort > 0) operatorEndpoint.Run();
+    });
+    std::cout << "listening " << HostText(options.host) << ":" << port << std::endl;
+    if (boundOperatorPort > 0)
+        std::cout << "operator " << HostText(operatorHost) << ":" << boundOperatorPort << std::endl;
 
     int received = 0;
     sigwait(&signals, &received);
     server.Stop();
+    if (boundOperatorPort > 0) operatorEndpoint.Stop();
     serving.join();
+    operating.join();
     return 0;
 }
