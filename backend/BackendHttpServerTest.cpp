@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 
 #include <sys/stat.h>
 
@@ -27,10 +29,47 @@ using testing::CallMaker;
 using testing::Mutation;
 using testing::TestPlayer;
 
+// A throw-away self-signed certificate for 127.0.0.1 (its own trust anchor) and its key, as PEM files.
+bool WriteCertificate(const std::filesystem::path& certificateFile, const std::filesystem::path& keyFile) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* certificate = X509_new();
+    bool made = key && certificate;
+    if (made) {
+        X509_set_version(certificate, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+        X509_gmtime_adj(X509_getm_notBefore(certificate), -60);
+        X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+        X509_set_pubkey(certificate, key);
+        X509_NAME* name = X509_get_subject_name(certificate);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(certificate, name);
+        X509V3_CTX context;
+        X509V3_set_ctx_nodb(&context);
+        X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+        for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+                                  std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+            X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+            made = made && extension && X509_add_ext(certificate, extension, -1) == 1;
+            X509_EXTENSION_free(extension);
+        }
+        made = made && X509_sign(certificate, key, EVP_sha256()) > 0;
+    }
+    FILE* certificateOut = made ? std::fopen(certificateFile.c_str(), "w") : nullptr;
+    FILE* keyOut = made ? std::fopen(keyFile.c_str(), "w") : nullptr;
+    made = certificateOut && keyOut && PEM_write_X509(certificateOut, certificate) == 1 &&
+           PEM_write_PrivateKey(keyOut, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    if (certificateOut) std::fclose(certificateOut);
+    if (keyOut) std::fclose(keyOut);
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    return made;
+}
+
 // A back-end in this process on a free loopback port, spoken to over real sockets.
 class BackendHttpServerTest : public ::testing::Test {
 protected:
-    void Start(const std::string& faultScript = "{}") {
+    void Start(const std::string& faultScript = "{}", const ListenOptions& options = {}) {
         std::string error;
         auto seed = BackendSeed::Load(testing::WriteSeed(m_dir.Path()), &error);
         ASSERT_TRUE(seed) << error;
@@ -41,7 +80,7 @@ protected:
         m_service = std::make_unique<BackendService>(
             std::move(*seed), *m_store, [] { return QNCore::Utils::TimeUtils::GetEpochTimeMills(); });
         m_server = std::make_unique<BackendHttpServer>(*m_service, m_log.get(), &m_faults);
-        m_port = m_server->Bind(ListenOptions{}, &error);
+        m_port = m_server->Bind(options, &error);
         ASSERT_GT(m_port, 0) << error;
         m_serving = std::thread([this] { m_server->Run(); });
         m_calls.base = "http://127.0.0.1:" + std::to_string(m_port);
@@ -196,12 +235,93 @@ TEST_F(BackendHttpServerTest, FaultsAnswerAsScriptedAndTheLogSaysWhatHappened) {
               std::string::npos);
 }
 
+TEST_F(BackendHttpServerTest, EachBrokenAnswerHasItsShapeAndAppliesNothing) {
+    Start(R"({"rules": [
+        {"path": "/live/users/*", "count": 1, "fault": "no_code"},
+        {"path": "/live/users/*", "count": 1, "fault": "empty_success"},
+        {"path": "/live/users/*", "count": 1, "fault": "outer_message"},
+        {"path": "/live/users/*", "count": 1, "fault": "not_json"},
+        {"path": "/live/users/*", "count": 1, "fault": "code", "code": 0},
+        {"path": "/live/users/*", "count": 1, "fault": "code", "code": 202},
+        {"path": "/live/users/*", "count": 1, "fault": "cut_before"},
+        {"path": "/live/users/*", "count": 1, "fault": "delay", "ms": 20},
+        {"path": "/live/bank", "count": 1, "fault": "clock_skew", "ms": -3600000}]})");
+    const TestPlayer player = Create();
+    const std::string path = "/live/users/" + player.id;
+    auto send = [&](const char* country) {
+        return Send("PUT", path, JsonTable{{"country", country}}, player);
+    };
+
+    auto noCode = send("AA");
+    ASSERT_TRUE(noCode);
+    EXPECT_FALSE(testing::Inner(noCode->body)["status"].Find("code"));
+    auto empty = send("AB");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->status, 200);
+    EXPECT_EQ(testing::Inner(empty->body)["resources"].Size(), 0u);
+    auto outer = send("AC");
+    ASSERT_TRUE(outer);
+    EXPECT_EQ(outer->status, 500);
+    EXPECT_EQ(QNCore::JsonSerializer::JsonDecode(outer->body).value_or(JsonValue())["status"].AsInt(), 500);
+    auto garbage = send("AD");
+    ASSERT_TRUE(garbage);
+    EXPECT_FALSE(QNCore::JsonSerializer::JsonDecode(garbage->body));
+    auto zero = send("AE");
+    ASSERT_TRUE(zero);
+    EXPECT_EQ(zero->status, 200);
+    EXPECT_EQ(testing::Inner(zero->body)["status"]["code"].AsInt(-1), 0);
+    auto busy = send("AF");
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->status, 202);
+    EXPECT_FALSE(send("AG"));
+    // None of those reached the player; the delayed call does.
+    auto delayed = send("AH");
+    ASSERT_TRUE(delayed);
+    EXPECT_EQ(delayed->status, 203);
+    auto fetched = Send("GET", path, {}, player);
+    ASSERT_TRUE(fetched);
+    const JsonValue inner = testing::Inner(fetched->body);
+    EXPECT_EQ(inner["resources"]["hits"][player.id]["country"].AsString(), "AH");
+
+    auto skewed = Send("GET", "/live/bank", {}, player);
+    ASSERT_TRUE(skewed);
+    EXPECT_LT(testing::Inner(skewed->body)["time"].AsInt64(), inner["time"].AsInt64() - 3500000);
+}
+
 TEST_F(BackendHttpServerTest, AHangHoldsTheCallUntilTheClientGivesUpAndAStopReleasesIt) {
     Start(R"({"rules": [{"path": "/live/bank", "fault": "hang"}]})");
     const TestPlayer player = Create();
     m_client->set_read_timeout(0, 300000);
     EXPECT_FALSE(Send("GET", "/live/bank", {}, player));
     // TearDown's stop must not wait for the held call.
+}
+
+TEST_F(BackendHttpServerTest, HttpsServesClientsThatTrustItsCertificateOnly) {
+    ListenOptions options;
+    options.certificateFile = m_dir.File("backend.crt");
+    options.keyFile = m_dir.File("backend.key");
+    ASSERT_TRUE(WriteCertificate(options.certificateFile, options.keyFile));
+    Start("{}", options);
+    m_calls.base = "https://127.0.0.1:" + std::to_string(m_port);
+    const std::string body =
+        QNCore::JsonSerializer::JsonEncode(m_calls.Payload("/live/users", {}, {})).value();
+
+    httplib::SSLClient trusting("127.0.0.1", m_port);
+    trusting.set_ca_cert_path(options.certificateFile.c_str());
+    trusting.enable_server_certificate_verification(true);
+    auto created = trusting.Post("/live/users", body, "application/json");
+    ASSERT_TRUE(created) << httplib::to_string(created.error());
+    EXPECT_EQ(created->status, 201);
+
+    httplib::SSLClient untrusting("127.0.0.1", m_port);
+    untrusting.enable_server_certificate_verification(true);
+    EXPECT_FALSE(untrusting.Post("/live/users", body, "application/json"));
+    EXPECT_FALSE(m_client->Post("/live/users", body, "application/json"));  // plain http to the https port
+
+    BackendHttpServer unreadable(*m_service, nullptr, nullptr);
+    std::string error;
+    options.keyFile = m_dir.File("missing.key");
+    EXPECT_EQ(unreadable.Bind(options, &error), -1);
 }
 
 TEST_F(BackendHttpServerTest, PlainHttpIsServedOnLoopbackOnly) {
