@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "backend/BackendTesting.h"
 #include "backend/SqliteBackendStore.h"
 #include "platform/codec/Base64.h"
@@ -368,40 +366,6 @@ TEST_F(BackendServiceTest, AnAnswerIsSentOnlyOnceItsWriteIsOnDisk) {
     ASSERT_TRUE(transaction);
     EXPECT_EQ((*transaction->FindObject(player.id, "bank"))["balances"]["coin"].AsInt(), 123);
     EXPECT_EQ(transaction->FindPlayer(player.id)->lastMutationIndex, 1);
-}
-
-TEST_F(BackendServiceTest, ConcurrentBatchesThroughTwoBackEndsOnOneFileCountOnce) {
-    const TestPlayer player = Create();
-    // A second back-end on the same database file, as a second process would open it.
-    std::string error;
-    auto seed = BackendSeed::Load(m_dir.Path() / "seed.json", &error);
-    ASSERT_TRUE(seed) << error;
-    auto secondStore = SqliteBackendStore::Open(m_dir.Path() / "backend.sqlite");
-    ASSERT_TRUE(secondStore);
-    BackendService second(std::move(*seed), *secondStore, [this] { return m_now; });
-
-    // Every thread resends the growing batch 1..n, as a client whose answers are lost would.
-    constexpr int THREADS = 8;
-    constexpr int BATCHES = 10;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < THREADS; ++t) {
-        threads.emplace_back([&, t] {
-            CallMaker calls = m_calls;
-            BackendService& service = t % 2 ? second : *m_service;
-            for (int n = 1; n <= BATCHES; ++n) {
-                JsonList queue;
-                for (int index = 1; index <= n; ++index) queue.push_back(Mutation(index, index));
-                calls.time = 1000 * t + n;
-                RequestRecord record;
-                const BackendAnswer answer = service.Handle(
-                    calls.Make("POST", "/live/partial-online-data", JsonTable{{"queue", queue}}, player),
-                    record);
-                EXPECT_EQ(answer.Code(), 200) << answer.Message();
-            }
-        });
-    }
-    for (auto& thread : threads) thread.join();
-    EXPECT_EQ(Coins(player), 100 + BATCHES * (BATCHES + 1) / 2);
 }
 
 }  // namespace

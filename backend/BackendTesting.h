@@ -43,6 +43,7 @@ struct TestPlayer {
 struct CallMaker {
     std::string base = "http://127.0.0.1:8080";
     std::string version = "1.1.1.673";
+    std::string installId = "install-1";
     int64_t time = 1700000000000;
 
     std::string RequestData(const std::string& uriPath, const QNCore::JsonTable& args) const {
@@ -55,7 +56,7 @@ struct CallMaker {
     QNCore::JsonTable Payload(const std::string& uriPath, const QNCore::JsonTable& args,
                               const TestPlayer& player, const std::string& requestData = "") const {
         const std::string data = requestData.empty() ? RequestData(uriPath, args) : requestData;
-        QNCore::JsonTable payload{{"install_id", "install-1"},    {"game_id", "zelvoro"},
+        QNCore::JsonTable payload{{"install_id", installId},      {"game_id", "zelvoro"},
                                   {"game_edition_id", "android"}, {"game_edition_version", version},
                                   {"auth_resource_variant", ""},  {"utc_offset", int64_t{0}},
                                   {"request_data", data}};

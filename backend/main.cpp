@@ -1,6 +1,7 @@
 // skidline-backend: the game's back-end server.
 //
-//   skidline-backend --listen 127.0.0.1:0 --seed backend/seed.json --data backend.sqlite
+//   skidline-backend --listen 127.0.0.1:0 --seed backend/seed.json (--data backend.sqlite | --postgres
+//   CONNINFO)
 //                    [--tls-cert FILE --tls-key FILE] [--faults FILE] [--log FILE]
 //                    [--operator-listen 127.0.0.1:0 [--operator-token FILE]]
 //   skidline-backend op --operator HOST:PORT --token-file FILE COMMAND ...
@@ -20,6 +21,7 @@
 #include "backend/FaultScript.h"
 #include "backend/OperatorCommand.h"
 #include "backend/OperatorEndpoint.h"
+#include "backend/PostgresBackendStore.h"
 #include "backend/RequestLog.h"
 #include "backend/SqliteBackendStore.h"
 #include "core/utils/TimeUtils.h"
@@ -58,12 +60,16 @@ int main(int argc, char** argv) {
     std::string dataFile;
     std::string faultFile;
     std::string logFile;
+    std::string postgres;
     std::string operatorListen;
     std::string operatorToken;
     QNBackend::ListenOptions options;
     app.add_option("--listen", listen, "address to listen on, HOST:PORT (port 0: any free port)");
     app.add_option("--seed", seedFile, "the environments' catalogues and settings documents")->required();
-    app.add_option("--data", dataFile, "the SQLite database file")->required();
+    auto* data = app.add_option("--data", dataFile, "the SQLite database file");
+    app.add_option("--postgres", postgres,
+                   "a PostgreSQL connection text, for several back-ends on one database")
+        ->excludes(data);
     app.add_option("--tls-cert", options.certificateFile, "PEM certificate chain: serve https");
     app.add_option("--tls-key", options.keyFile, "PEM private key of the certificate");
     app.add_option("--faults", faultFile, "fault script (JSON)");
@@ -79,6 +85,10 @@ int main(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? 0 : EXIT_USAGE;
     }
+    if (dataFile.empty() == postgres.empty()) {
+        std::cerr << "skidline-backend: give --data FILE or --postgres CONNINFO\n";
+        return EXIT_USAGE;
+    }
     if (!SplitAddress(listen, options.host, options.port)) {
         std::cerr << "skidline-backend: --listen needs HOST:PORT\n";
         return EXIT_USAGE;
@@ -91,7 +101,14 @@ int main(int argc, char** argv) {
         std::cerr << "skidline-backend: --operator-listen needs a loopback HOST:PORT\n";
         return EXIT_USAGE;
     }
-    if (operatorToken.empty()) operatorToken = dataFile + ".operator-token";
+    if (operatorToken.empty() && !operatorListen.empty()) {
+        if (dataFile.empty()) {
+            std::cerr
+                << "skidline-backend: with --postgres the operator endpoint needs --operator-token FILE\n";
+            return EXIT_USAGE;
+        }
+        operatorToken = dataFile + ".operator-token";
+    }
 
     std::string error;
     auto seed = QNBackend::BackendSeed::Load(seedFile, &error);
@@ -104,9 +121,15 @@ int main(int argc, char** argv) {
         std::cerr << "skidline-backend: bad fault script: " << error << "\n";
         return EXIT_USAGE;
     }
-    auto store = QNBackend::SqliteBackendStore::Open(dataFile);
+    std::unique_ptr<QNBackend::IBackendStore> store;
+    if (postgres.empty())
+        store = QNBackend::SqliteBackendStore::Open(dataFile);
+    else
+        store = QNBackend::PostgresBackendStore::Open(postgres);
     if (!store) {
-        std::cerr << "skidline-backend: cannot open the database " << dataFile << "\n";
+        // The connection text may hold a password: it is not repeated here.
+        std::cerr << "skidline-backend: cannot open the database "
+                  << (postgres.empty() ? dataFile : "on PostgreSQL") << "\n";
         return EXIT_FAILED;
     }
     std::unique_ptr<QNBackend::RequestLog> log;
