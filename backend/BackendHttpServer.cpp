@@ -155,11 +155,11 @@ private:
             get ? BackendRequest::FromQuery(http.method, RawPathOf(http), http.path, ParamsOf(http), &error)
                 : BackendRequest::FromBody(http.method, RawPathOf(http), http.path, http.body, ParamsOf(http),
                                            &error);
+        // Filled again by the service when the call reaches it; these stand for calls a fault answers.
+        record.environment = EnvironmentOf(http.path);
+        record.player = request ? request->Field("auth_player_id") : std::string();
         std::optional<Fault> fault;
-        if (m_faults) {
-            const std::string player = request ? request->Field("auth_player_id") : std::string();
-            fault = m_faults->Match(EnvironmentOf(http.path), http.method, http.path, player);
-        }
+        if (m_faults) fault = m_faults->Match(record.environment, http.method, http.path, record.player);
         if (fault) record.fault = fault->name;
 
         bool cut = false;
@@ -190,9 +190,6 @@ private:
             if (fault && fault->kind == FaultKind::CUT_AFTER) cut = true;
             if (fault && fault->kind == FaultKind::FREEZE)
                 answer->Resources().Set("extra_data", QNCore::JsonTable{{"freeze_requests", true}});
-        } else if (answer && request) {
-            record.environment = EnvironmentOf(http.path);
-            record.player = request->Field("auth_player_id");
         }
 
         if (cut) {

@@ -94,6 +94,12 @@ int main(int argc, char** argv) {
         return EXIT_USAGE;
     }
 
+    // Refused before anything is opened or written.
+    if (!QNBackend::BackendHttpServer::IsLoopback(options.host) && options.certificateFile.empty()) {
+        std::cerr << "skidline-backend: plain http is only served on a loopback address; give --tls-cert and "
+                     "--tls-key\n";
+        return EXIT_USAGE;
+    }
     std::string operatorHost;
     int operatorPort = 0;
     if (!operatorListen.empty() && (!SplitAddress(operatorListen, operatorHost, operatorPort) ||
