@@ -16,7 +16,9 @@ struct ListenOptions {
     // Both or neither: https with this certificate chain and key (PEM files).
     std::string certificateFile;
     std::string keyFile;
-    int threads = 16;
+    // Each open connection holds one while it is kept alive, so this is also how many clients are
+    // served at once.
+    int threads = 64;
 };
 
 // The back-end on HTTP (cpp-httplib): every GET, POST and PUT goes to the service, answers carry the

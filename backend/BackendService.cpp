@@ -180,6 +180,7 @@ BackendAnswer BackendService::HandleInEnvironment(const EnvironmentSeed& environ
                         segments,
                         *requestData->GetString(),
                         (*data)["args"].IsTable() ? (*data)["args"] : JsonValue(JsonTable{}),
+                        (*data)["uri"].AsString(),
                         m_clock(),
                         std::nullopt};
     const bool creation = request.method == "POST" && segments.size() == 1 && segments[0] == "users";
@@ -208,8 +209,7 @@ BackendAnswer BackendService::HandleSigned(CallContext& context) {
         skid::Digest::HmacSha256Base64(context.player->creationKey, context.requestDataText);
     if (expected.empty() || !SameInConstantTime(expected, signature))
         return BackendAnswer::Inner(BackendAnswer::UNAUTHORIZED, "bad signature");
-    auto data = QNCore::JsonSerializer::JsonDecode(context.requestDataText);
-    if (PathOfUri((*data)["uri"].AsString()) != request.rawPath)
+    if (PathOfUri(context.uri) != request.rawPath)
         return BackendAnswer::Inner(BackendAnswer::UNAUTHORIZED, "the signed uri names another path");
     context.record.signature = RequestRecord::Signature::VALID;
     if (context.player->locked) return BackendAnswer::Inner(BackendAnswer::LOCKED, "The player is locked");

@@ -24,6 +24,8 @@ struct CallContext {
     // The exact "request_data" text received (what the signature covers) and its "args".
     std::string requestDataText;
     QNCore::JsonValue args;  // a table
+    // The signed "uri" of the request data.
+    std::string uri;
     int64_t now = 0;
     // The signed-in player; none for player creation.
     std::optional<StoredPlayer> player;

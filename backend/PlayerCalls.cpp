@@ -18,8 +18,9 @@ using QNCore::JsonValue;
 constexpr size_t CREATION_KEY_BYTES = 32;
 // bytes: the longest install id, locale or player field taken.
 constexpr size_t MAX_FIELD_BYTES = 256;
-// Creation is unsigned; its first answer is kept under this prefix and a digest of the request.
-constexpr const char* CREATION_ANSWER_PREFIX = "create:";
+// Creation is unsigned; its first answer is kept under the install id (with this prefix, which no
+// player id has) and a digest of the request, so each installation keeps its own recent answers.
+constexpr const char* CREATION_ANSWER_PREFIX = "install:";
 // The player fields a PUT users may set (each only when a non-empty text is given).
 constexpr const char* UPDATABLE_FIELDS[] = {"country", "push_notification_token", "advertising_id",
                                             "vendor_id", "facebook_business_token"};
@@ -129,9 +130,9 @@ BackendAnswer PlayerCalls::Create(CallContext& context) {
         context.request.Field("vendor_id").size() > MAX_FIELD_BYTES)
         return BackendAnswer::Inner(BackendAnswer::BAD_REQUEST,
                                     "a player needs an install id of 1 to 256 bytes");
-    const std::string answerKey =
-        CREATION_ANSWER_PREFIX + skid::Digest::HmacSha256Base64(installId, context.requestDataText);
-    if (auto first = context.store.FindAnswer("", answerKey)) {
+    const std::string answerOwner = CREATION_ANSWER_PREFIX + installId;
+    const std::string answerKey = skid::Digest::HmacSha256Base64(installId, context.requestDataText);
+    if (auto first = context.store.FindAnswer(answerOwner, answerKey)) {
         context.record.replayed = true;
         auto resources = QNCore::JsonSerializer::JsonDecode(first->resourcesText);
         if (resources && resources->IsTable()) {
@@ -154,8 +155,8 @@ BackendAnswer PlayerCalls::Create(CallContext& context) {
     context.record.player = *id;
     BackendAnswer answer = BackendAnswer::Inner(BackendAnswer::CREATED, "Created", std::move(resources));
     const auto text = QNCore::JsonSerializer::JsonEncode(JsonValue(answer.Resources()));
-    if (!text ||
-        !context.store.PutAnswer("", answerKey, StoredAnswer{answer.Code(), answer.Message(), *text}))
+    if (!text || !context.store.PutAnswer(answerOwner, answerKey,
+                                          StoredAnswer{answer.Code(), answer.Message(), *text}))
         return BackendAnswer::Inner(BackendAnswer::SERVER_ERROR, "the player could not be stored");
     return answer;
 }
