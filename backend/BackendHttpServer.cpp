@@ -24,6 +24,9 @@ constexpr const char* NOT_JSON_BODY = "<html><body>Bad gateway</body></html>";
 // seconds: a client that sends nothing for this long is dropped.
 constexpr time_t READ_TIMEOUT_SECONDS = 30;
 constexpr size_t KEEP_ALIVE_REQUESTS = 10000;
+// seconds: an idle kept-alive connection holds a worker thread, so it is let go soon (the game's
+// queue sends every half second while it has work).
+constexpr time_t KEEP_ALIVE_SECONDS = 2;
 
 Params ParamsOf(const httplib::Request& request) {
     return Params(request.params.begin(), request.params.end());
@@ -123,6 +126,7 @@ private:
         m_server->set_payload_max_length(BackendRequest::MAX_BODY_BYTES);
         m_server->set_read_timeout(READ_TIMEOUT_SECONDS, 0);
         m_server->set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
+        m_server->set_keep_alive_timeout(KEEP_ALIVE_SECONDS);
         auto handler = [this](const httplib::Request& request, httplib::Response& response) {
             Serve(request, response);
         };

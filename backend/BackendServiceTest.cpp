@@ -97,6 +97,16 @@ TEST_F(BackendServiceTest, CreationGivesARandomIdA32ByteKeyAndTheGifts) {
     EXPECT_EQ(FirstHit(Call("GET", "/test/bank", {}, tester, 200))["balances"]["coin"].AsInt(), 5);
     // Environments are apart: the live player is unknown on /test/.
     Call("GET", "/test/bank", {}, first, 401);
+
+    // The creation's own payload fields are kept with the player, within limits.
+    m_calls.time++;
+    JsonTable payload = m_calls.Payload("/live/users", {}, {});
+    payload.Set("locale", "de");
+    payload.Set("client_ab_groups", JsonTable{{"ab_1", "B"}, {"ab_2", JsonList{1, 2}}});
+    const JsonValue player = FirstHit(Call(CallMaker::FromPayload("POST", "/live/users", payload, ""), 201));
+    EXPECT_EQ(player["locale"].AsString(), "de");
+    EXPECT_EQ(player["client_ab_groups"], JsonValue(JsonTable{{"ab_1", "B"}}));
+    EXPECT_EQ(player["object_type"].AsString(), "player");
 }
 
 TEST_F(BackendServiceTest, AResentCreationGetsTheSamePlayer) {

@@ -26,6 +26,7 @@ constexpr const char* UPDATABLE_FIELDS[] = {"country", "push_notification_token"
                                             "vendor_id", "facebook_business_token"};
 constexpr const char* CONSENT_STATUSES[] = {"consented", "refused"};
 constexpr size_t MAX_CONSENTS = 64;
+constexpr size_t MAX_AB_GROUPS = 64;
 
 std::string Text(const JsonValue& value) {
     return value.IsString() ? *value.GetString() : std::string();
