@@ -105,7 +105,7 @@ TEST_F(BackendServiceTest, CreationGivesARandomIdA32ByteKeyAndTheGifts) {
     payload.Set("client_ab_groups", JsonTable{{"ab_1", "B"}, {"ab_2", JsonList{1, 2}}});
     const JsonValue player = FirstHit(Call(CallMaker::FromPayload("POST", "/live/users", payload, ""), 201));
     EXPECT_EQ(player["locale"].AsString(), "de");
-    EXPECT_EQ(player["client_ab_groups"], JsonValue(JsonTable{{"ab_1", "B"}}));
+    EXPECT_EQ(QNCore::JsonSerializer::JsonEncode(player["client_ab_groups"]).value_or(""), R"({"ab_1":"B"})");
     EXPECT_EQ(player["object_type"].AsString(), "player");
 }
 

@@ -46,9 +46,16 @@ JsonTable NewPlayerDocument(const std::string& id, const CallContext& context) {
     player.Set("pristine_player", true);
     player.Set("facebook_business_token", "");
     player.Set("locale", context.request.Field("locale"));
+    // A/B test id -> group letter; only short texts are kept, so a client cannot store junk here.
     if (const JsonValue* groups = context.request.payload.Find("client_ab_groups");
-        groups && groups->IsTable())
-        player.Set("client_ab_groups", *groups);
+        groups && groups->IsTable()) {
+        JsonTable kept;
+        for (const auto& [test, group] : *groups->GetTable())
+            if (kept.Size() < MAX_AB_GROUPS && test.size() <= MAX_FIELD_BYTES && group.IsString() &&
+                group.GetString()->size() <= MAX_FIELD_BYTES)
+                kept.Set(test, group);
+        player.Set("client_ab_groups", std::move(kept));
+    }
     return player;
 }
 
