@@ -383,6 +383,13 @@ TEST_F(BackendHttpServerTest, TheOperatorSwitchesGatesFaultsAndLocksWithItsToken
     auto players = op.Get("/environments/live/players", good);
     ASSERT_TRUE(players);
     EXPECT_NE(players->body.find(player.id), std::string::npos);
+    auto described = op.Get(("/environments/live/players/" + player.id).c_str(), good);
+    ASSERT_TRUE(described);
+    const JsonValue description = QNCore::JsonSerializer::JsonDecode(described->body).value_or(JsonValue());
+    EXPECT_EQ(description["bank"]["coin"].AsInt(), 100);
+    EXPECT_FALSE(description["locked"].AsBool(true));
+    EXPECT_EQ(description.Find("creation_key"), nullptr);
+    EXPECT_EQ(described->body.find(player.key), std::string::npos);
     auto log = op.Get("/log?lines=2", good);
     ASSERT_TRUE(log);
     const JsonValue lines = QNCore::JsonSerializer::JsonDecode(log->body).value_or(JsonValue());

@@ -122,6 +122,24 @@ bool BackendService::SetLocked(const std::string& environment, const std::string
     return transaction->UpdatePlayer(*player) && transaction->Commit();
 }
 
+std::optional<JsonValue> BackendService::DescribePlayer(const std::string& environment,
+                                                        const std::string& playerId) {
+    if (!m_seed.Find(environment)) return std::nullopt;
+    auto transaction = m_store.Begin(environment);
+    auto player = transaction ? transaction->FindPlayer(playerId) : std::nullopt;
+    if (!player) return std::nullopt;
+    auto part = [&](const char* objectType, const char* key) {
+        auto object = transaction->FindObject(playerId, objectType);
+        return object ? (*object)[key] : JsonValue();
+    };
+    return JsonValue(JsonTable{{"player_id", playerId},
+                               {"locked", player->locked},
+                               {"last_mutation_index", player->lastMutationIndex},
+                               {"bank", part(PlayerCalls::BANK, "balances")},
+                               {"inventory", part(PlayerCalls::INVENTORY, "balances")},
+                               {"consents", part(PlayerCalls::CONSENT_RECORD, "consents")}});
+}
+
 bool BackendService::RevokeConsent(const std::string& environment, const std::string& playerId,
                                    const std::string& consentId) {
     if (!m_seed.Find(environment)) return false;

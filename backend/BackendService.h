@@ -38,6 +38,10 @@ public:
     bool SetMaintenance(const std::string& environment, bool on);
     bool SetMinimumVersion(const std::string& environment, const std::string& version);
     bool SetLocked(const std::string& environment, const std::string& playerId, bool locked);
+    // What the back-end holds for one player (for the operator): id, locked, the last counted
+    // mutation index, bank and inventory balances and consents; none for an unknown player.
+    std::optional<QNCore::JsonValue> DescribePlayer(const std::string& environment,
+                                                    const std::string& playerId);
     // Sets the player's consent to "admin_revoked".
     bool RevokeConsent(const std::string& environment, const std::string& playerId,
                        const std::string& consentId);

@@ -27,6 +27,7 @@ constexpr const char* USAGE =
     "  maintenance ENV on|off\n"
     "  minimum-version ENV VERSION    (\"\" for none)\n"
     "  players ENV [LIMIT]\n"
+    "  player ENV PLAYER              its lock, last counted index, balances and consents\n"
     "  lock ENV PLAYER | unlock ENV PLAYER\n"
     "  revoke-consent ENV PLAYER CONSENT\n"
     "  log [LINES]\n";
@@ -83,6 +84,8 @@ std::optional<Call> CallFor(const std::vector<std::string>& words) {
     if (command == "players" && words.size() <= 3 && plain(2))
         return Call{
             "GET", environment + "/players" + (words.size() == 3 ? "?limit=" + words[2] : std::string()), ""};
+    if (command == "player" && words.size() == 3 && plain(2))
+        return Call{"GET", environment + "/players/" + words[2], ""};
     if ((command == "lock" || command == "unlock") && words.size() == 3 && plain(2))
         return Call{"PUT", environment + "/players/" + words[2] + "/lock",
                     text({{"locked", command == "lock"}})};

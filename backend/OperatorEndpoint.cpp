@@ -150,6 +150,14 @@ private:
                 players.emplace_back(std::move(id));
             Reply(response, 200, JsonTable{{"players", std::move(players)}});
         });
+        m_server.Get(R"(/environments/([a-z0-9_-]+)/players/([^/]+))",
+                     [this](const httplib::Request& request, httplib::Response& response) {
+                         auto player = m_service.DescribePlayer(request.matches[1], request.matches[2]);
+                         if (player)
+                             Reply(response, 200, *player->GetTable());
+                         else
+                             Done(response, false, "no such environment or player");
+                     });
         m_server.Put(R"(/environments/([a-z0-9_-]+)/players/([^/]+)/lock)",
                      [this](const httplib::Request& request, httplib::Response& response) {
                          Done(response,

@@ -18,6 +18,7 @@ class RequestLog;
 //   PUT  /environments/<env>/maintenance           body: {"on": true|false}
 //   PUT  /environments/<env>/minimum-version       body: {"version": "1.2"} ("" for none)
 //   GET  /environments/<env>/players?limit=N       the first N player ids (default 100)
+//   GET  /environments/<env>/players/<id>          its lock, last counted index, balances, consents
 //   PUT  /environments/<env>/players/<id>/lock     body: {"locked": true|false}
 //   PUT  /environments/<env>/players/<id>/consents/<consent id>/revoke
 //   GET  /log?lines=N                              the last N request log lines (default 100)
