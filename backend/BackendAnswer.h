@@ -20,7 +20,6 @@ public:
 
     int Code() const { return m_code; }
     bool IsOuter() const { return m_outer; }
-    bool IsSuccess() const { return m_code == 200 || m_code == 201 || m_code == 203 || m_code == 205; }
     const std::string& Message() const { return m_message; }
     const QNCore::JsonTable& Resources() const { return m_resources; }
     QNCore::JsonTable& Resources() { return m_resources; }

@@ -168,26 +168,7 @@ private:
 
         bool cut = false;
         int64_t skew = 0;
-        std::optional<BackendAnswer> answer = fault ? AnswerInstead(*fault) : std::nullopt;
-        if (fault && !answer) {
-            switch (fault->kind) {
-                case FaultKind::CUT_BEFORE:
-                    cut = true;
-                    break;
-                case FaultKind::HANG:
-                    Hold(fault->milliseconds);
-                    cut = true;
-                    break;
-                case FaultKind::DELAY:
-                    Hold(fault->milliseconds);
-                    break;
-                case FaultKind::CLOCK_SKEW:
-                    skew = fault->milliseconds;
-                    break;
-                default:
-                    break;
-            }
-        }
+        std::optional<BackendAnswer> answer = fault ? BeforeTheCall(*fault, cut, skew) : std::nullopt;
         if (!answer && !cut) {
             answer = request ? m_service.Handle(*request, record)
                              : BackendAnswer::Outer(BackendAnswer::BAD_REQUEST, error);
@@ -195,23 +176,51 @@ private:
             if (fault && fault->kind == FaultKind::FREEZE)
                 answer->Resources().Set("extra_data", QNCore::JsonTable{{"freeze_requests", true}});
         }
-
-        if (cut) {
-            // Headers go out, then the connection closes before the promised body: the client sees a
-            // broken transfer, never an answer.
-            response.status = BackendAnswer::OK;
-            response.set_content_provider(1, JSON_TYPE,
-                                          [](size_t, size_t, httplib::DataSink&) { return false; });
-            record.code = 0;
-        } else {
+        record.code = cut ? 0 : answer->Code();
+        if (cut)
+            Cut(response);
+        else
             // HTTP has no status 0; an inner code 0 travels as 200.
-            response.status = answer->Code() == 0 ? BackendAnswer::OK : answer->Code();
-            response.set_content(answer->Body(m_service.Now() + skew), JSON_TYPE);
-            record.code = answer->Code();
-        }
+            Respond(response, answer->Code() == 0 ? BackendAnswer::OK : answer->Code(),
+                    answer->Body(m_service.Now() + skew));
         record.milliseconds =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         if (m_log) m_log->Write(record, m_service.Now());
+    }
+
+    // What a fault does before the call: the answer it gives instead, or it cuts, holds or skews.
+    std::optional<BackendAnswer> BeforeTheCall(const Fault& fault, bool& cut, int64_t& skew) {
+        if (auto instead = AnswerInstead(fault)) return instead;
+        switch (fault.kind) {
+            case FaultKind::CUT_BEFORE:
+                cut = true;
+                break;
+            case FaultKind::HANG:
+                Hold(fault.milliseconds);
+                cut = true;
+                break;
+            case FaultKind::DELAY:
+                Hold(fault.milliseconds);
+                break;
+            case FaultKind::CLOCK_SKEW:
+                skew = fault.milliseconds;
+                break;
+            default:
+                break;
+        }
+        return std::nullopt;
+    }
+
+    static void Respond(httplib::Response& response, int status, std::string body) {
+        response.status = status;
+        response.set_content(std::move(body), JSON_TYPE);
+    }
+
+    // Headers go out, then the connection closes before the promised body: the client sees a
+    // broken transfer, never an answer.
+    static void Cut(httplib::Response& response) {
+        response.status = BackendAnswer::OK;
+        response.set_content_provider(1, JSON_TYPE, [](size_t, size_t, httplib::DataSink&) { return false; });
     }
 
     bool Stopping() {

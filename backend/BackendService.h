@@ -47,7 +47,6 @@ public:
                        const std::string& consentId);
 
     int64_t Now() const { return m_clock(); }
-    const BackendSeed& Seed() const { return m_seed; }
     IBackendStore& Store() { return m_store; }
 
     // True when `version` is at least `minimum` (dotted numbers; a missing part counts as 0); an
