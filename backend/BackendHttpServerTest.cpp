@@ -13,6 +13,7 @@
 #include "backend/BackendService.h"
 #include "backend/BackendTesting.h"
 #include "backend/FaultScript.h"
+#include "backend/OperatorCommand.h"
 #include "backend/OperatorEndpoint.h"
 #include "backend/RequestLog.h"
 #include "backend/SqliteBackendStore.h"
@@ -396,6 +397,28 @@ TEST_F(BackendHttpServerTest, TheOperatorSwitchesGatesFaultsAndLocksWithItsToken
     ASSERT_EQ(lines["lines"].Size(), 2u);
     EXPECT_EQ(lines["lines"][1]["code"].AsInt(), 200);
     EXPECT_EQ(lines["lines"][0]["code"].AsInt(), 428);
+
+    // The same through `skidline-backend op`, as a shell would call it.
+    auto runOp = [&](std::vector<std::string> words, const std::filesystem::path& tokenPath) {
+        std::vector<std::string> all{"--operator", "127.0.0.1:" + std::to_string(port), "--token-file",
+                                     tokenPath.string()};
+        all.insert(all.end(), words.begin(), words.end());
+        std::vector<char*> argv;
+        for (auto& word : all) argv.push_back(word.data());
+        ::testing::internal::CaptureStdout();
+        const int exit = RunOperatorCommand(static_cast<int>(argv.size()), argv.data());
+        return std::pair{exit, ::testing::internal::GetCapturedStdout()};
+    };
+    EXPECT_EQ(runOp({"maintenance", "live", "on"}, tokenFile).first, 0);
+    EXPECT_EQ(status("/live/bank"), 503);
+    EXPECT_EQ(runOp({"maintenance", "live", "off"}, tokenFile).first, 0);
+    const auto [exit, printed] = runOp({"player", "live", player.id}, tokenFile);
+    EXPECT_EQ(exit, 0);
+    EXPECT_NE(printed.find("\"last_mutation_index\""), std::string::npos);
+    std::ofstream(m_dir.Path() / "wrong-token") << "not the token";
+    EXPECT_EQ(runOp({"maintenance", "live", "on"}, m_dir.Path() / "wrong-token").first, 1);
+    EXPECT_EQ(runOp({"lock", "live", "../../faults"}, tokenFile).first, 2);  // refused, not escaped
+    EXPECT_EQ(status("/live/bank"), 200);
     door.Stop();
     operating.join();
 }
