@@ -1,6 +1,7 @@
 // Every #include under src/ and app/ points down the layers or across within one layer:
 // platform -> core -> ui -> the framework's services -> the game -> boot and scenes -> app.
-// Inside the services and the game the folders have an order of their own.
+// Inside the services and the game the folders have an order of their own. The back-end server
+// (backend/) builds on the engine layer (not its window) and core only, and nothing includes it.
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,12 @@ const std::map<std::string, int> LAYER_OF_FOLDER = {
     {"platform", 0}, {WINDOW_FOLDER, 0}, {"core", 1}, {"ui", 2},      {"server", 3},   {"settings", 3},
     {"market", 3},   {"analytics", 3},   {"ads", 3},  {"consent", 3}, {"services", 3}, {"gameplay", 4},
     {"track", 4},    {"progression", 4}, {"cars", 4}, {"hazards", 4}, {"camera", 4},   {"race", 4},
-    {"screens", 4},  {"autopilot", 4},   {"boot", 5}, {"scenes", 5},
+    {"screens", 4},  {"autopilot", 4},   {"boot", 5}, {"scenes", 5},  {"backend", 7},
 };
+constexpr int CORE_LAYER = 1;
 constexpr int APP_LAYER = 6;
+// Above the app, so that no file under src/ or app/ may include it; its own files are read as core.
+constexpr const char* BACKEND_FOLDER = "backend";
 
 fs::path SourceDir() {
     return fs::path(SKIDLINE_SOURCE_DIR);
@@ -59,7 +63,10 @@ struct Violation {
     std::string include;
 };
 
-std::vector<Violation> FindUpwardIncludes(const fs::path& root, int fileLayerOverride) {
+// ownFolder: the files under root are one folder of their own (the back-end) that may include
+// itself, and never the window.
+std::vector<Violation> FindUpwardIncludes(const fs::path& root, int fileLayerOverride,
+                                          const std::string& ownFolder = "") {
     std::vector<Violation> violations;
     if (!fs::exists(root)) return violations;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -68,7 +75,8 @@ std::vector<Violation> FindUpwardIncludes(const fs::path& root, int fileLayerOve
         if (ext != ".h" && ext != ".cpp" && ext != ".hpp" && ext != ".inl") continue;
         fs::path relative = fs::relative(entry.path(), root);
         int fileLayer = fileLayerOverride;
-        const bool mayUseWindow = fileLayerOverride >= 0 || FolderOf(relative) == WINDOW_FOLDER;
+        const bool mayUseWindow =
+            ownFolder.empty() && (fileLayerOverride >= 0 || FolderOf(relative) == WINDOW_FOLDER);
         if (fileLayer < 0) {
             auto it = LAYER_OF_FOLDER.find(FolderOf(relative));
             if (it == LAYER_OF_FOLDER.end()) {
@@ -84,6 +92,7 @@ std::vector<Violation> FindUpwardIncludes(const fs::path& root, int fileLayerOve
             if (included.empty()) continue;
             auto it = LAYER_OF_FOLDER.find(FolderOf(included));
             if (it == LAYER_OF_FOLDER.end()) continue;  // a file beside this one
+            if (!ownFolder.empty() && it->first == ownFolder) continue;
             if (it->second > fileLayer || (it->first == WINDOW_FOLDER && !mayUseWindow))
                 violations.push_back({relative.string(), included.string()});
         }
@@ -180,7 +189,33 @@ TEST(Layering, NoIncludePointsUpALayer) {
     auto violations = FindUpwardIncludes(SourceDir() / "src", -1);
     auto appViolations = FindUpwardIncludes(SourceDir() / "app", APP_LAYER);
     violations.insert(violations.end(), appViolations.begin(), appViolations.end());
+    auto backendViolations = FindUpwardIncludes(SourceDir() / BACKEND_FOLDER, CORE_LAYER, BACKEND_FOLDER);
+    violations.insert(violations.end(), backendViolations.begin(), backendViolations.end());
     for (const auto& v : violations) ADD_FAILURE() << v.file << " includes " << v.include;
+}
+
+TEST(Layering, TheBackEndBuildsOnCoreAndPlatformOnlyAndNothingIncludesIt) {
+    skid::testing::TempDir dir;
+    fs::create_directories(dir.Path() / "backend");
+    fs::create_directories(dir.Path() / "src" / "server");
+    fs::create_directories(dir.Path() / "app" / "serverload");
+    std::ofstream(dir.Path() / "backend" / "BackendService.cpp")
+        << "#include \"backend/BackendService.h\"\n#include \"core/json/JsonValue.h\"\n#include "
+           "\"platform/codec/Digest.h\"\n#include \"server/Request.h\"\n#include "
+           "\"platform/window/Window.h\"\n";
+    std::ofstream(dir.Path() / "src" / "server" / "Server.cpp") << "#include \"backend/BackendService.h\"\n";
+    std::ofstream(dir.Path() / "app" / "serverload" / "main.cpp") << "#include \"backend/FaultScript.h\"\n";
+
+    auto backend = FindUpwardIncludes(dir.Path() / "backend", CORE_LAYER, BACKEND_FOLDER);
+    ASSERT_EQ(backend.size(), 2u);
+    EXPECT_EQ(backend[0].include, "server/Request.h");
+    EXPECT_EQ(backend[1].include, "platform/window/Window.h");
+    auto src = FindUpwardIncludes(dir.Path() / "src", -1);
+    ASSERT_EQ(src.size(), 1u);
+    EXPECT_EQ(src[0].include, "backend/BackendService.h");
+    auto app = FindUpwardIncludes(dir.Path() / "app", APP_LAYER);
+    ASSERT_EQ(app.size(), 1u);
+    EXPECT_EQ(app[0].include, "backend/FaultScript.h");
 }
 
 TEST(Layering, TheCheckCatchesAnUpwardInclude) {

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json/JsonValue.h"
+
+namespace QNBackend {
+
+// One player of one environment as the back-end keeps it. The creation key is the player's signing
+// secret: it must stay readable to verify signatures, so the database file is the owner's alone and
+// no key ever reaches a log.
+struct StoredPlayer {
+    std::string playerId;
+    std::string creationKey;
+    std::string installId;
+    // The highest mutation index counted for this player (applied or refused); 0 before any.
+    int64_t lastMutationIndex = 0;
+    bool locked = false;
+};
+
+// The first answer given to a mutating call, kept under its signature so that a resend gets it
+// again without being applied twice. The envelope (and its "time") is made anew for each resend.
+struct StoredAnswer {
+    int code = 0;
+    std::string message;
+    std::string resourcesText;
+};
+
+// One unit of work on one environment's data. Reads see the transaction's own writes. Nothing is
+// kept unless Commit answers true; a transaction dropped without it is rolled back. Every write of
+// one transaction lands together or not at all, so an answer sent after Commit always describes data
+// that is on disk.
+class IBackendTransaction {
+public:
+    virtual ~IBackendTransaction() = default;
+
+    virtual std::optional<StoredPlayer> FindPlayer(const std::string& playerId) = 0;
+    // False when the id is taken or the write failed.
+    virtual bool InsertPlayer(const StoredPlayer& player) = 0;
+    // Writes lastMutationIndex and locked.
+    virtual bool UpdatePlayer(const StoredPlayer& player) = 0;
+
+    // The player's object of that type ("player", "bank", "base_inventory", ...), or none.
+    virtual std::optional<QNCore::JsonValue> FindObject(const std::string& playerId,
+                                                        const std::string& objectType) = 0;
+    virtual bool PutObject(const std::string& playerId, const std::string& objectType,
+                           const QNCore::JsonValue& document) = 0;
+
+    virtual std::optional<StoredAnswer> FindAnswer(const std::string& playerId,
+                                                   const std::string& signature) = 0;
+    // Keeps the newest answers per player only (MAX_KEPT_ANSWERS), so the table cannot grow without end.
+    virtual bool PutAnswer(const std::string& playerId, const std::string& signature,
+                           const StoredAnswer& answer) = 0;
+
+    virtual bool AddAnalyticsEvents(const std::string& playerId, int64_t receivedOn,
+                                    const std::string& text) = 0;
+
+    virtual bool Commit() = 0;
+
+    static constexpr int MAX_KEPT_ANSWERS = 64;
+};
+
+// Where the back-end keeps its players. Calls are safe from any thread; transactions of one store
+// never interleave their writes for one player.
+class IBackendStore {
+public:
+    virtual ~IBackendStore() = default;
+
+    // None (logged) when the store cannot start one.
+    virtual std::unique_ptr<IBackendTransaction> Begin(const std::string& environment) = 0;
+    // Up to `limit` player ids of the environment, oldest first (for the operator).
+    virtual std::vector<std::string> ListPlayers(const std::string& environment, int limit) = 0;
+};
+
+}  // namespace QNBackend

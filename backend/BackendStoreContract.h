@@ -1,0 +1,154 @@
+#pragma once
+
+// What every store behind the back-end must do, run through the service as the calls use it: one
+// table of cases for SQLite (unit) and PostgreSQL (postgres). Each case opens two stores on the same
+// data, as two back-end processes would.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "backend/BackendService.h"
+#include "backend/BackendTesting.h"
+#include "platform/codec/SecureRandom.h"
+#include "support/TempDir.h"
+
+namespace QNBackend::testing {
+
+struct StoreFactory {
+    std::string name;
+    // A store on the shared data (a file in dir, or the test database); null when unavailable.
+    std::function<std::unique_ptr<IBackendStore>(const std::filesystem::path& dir)> open;
+};
+
+class BackendStoreContract : public ::testing::TestWithParam<StoreFactory> {
+protected:
+    void SetUp() override {
+        std::string error;
+        auto seedFile = WriteSeed(m_dir.Path());
+        for (int i = 0; i < 2; ++i) {
+            auto seed = BackendSeed::Load(seedFile, &error);
+            ASSERT_TRUE(seed) << error;
+            m_stores[i] = GetParam().open(m_dir.Path());
+            if (!m_stores[i]) GTEST_SKIP() << GetParam().name << " is not available";
+            m_services[i] =
+                std::make_unique<BackendService>(std::move(*seed), *m_stores[i], [this] { return m_now; });
+        }
+        // The data may outlive this case (a database): make this case's calls its own.
+        m_calls.installId = skid::SecureRandom::UuidV4().value_or("install");
+        m_calls.time = static_cast<int64_t>(skid::SecureRandom::Uint64().value_or(0) % 1000000000000);
+    }
+
+    QNCore::JsonValue Call(int service, const std::string& method, const std::string& path,
+                           const QNCore::JsonTable& args, const TestPlayer& player, int wantCode,
+                           RequestRecord* recordOut = nullptr) {
+        RequestRecord record;
+        const BackendAnswer answer =
+            m_services[service]->Handle(m_calls.Make(method, path, args, player), record);
+        EXPECT_EQ(answer.Code(), wantCode) << method << " " << path << ": " << answer.Message();
+        if (recordOut) *recordOut = record;
+        return Inner(answer.Body(m_now));
+    }
+
+    TestPlayer Create(int service, const std::string& environment = "live") {
+        const QNCore::JsonValue resources =
+            Call(service, "POST", "/" + environment + "/users", {}, {}, 201)["resources"];
+        return {resources["order"][size_t{0}].AsString(), resources["creation_key"].AsString()};
+    }
+
+    static QNCore::JsonValue FirstHit(const QNCore::JsonValue& inner) {
+        const QNCore::JsonValue& resources = inner["resources"];
+        return resources["hits"][resources["order"][size_t{0}].AsString()];
+    }
+
+    int Coins(int service, const TestPlayer& player) {
+        m_calls.time++;
+        return FirstHit(Call(service, "GET", "/live/bank", {}, player, 200))["balances"]["coin"].AsInt(-1);
+    }
+
+    skid::testing::TempDir m_dir;
+    int64_t m_now = 1800000000000;
+    CallMaker m_calls;
+    std::unique_ptr<IBackendStore> m_stores[2];
+    std::unique_ptr<BackendService> m_services[2];
+};
+
+TEST_P(BackendStoreContract, UpdatedOnRisesWithinOneMillisecondAcrossBackEnds) {
+    const TestPlayer player = Create(0);
+    int64_t previous = 0;
+    for (int64_t index = 1; index <= 4; ++index) {
+        m_calls.time++;
+        const QNCore::JsonValue answer =
+            Call(static_cast<int>(index % 2), "POST", "/live/partial-online-data",
+                 QNCore::JsonTable{{"queue", QNCore::JsonList{Mutation(index, 1)}},
+                                   {"returned_object_types", QNCore::JsonList{"bank"}}},
+                 player, 200);
+        const int64_t updated = answer["resources"]["hits"]["bank_" + player.id]["updated_on"].AsInt64();
+        EXPECT_GT(updated, previous);
+        previous = updated;
+    }
+}
+
+TEST_P(BackendStoreContract, DuplicateAndConcurrentBatchesThroughTwoBackEndsCountOnce) {
+    const TestPlayer player = Create(0);
+    // Every thread resends the growing batch 1..n, as a client whose answers are lost would.
+    constexpr int THREADS = 8;
+    constexpr int BATCHES = 10;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            CallMaker calls = m_calls;
+            for (int n = 1; n <= BATCHES; ++n) {
+                QNCore::JsonList queue;
+                for (int index = 1; index <= n; ++index) queue.push_back(Mutation(index, index));
+                calls.time = m_calls.time + 1000 * (t + 1) + n;
+                RequestRecord record;
+                const BackendAnswer answer =
+                    m_services[t % 2]->Handle(calls.Make("POST", "/live/partial-online-data",
+                                                         QNCore::JsonTable{{"queue", queue}}, player),
+                                              record);
+                EXPECT_EQ(answer.Code(), 200) << answer.Message();
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(Coins(1, player), 100 + BATCHES * (BATCHES + 1) / 2);
+}
+
+TEST_P(BackendStoreContract, ResentCallsThroughEitherBackEndGetTheFirstAnswer) {
+    // The same creation sent to both at once makes one player.
+    std::string ids[2];
+    std::thread other([&] { ids[1] = Create(1).id; });
+    ids[0] = Create(0).id;
+    other.join();
+    EXPECT_EQ(ids[0], ids[1]);
+
+    m_calls.time++;
+    const TestPlayer player = Create(0);
+    const BackendRequest toFrance =
+        m_calls.Make("PUT", "/live/users/" + player.id, QNCore::JsonTable{{"country", "FR"}}, player);
+    RequestRecord record;
+    const BackendAnswer first = m_services[0]->Handle(toFrance, record);
+    const BackendAnswer again = m_services[1]->Handle(toFrance, record);
+    EXPECT_TRUE(record.replayed);
+    EXPECT_EQ(QNCore::JsonValue(first.Resources()), QNCore::JsonValue(again.Resources()));
+}
+
+TEST_P(BackendStoreContract, EnvironmentsAreApartAndLocksHoldForEveryBackEnd) {
+    const TestPlayer live = Create(0, "live");
+    m_calls.time++;
+    const TestPlayer test = Create(1, "test");
+    m_calls.time++;
+    Call(1, "GET", "/test/bank", {}, live, 401);
+    Call(0, "GET", "/live/bank", {}, test, 401);
+    EXPECT_EQ(Coins(1, live), 100);
+
+    ASSERT_TRUE(m_services[0]->SetLocked("live", live.id, true));
+    m_calls.time++;
+    Call(1, "GET", "/live/bank", {}, live, 423);
+    EXPECT_FALSE(m_services[1]->SetLocked("live", test.id, true));
+}
+
+}  // namespace QNBackend::testing

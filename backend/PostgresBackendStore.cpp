@@ -1,0 +1,261 @@
+#include "backend/PostgresBackendStore.h"
+
+#include <libpq-fe.h>
+
+#include "core/json/JsonSerializer.h"
+#include "platform/log/Log.h"
+
+namespace QNBackend {
+
+namespace {
+
+using skid::Log;
+
+// Held while the tables are made, so two processes starting together do not race on them.
+constexpr const char* SCHEMA_LOCK_SQL = "SELECT pg_advisory_lock(7211001)";
+constexpr const char* SCHEMA_UNLOCK_SQL = "SELECT pg_advisory_unlock(7211001)";
+constexpr const char* SCHEMA_SQL =
+    "CREATE TABLE IF NOT EXISTS players (id BIGSERIAL PRIMARY KEY, environment TEXT NOT NULL, player_id TEXT "
+    "NOT "
+    "NULL, creation_key TEXT NOT NULL, install_id TEXT NOT NULL, last_mutation_index BIGINT NOT NULL, locked "
+    "BOOLEAN NOT NULL, UNIQUE (environment, player_id));"
+    "CREATE TABLE IF NOT EXISTS objects (environment TEXT NOT NULL, player_id TEXT NOT NULL, object_type "
+    "TEXT NOT "
+    "NULL, document TEXT NOT NULL, PRIMARY KEY (environment, player_id, object_type));"
+    "CREATE TABLE IF NOT EXISTS answers (id BIGSERIAL PRIMARY KEY, environment TEXT NOT NULL, player_id TEXT "
+    "NOT "
+    "NULL, signature TEXT NOT NULL, code INTEGER NOT NULL, message TEXT NOT NULL, resources TEXT NOT NULL, "
+    "UNIQUE "
+    "(environment, player_id, signature));"
+    "CREATE TABLE IF NOT EXISTS analytics_events (id BIGSERIAL PRIMARY KEY, environment TEXT NOT NULL, "
+    "player_id "
+    "TEXT NOT NULL, received_on BIGINT NOT NULL, events TEXT NOT NULL);";
+
+constexpr const char* FIND_PLAYER_SQL =
+    "SELECT creation_key, install_id, last_mutation_index, locked FROM players WHERE environment = $1 AND "
+    "player_id = $2 FOR UPDATE";
+constexpr const char* INSERT_PLAYER_SQL =
+    "INSERT INTO players (environment, player_id, creation_key, install_id, last_mutation_index, locked) "
+    "VALUES "
+    "($1, $2, $3, $4, $5, $6) ON CONFLICT DO NOTHING";
+constexpr const char* UPDATE_PLAYER_SQL =
+    "UPDATE players SET last_mutation_index = $3, locked = $4 WHERE environment = $1 AND player_id = $2";
+constexpr const char* LIST_PLAYERS_SQL =
+    "SELECT player_id FROM players WHERE environment = $1 ORDER BY id LIMIT $2";
+constexpr const char* FIND_OBJECT_SQL =
+    "SELECT document FROM objects WHERE environment = $1 AND player_id = $2 AND object_type = $3";
+constexpr const char* PUT_OBJECT_SQL =
+    "INSERT INTO objects (environment, player_id, object_type, document) VALUES ($1, $2, $3, $4) ON CONFLICT "
+    "(environment, player_id, object_type) DO UPDATE SET document = EXCLUDED.document";
+// Two resends of one unsigned creation must not both create: the first holds this lock until it
+// commits, and the second then finds its answer.
+constexpr const char* LOCK_ANSWER_SQL =
+    "SELECT pg_advisory_xact_lock(hashtextextended($1 || chr(10) || $2 || chr(10) || $3, 0))";
+constexpr const char* FIND_ANSWER_SQL =
+    "SELECT code, message, resources FROM answers WHERE environment = $1 AND player_id = $2 AND signature = "
+    "$3";
+constexpr const char* PUT_ANSWER_SQL =
+    "INSERT INTO answers (environment, player_id, signature, code, message, resources) VALUES ($1, $2, $3, "
+    "$4, $5, "
+    "$6) ON CONFLICT DO NOTHING";
+constexpr const char* PRUNE_ANSWERS_SQL =
+    "DELETE FROM answers WHERE environment = $1 AND player_id = $2 AND id <= (SELECT id FROM answers WHERE "
+    "environment = $1 AND player_id = $2 ORDER BY id DESC LIMIT 1 OFFSET $3)";
+constexpr const char* ADD_EVENTS_SQL =
+    "INSERT INTO analytics_events (environment, player_id, received_on, events) VALUES ($1, $2, $3, $4)";
+
+struct ResultDeleter {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+Result Run(PGconn* connection, const char* sql, const std::vector<std::string>& parameters) {
+    std::vector<const char*> values;
+    for (const auto& parameter : parameters) values.push_back(parameter.c_str());
+    return Result(PQexecParams(connection, sql, static_cast<int>(values.size()), nullptr, values.data(),
+                               nullptr, nullptr, 0));
+}
+
+bool Succeeded(const Result& result) {
+    const ExecStatusType status = PQresultStatus(result.get());
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+bool Exec(PGconn* connection, const char* sql) {
+    Result result(PQexec(connection, sql));
+    if (Succeeded(result)) return true;
+    Log::Error("backend store: {} failed: {}", std::string(sql).substr(0, 40), PQerrorMessage(connection));
+    return false;
+}
+
+}  // namespace
+
+class PostgresBackendStore::Transaction final : public IBackendTransaction {
+public:
+    Transaction(PostgresBackendStore& store, PGconn* connection, std::string environment)
+        : m_store(store), m_connection(connection), m_environment(std::move(environment)) {}
+
+    ~Transaction() override {
+        if (!m_finished) Exec(m_connection, "ROLLBACK");
+        m_store.Give(m_connection);
+    }
+
+    std::optional<StoredPlayer> FindPlayer(const std::string& playerId) override {
+        Result result = Query(FIND_PLAYER_SQL, {playerId});
+        if (!result || PQntuples(result.get()) != 1) return std::nullopt;
+        StoredPlayer player;
+        player.playerId = playerId;
+        player.creationKey = PQgetvalue(result.get(), 0, 0);
+        player.installId = PQgetvalue(result.get(), 0, 1);
+        player.lastMutationIndex = std::stoll(PQgetvalue(result.get(), 0, 2));
+        player.locked = std::string(PQgetvalue(result.get(), 0, 3)) == "t";
+        return player;
+    }
+
+    bool InsertPlayer(const StoredPlayer& player) override {
+        Result result =
+            Query(INSERT_PLAYER_SQL, {player.playerId, player.creationKey, player.installId,
+                                      std::to_string(player.lastMutationIndex), player.locked ? "t" : "f"});
+        return result && std::string(PQcmdTuples(result.get())) == "1";
+    }
+
+    bool UpdatePlayer(const StoredPlayer& player) override {
+        Result result = Query(UPDATE_PLAYER_SQL, {player.playerId, std::to_string(player.lastMutationIndex),
+                                                  player.locked ? "t" : "f"});
+        return result && std::string(PQcmdTuples(result.get())) == "1";
+    }
+
+    std::optional<QNCore::JsonValue> FindObject(const std::string& playerId,
+                                                const std::string& objectType) override {
+        Result result = Query(FIND_OBJECT_SQL, {playerId, objectType});
+        if (!result || PQntuples(result.get()) != 1) return std::nullopt;
+        auto document = QNCore::JsonSerializer::JsonDecode(PQgetvalue(result.get(), 0, 0));
+        if (!document || !document->IsTable()) {
+            Log::Error("backend store: the stored {} of a player is unreadable", objectType);
+            return std::nullopt;
+        }
+        return document;
+    }
+
+    bool PutObject(const std::string& playerId, const std::string& objectType,
+                   const QNCore::JsonValue& document) override {
+        auto text = QNCore::JsonSerializer::JsonEncode(document);
+        if (!text) return Fail("encode object");
+        return static_cast<bool>(Query(PUT_OBJECT_SQL, {playerId, objectType, *text}));
+    }
+
+    std::optional<StoredAnswer> FindAnswer(const std::string& playerId,
+                                           const std::string& signature) override {
+        if (!Query(LOCK_ANSWER_SQL, {playerId, signature})) return std::nullopt;
+        Result result = Query(FIND_ANSWER_SQL, {playerId, signature});
+        if (!result || PQntuples(result.get()) != 1) return std::nullopt;
+        return StoredAnswer{std::stoi(PQgetvalue(result.get(), 0, 0)), PQgetvalue(result.get(), 0, 1),
+                            PQgetvalue(result.get(), 0, 2)};
+    }
+
+    bool PutAnswer(const std::string& playerId, const std::string& signature,
+                   const StoredAnswer& answer) override {
+        return Query(PUT_ANSWER_SQL, {playerId, signature, std::to_string(answer.code), answer.message,
+                                      answer.resourcesText}) &&
+               Query(PRUNE_ANSWERS_SQL, {playerId, std::to_string(MAX_KEPT_ANSWERS - 1)});
+    }
+
+    bool AddAnalyticsEvents(const std::string& playerId, int64_t receivedOn,
+                            const std::string& text) override {
+        return static_cast<bool>(Query(ADD_EVENTS_SQL, {playerId, std::to_string(receivedOn), text}));
+    }
+
+    bool Commit() override {
+        if (m_finished || m_failed) return false;
+        m_finished = Exec(m_connection, "COMMIT");
+        return m_finished;
+    }
+
+private:
+    // The statement run with the environment as $1; null (and the transaction failed) on an error.
+    Result Query(const char* sql, std::vector<std::string> parameters) {
+        if (m_failed) return nullptr;
+        parameters.insert(parameters.begin(), m_environment);
+        Result result = Run(m_connection, sql, parameters);
+        if (Succeeded(result)) return result;
+        Fail(PQresultErrorMessage(result.get()));
+        return nullptr;
+    }
+
+    bool Fail(const char* what) {
+        Log::Error("backend store: a statement failed: {}", what);
+        m_failed = true;
+        return false;
+    }
+
+    PostgresBackendStore& m_store;
+    PGconn* m_connection;
+    std::string m_environment;
+    bool m_failed = false;
+    bool m_finished = false;
+};
+
+std::unique_ptr<PostgresBackendStore> PostgresBackendStore::Open(const std::string& connection) {
+    std::unique_ptr<PostgresBackendStore> store(new PostgresBackendStore(connection));
+    PGconn* first = store->Take();
+    if (!first) return nullptr;
+    const bool ready = Exec(first, SCHEMA_LOCK_SQL) && Exec(first, SCHEMA_SQL);
+    Exec(first, SCHEMA_UNLOCK_SQL);
+    store->Give(first);
+    return ready ? std::move(store) : nullptr;
+}
+
+PostgresBackendStore::~PostgresBackendStore() {
+    for (PGconn* connection : m_idle) PQfinish(connection);
+}
+
+PGconn* PostgresBackendStore::Take() {
+    {
+        std::lock_guard lock(m_mutex);
+        while (!m_idle.empty()) {
+            PGconn* connection = m_idle.back();
+            m_idle.pop_back();
+            if (PQstatus(connection) == CONNECTION_OK) return connection;
+            PQfinish(connection);
+        }
+    }
+    PGconn* connection = PQconnectdb(m_connection.c_str());
+    if (PQstatus(connection) != CONNECTION_OK) {
+        Log::Error("backend store: cannot connect to PostgreSQL: {}", PQerrorMessage(connection));
+        PQfinish(connection);
+        return nullptr;
+    }
+    // The server's notices ("relation already exists, skipping") are not ours to print.
+    PQsetNoticeProcessor(
+        connection, [](void*, const char*) {}, nullptr);
+    return connection;
+}
+
+void PostgresBackendStore::Give(PGconn* connection) {
+    std::lock_guard lock(m_mutex);
+    m_idle.push_back(connection);
+}
+
+std::unique_ptr<IBackendTransaction> PostgresBackendStore::Begin(const std::string& environment) {
+    PGconn* connection = Take();
+    if (!connection) return nullptr;
+    if (!Exec(connection, "BEGIN ISOLATION LEVEL READ COMMITTED")) {
+        Give(connection);
+        return nullptr;
+    }
+    return std::make_unique<Transaction>(*this, connection, environment);
+}
+
+std::vector<std::string> PostgresBackendStore::ListPlayers(const std::string& environment, int limit) {
+    std::vector<std::string> players;
+    PGconn* connection = Take();
+    if (!connection) return players;
+    Result result = Run(connection, LIST_PLAYERS_SQL, {environment, std::to_string(limit)});
+    if (Succeeded(result))
+        for (int row = 0; row < PQntuples(result.get()); ++row)
+            players.emplace_back(PQgetvalue(result.get(), row, 0));
+    Give(connection);
+    return players;
+}
+
+}  // namespace QNBackend

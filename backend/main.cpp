@@ -1,0 +1,187 @@
+// skidline-backend: the game's back-end server.
+//
+//   skidline-backend --listen 127.0.0.1:0 --seed backend/seed.json (--data backend.sqlite | --postgres
+//   CONNINFO)
+//                    [--tls-cert FILE --tls-key FILE] [--faults FILE] [--log FILE]
+//                    [--operator-listen 127.0.0.1:0 [--operator-token FILE]]
+//   skidline-backend op --operator HOST:PORT --token-file FILE COMMAND ...
+//
+// Prints "listening HOST:PORT" on stdout once it accepts connections (then "operator HOST:PORT"
+// when the operator endpoint is on) and serves until SIGINT or SIGTERM. Exit status 2 for bad usage, a bad
+// seed or fault script, or plain http off loopback; 1 when the database cannot be opened or the address
+// cannot be bound.
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+#include "backend/BackendHttpServer.h"
+#include "backend/BackendService.h"
+#include "backend/FaultScript.h"
+#include "backend/OperatorCommand.h"
+#include "backend/OperatorEndpoint.h"
+#include "backend/PostgresBackendStore.h"
+#include "backend/RequestLog.h"
+#include "backend/SqliteBackendStore.h"
+#include "core/utils/TimeUtils.h"
+
+namespace {
+
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+// "host:port" or "[v6 host]:port".
+bool SplitAddress(const std::string& address, std::string& host, int& port) {
+    const size_t colon = address.rfind(':');
+    if (colon == std::string::npos || colon + 1 >= address.size()) return false;
+    host = address.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    try {
+        size_t used = 0;
+        port = std::stoi(address.substr(colon + 1), &used);
+        return used == address.size() - colon - 1 && port >= 0 && port <= 65535 && !host.empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string HostText(const std::string& host) {
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "op") return QNBackend::RunOperatorCommand(argc - 2, argv + 2);
+    CLI::App app{"Skidline back-end server"};
+    std::string listen = "127.0.0.1:0";
+    std::string seedFile;
+    std::string dataFile;
+    std::string faultFile;
+    std::string logFile;
+    std::string postgres;
+    std::string operatorListen;
+    std::string operatorToken;
+    QNBackend::ListenOptions options;
+    app.add_option("--listen", listen, "address to listen on, HOST:PORT (port 0: any free port)");
+    app.add_option("--seed", seedFile, "the environments' catalogues and settings documents")->required();
+    auto* data = app.add_option("--data", dataFile, "the SQLite database file");
+    app.add_option("--postgres", postgres,
+                   "a PostgreSQL connection text, for several back-ends on one database")
+        ->excludes(data);
+    app.add_option("--tls-cert", options.certificateFile, "PEM certificate chain: serve https");
+    app.add_option("--tls-key", options.keyFile, "PEM private key of the certificate");
+    app.add_option("--faults", faultFile, "fault script (JSON)");
+    app.add_option("--log", logFile, "request log (JSON lines)");
+    app.add_option("--operator-listen", operatorListen,
+                   "loopback address of the operator endpoint, HOST:PORT");
+    app.add_option("--operator-token", operatorToken,
+                   "where the operator token is written (default: DATA.operator-token)");
+    app.add_option("--threads", options.threads, "worker threads")->check(CLI::Range(1, 512));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error);
+        return status == 0 ? 0 : EXIT_USAGE;
+    }
+    if (dataFile.empty() == postgres.empty()) {
+        std::cerr << "skidline-backend: give --data FILE or --postgres CONNINFO\n";
+        return EXIT_USAGE;
+    }
+    if (!SplitAddress(listen, options.host, options.port)) {
+        std::cerr << "skidline-backend: --listen needs HOST:PORT\n";
+        return EXIT_USAGE;
+    }
+
+    // Refused before anything is opened or written.
+    if (!QNBackend::BackendHttpServer::IsLoopback(options.host) && options.certificateFile.empty()) {
+        std::cerr << "skidline-backend: plain http is only served on a loopback address; give --tls-cert and "
+                     "--tls-key\n";
+        return EXIT_USAGE;
+    }
+    std::string operatorHost;
+    int operatorPort = 0;
+    if (!operatorListen.empty() && (!SplitAddress(operatorListen, operatorHost, operatorPort) ||
+                                    !QNBackend::BackendHttpServer::IsLoopback(operatorHost))) {
+        std::cerr << "skidline-backend: --operator-listen needs a loopback HOST:PORT\n";
+        return EXIT_USAGE;
+    }
+    if (operatorToken.empty() && !operatorListen.empty()) {
+        if (dataFile.empty()) {
+            std::cerr
+                << "skidline-backend: with --postgres the operator endpoint needs --operator-token FILE\n";
+            return EXIT_USAGE;
+        }
+        operatorToken = dataFile + ".operator-token";
+    }
+
+    std::string error;
+    auto seed = QNBackend::BackendSeed::Load(seedFile, &error);
+    if (!seed) {
+        std::cerr << "skidline-backend: bad seed: " << error << "\n";
+        return EXIT_USAGE;
+    }
+    QNBackend::FaultScript faults;
+    if (!faultFile.empty() && !faults.Load(faultFile, &error)) {
+        std::cerr << "skidline-backend: bad fault script: " << error << "\n";
+        return EXIT_USAGE;
+    }
+    std::unique_ptr<QNBackend::IBackendStore> store;
+    if (postgres.empty())
+        store = QNBackend::SqliteBackendStore::Open(dataFile);
+    else
+        store = QNBackend::PostgresBackendStore::Open(postgres);
+    if (!store) {
+        // The connection text may hold a password: it is not repeated here.
+        std::cerr << "skidline-backend: cannot open the database "
+                  << (postgres.empty() ? dataFile : "on PostgreSQL") << "\n";
+        return EXIT_FAILED;
+    }
+    std::unique_ptr<QNBackend::RequestLog> log;
+    if (!logFile.empty() && !(log = QNBackend::RequestLog::Open(logFile))) {
+        std::cerr << "skidline-backend: cannot open the request log " << logFile << "\n";
+        return EXIT_FAILED;
+    }
+
+    // The signals are taken by sigwait below, never by a worker thread.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    QNBackend::BackendService service(std::move(*seed), *store,
+                                      [] { return QNCore::Utils::TimeUtils::GetEpochTimeMills(); });
+    QNBackend::BackendHttpServer server(service, log.get(), &faults);
+    const int port = server.Bind(options, &error);
+    if (port < 0) {
+        std::cerr << "skidline-backend: " << error << "\n";
+        const bool refused =
+            !QNBackend::BackendHttpServer::IsLoopback(options.host) && options.certificateFile.empty();
+        return refused ? EXIT_USAGE : EXIT_FAILED;
+    }
+    QNBackend::OperatorEndpoint operatorEndpoint(service, faults, log.get());
+    int boundOperatorPort = -1;
+    if (!operatorListen.empty() &&
+        (boundOperatorPort = operatorEndpoint.Bind(operatorHost, operatorPort, operatorToken, &error)) < 0) {
+        std::cerr << "skidline-backend: " << error << "\n";
+        return EXIT_FAILED;
+    }
+    std::thread serving([&server] { server.Run(); });
+    std::thread operating([&] {
+        if (boundOperatorPort > 0) operatorEndpoint.Run();
+    });
+    std::cout << "listening " << HostText(options.host) << ":" << port << std::endl;
+    if (boundOperatorPort > 0)
+        std::cout << "operator " << HostText(operatorHost) << ":" << boundOperatorPort << std::endl;
+
+    int received = 0;
+    sigwait(&signals, &received);
+    server.Stop();
+    if (boundOperatorPort > 0) operatorEndpoint.Stop();
+    serving.join();
+    operating.join();
+    return 0;
+}
