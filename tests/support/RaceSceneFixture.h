@@ -3,8 +3,8 @@
 // The race scene headless, as a game start loads it: an engine (its own, or a wider fixture's that
 // holds save data and the popup canvas) with its physics world, the race scene registered and
 // loaded without a game started, and the services a caller hands it in the umbrella for as long as
-// the fixture lives. Plain, not a gtest fixture, so the benchmarks build on it too. The engine's
-// start clears the process-wide hubs; the fixture clears nothing else by hand.
+// the fixture lives. Plain, not a gtest fixture, so the benchmarks build on it too. The hubs need
+// no clearing here: the engine's start clears every one.
 
 #include "core/services/Services.h"
 #include "core/umbrella/Umbrella.h"
@@ -62,8 +62,8 @@ public:
     TrackObjects BuildTrack() { return BuildTrackObjects(engine.GetScene()); }
 
     // The loaded scene settles on its track, then a game starts on it: the walls go up, no race yet.
-    void StartGame(int settleFrames = 3) {
-        Frames(settleFrames);
+    void StartGame() {
+        Frames(3);
         QNGameplay::GameplayEvents::SendGameStartedEvent();
     }
     void Frames(int count) { engine.RunFrames(count, m_options.frameSeconds); }
