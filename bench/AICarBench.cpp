@@ -9,11 +9,10 @@
 #include "cars/Ranking.h"
 #include "gameplay/GameplayEvents.h"
 #include "platform/engine/Engine.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/spline/Spline.h"
 #include "platform/storage/Files.h"
 #include "race/GameController.h"
-#include "scenes/RaceScene.h"
+#include "support/RaceSceneFixture.h"
 #include "track/TrackCatalogue.h"
 #include "track/TrackManager.h"
 
@@ -34,8 +33,9 @@ constexpr const char* TRACK = "track_09";
 constexpr int32_t LEVEL = 8;  // the level that races it
 
 struct RaceWithField {
-    skid::Engine engine;
-    skid::PhysicsWorld world{engine};
+    // No catalogue of the scene's own: the one track is handed to the track manager.
+    QNScenes::testing::RaceSceneFixture scene{{.frameSeconds = FRAME, .assetsDirectory = {}}};
+    skid::Engine& engine = scene.engine;
     QNGameplay::TrackData track;
     float raceStart = 0.0f;  // metres along the spline
     float raceLength = 0.0f;
@@ -47,12 +47,10 @@ struct RaceWithField {
                                   [](const auto& t) { return t.clientID == TRACK; });
         if (found == catalogue.end()) return false;
         track = *found;
-        QNScenes::RegisterRaceScene(engine.GetResources(), {});
-        if (!engine.LoadScene(QNScenes::RACE_SCENE)) return false;
+        if (!scene.Load()) return false;
         QNGameplay::TrackManager::Instance()->SetCatalogue({track});
-        engine.RunFrames(3, FRAME);
-        QNGameplay::GameplayEvents::SendGameStartedEvent();  // the walls go up
-        engine.RunFrames(1, FRAME);
+        scene.StartGame();  // the walls go up
+        scene.Frames(1);
         const skid::Spline& spline = *QNGameplay::GameController::Instance()->GetTrackSpline();
         raceStart = spline.TfToDistance(track.startTF);
         raceLength = spline.TfToDistance(track.finishTF) - raceStart;

@@ -2,13 +2,12 @@
 // scene's track objects (nodes moved, spline refreshed, surface and walls extruded, jumps and
 // obstacles placed and registered) and the Bullet colliders built over the new meshes, then the
 // same steps one by one.
-#include "platform/engine/Engine.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/Transform.h"
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
 #include "platform/storage/Files.h"
 #include "scenes/TrackObjects.h"
+#include "support/RaceSceneFixture.h"
 #include "track/TrackCatalogue.h"
 #include "track/TrackSplineCreator.h"
 
@@ -31,9 +30,10 @@ struct RaceTrack {
     std::vector<TrackData> catalogue = Catalogue();
     const TrackData* longest = nullptr;
     const TrackData* shortest = nullptr;
-    skid::Engine engine;
-    skid::PhysicsWorld world{engine};
-    QNScenes::TrackObjects objects = QNScenes::BuildTrackObjects(engine.GetScene());
+    QNScenes::testing::RaceSceneFixture scene;
+    skid::Engine& engine = scene.engine;
+    skid::PhysicsWorld& world = scene.world;
+    QNScenes::TrackObjects objects = scene.BuildTrack();
 
     RaceTrack() {
         auto byLength = [](const TrackData& a, const TrackData& b) { return a.length < b.length; };

@@ -51,10 +51,7 @@ struct ServiceProbe : skid::Component {
 class BootstrapTest : public ::testing::Test {
 protected:
     BootstrapTest() { m_device.languageCode = "pt-BR"; }
-    ~BootstrapTest() override {
-        Events::CoreEvents::ClearAll();
-        Umbrella::Instance().Clear();
-    }
+    ~BootstrapTest() override { Umbrella::Instance().Clear(); }
 
     // Builds the first scene as a designer would: game objects off, then the start-up object.
     Bootstrap* Boot(skid::Engine& engine, std::vector<std::string> objects = {}) {
@@ -176,8 +173,6 @@ TEST_F(BootstrapTest, AStoreThatCannotKeepProgressStopsStartUp) {
             EXPECT_THAT(bootstrap->GetStartFailure(), ::testing::HasSubstr(c.reason)) << c.name;
             EXPECT_TRUE(journal.empty()) << c.name << ": no game object may run";
         }
-        Events::CoreEvents::ClearAll();
-        Umbrella::Instance().Clear();
     }
     EXPECT_FALSE(std::filesystem::exists(Bootstrap::PREFERENCES_FILE))
         << "nothing lands in the current directory";
@@ -196,8 +191,6 @@ TEST_F(BootstrapTest, ADataDirectoryInUseByAnotherGameIsRefused) {
         EXPECT_THAT(failure, ::testing::HasSubstr("another game is using it"));
         EXPECT_TRUE(m_journal.empty());
     }
-    Events::CoreEvents::ClearAll();
-    Umbrella::Instance().Clear();
     otherGame.reset();
     skid::Engine engine;
     EXPECT_EQ(Boot(engine)->GetStartFailure(), "") << "free again once the other game is gone";
@@ -212,8 +205,6 @@ TEST_F(BootstrapTest, TheRandomTextsAreSeededFreshAtEveryLaunch) {
             skid::Engine engine;
             seed = Boot(engine)->GetTextManager()->GetRandomSeed();
         }
-        Events::CoreEvents::ClearAll();
-        Umbrella::Instance().Clear();
     }
     EXPECT_NE(seeds[0], 0u);
     EXPECT_NE(seeds[0], seeds[1]);

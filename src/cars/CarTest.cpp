@@ -69,9 +69,6 @@ TEST(Car, SteeringTurnsTheShortWayAtItsTurnRateAndSnapsInsideTheDeadZone) {
 
 class CarUnitTest : public ::testing::Test {
 protected:
-    CarUnitTest() { GameplayEvents::ClearAll(); }
-    ~CarUnitTest() override { GameplayEvents::ClearAll(); }
-
     Car* MakeCar(bool opponent = false) {
         skid::GameObject* object = m_engine.GetScene().CreateGameObject("Car");
         object->SetActive(false);

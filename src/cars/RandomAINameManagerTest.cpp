@@ -1,6 +1,7 @@
 #include "cars/RandomAINameManager.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/StaticResets.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,10 @@
 namespace QNGameplay {
 namespace {
 
+// The name order is process-wide; the cases without an engine start from the launch state too.
 class RandomAINameManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { RandomAINameManager::Reset(); }
-    void TearDown() override { RandomAINameManager::Reset(); }
+    void SetUp() override { skid::StaticResets::ClearAll(); }
 };
 
 TEST_F(RandomAINameManagerTest, ListsHaveTheirShapeAndGroupEnds) {

@@ -13,8 +13,6 @@ namespace {
 
 class RankingTest : public ::testing::Test {
 protected:
-    ~RankingTest() override { Ranking::RankingChanged.Clear(); }
-
     RankedPlayer* Entry(const std::string& name, int points, bool local = false) {
         auto* entry = m_engine.GetScene().CreateGameObject(name)->AddComponent<RankedPlayer>();
         entry->Init(name, local);

@@ -1,5 +1,7 @@
 #include "gameplay/GameplayEvents.h"
 
+#include "platform/engine/StaticResets.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,9 +14,10 @@
 namespace QNGameplay {
 namespace {
 
+// No engine here: each case starts from the launch state through the one reset an engine start makes.
 class GameplayEventsTest : public ::testing::Test {
 protected:
-    void TearDown() override { GameplayEvents::ClearAll(); }
+    void SetUp() override { skid::StaticResets::ClearAll(); }
 };
 
 // Fixtures and engine starts rely on ClearAll to drop every subscriber of the hub: an event it

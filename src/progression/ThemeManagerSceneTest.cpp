@@ -72,12 +72,7 @@ struct SaveDataOnDisk {
 
 class ThemeManagerTest : public ::testing::Test {
 protected:
-    ~ThemeManagerTest() override {
-        GameplayEvents::ClearAll();
-        TrackManager::TrackLoaded.Clear();
-        QNSettings::GameSettingsEvents::ClearAll();
-        QNCore::Umbrella::Instance().Clear();
-    }
+    ~ThemeManagerTest() override { QNCore::Umbrella::Instance().Clear(); }
     ThemeManager& Manager() { return *ThemeManager::Instance(); }
     std::string IdAt(int32_t level) {
         const Theme* theme = Manager().Get(level);

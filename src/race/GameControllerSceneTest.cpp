@@ -33,8 +33,6 @@ protected:
     static constexpr double STEP = 0.02;
 
     GameControllerSceneTest() {
-        GameplayEvents::ClearAll();
-        TrackManager::TrackLoaded.Clear();
         UseSettings(R"({"gameplaySettings": {"levelFinishedSettings": {"winRequirement": 3,
                           "standardCoinAward": 20, "coinLevelMultiplier": 2, "coinPodiumMultiplier": 3}},
                         "themeSettings": {"themes": [{"clientID": "theme_a", "order": 1}]}})");
@@ -69,8 +67,6 @@ protected:
     }
     ~GameControllerSceneTest() override {
         GameManager::SetPreferenceStore(nullptr);
-        Ranking::RankingChanged.Clear();
-        TrackManager::TrackLoaded.Clear();
         skid::Time::SetTimeScaleAndStep(1.0f);
     }
 

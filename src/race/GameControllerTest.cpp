@@ -86,7 +86,6 @@ TEST(GameController, ACarHasFallenOffMoreThanTwoMetresBelowTheGroundTop) {
 }
 
 TEST(GameController, ResetAndStartClearTheRaceAndThePlayerIsUnrankedWithoutACar) {
-    GameplayEvents::ClearAll();
     skid::Engine engine;
     int restarts = 0;
     skid::Connection onRestart = GameplayEvents::RestartedGame.Subscribe([&] { ++restarts; });
@@ -100,7 +99,6 @@ TEST(GameController, ResetAndStartClearTheRaceAndThePlayerIsUnrankedWithoutACar)
     GameController::SlowGameForTutorial();
     EXPECT_EQ(skid::Time::timeScale(), 0.0f);
     EXPECT_FALSE(GameController::PopupTutorialIsActive());
-    GameplayEvents::ClearAll();
 }
 
 // The cars and the hazards reach the race, its camera and its obstacles only through these.

@@ -2,16 +2,13 @@
 #include "cars/AICarManager.h"
 #include "cars/Car.h"
 #include "cars/FlickController.h"
-#include "cars/Ranking.h"
-#include "gameplay/GameplayEvents.h"
 #include "hazards/Jump.h"
 #include "hazards/Obstacle.h"
 #include "hazards/ObstacleManager.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/spline/Spline.h"
 #include "race/GameController.h"
-#include "scenes/RaceScene.h"
 #include "support/ProgressionTestScene.h"
+#include "support/RaceSceneFixture.h"
 #include "track/TrackManager.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +21,6 @@ namespace {
 
 using QNGameplay::AICarController;
 using QNGameplay::Car;
-using QNGameplay::GameplayEvents;
 
 // Counts the opponents' touches of the obstacle it sits on.
 class TouchCounter final : public skid::Component {
@@ -44,31 +40,17 @@ class OpponentsRaceSceneTest : public QNGameplay::testing::ProgressionTestScene 
 protected:
     static constexpr double FRAME = 0.02;
 
-    OpponentsRaceSceneTest() {
-        GameplayEvents::ClearAll();
-        QNGameplay::TrackManager::TrackLoaded.Clear();
-        QNGameplay::Ranking::RankingChanged.Clear();
-    }
-    ~OpponentsRaceSceneTest() override {
-        m_engine.GetScene().DestroyEverything();
-        QNGameplay::TrackManager::TrackLoaded.Clear();
-        QNGameplay::Ranking::RankingChanged.Clear();
-    }
-
     void StartRaceAtLevel(int32_t level) {
-        QNGameplay::TrackManager::SetIndex(level);
-        RegisterRaceScene(m_engine.GetResources(), {SKIDLINE_ASSETS_DIR});
-        ASSERT_TRUE(m_engine.LoadScene(RACE_SCENE));
-        m_engine.RunFrames(3, FRAME);
-        GameplayEvents::SendGameStartedEvent();
+        ASSERT_TRUE(m_race.Load(level));
+        m_race.StartGame();
         QNGameplay::AICarManager::Instance()->Generate();
-        m_engine.RunFrames(2, FRAME);
-        QNGameplay::GameController::Instance()->RaceStarted();
+        m_race.Frames(2);
+        m_race.controller->RaceStarted();
         // As after the player's first flick: the race at full speed.
         QNGameplay::FlickController::SetTimeScale(1.0f, true);
     }
 
-    skid::PhysicsWorld m_world{m_engine};
+    testing::RaceSceneFixture m_race{m_engine, {.frameSeconds = FRAME}};
 };
 
 TEST_F(OpponentsRaceSceneTest, AFullFieldDrivesACatalogueTrackToTheFinishOnTheRoad) {

@@ -2,14 +2,11 @@
 
 #include "cars/BoostTrail.h"
 #include "cars/Car.h"
-#include "cars/Ranking.h"
 #include "cars/SkidMark.h"
-#include "core/umbrella/Umbrella.h"
 #include "gameplay/GameplayEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/particles/ParticleEmitter.h"
 #include "platform/particles/ParticleViewportTarget.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
@@ -17,8 +14,8 @@
 #include "platform/time/Time.h"
 #include "race/FinishConfetti.h"
 #include "race/GameController.h"
-#include "scenes/RaceScene.h"
 #include "scenes/TrackTemplates.h"
+#include "support/RaceSceneFixture.h"
 #include "track/TrackManager.h"
 #include "track/TrackSplineCreator.h"
 
@@ -39,26 +36,15 @@ protected:
     static constexpr double FRAME = 1.0 / 60.0;
 
     RaceEffectsSceneTest() {
-        GameplayEvents::ClearAll();
-        QNGameplay::TrackManager::TrackLoaded.Clear();
-        RegisterRaceScene(m_engine.GetResources(), {SKIDLINE_ASSETS_DIR});
-        EXPECT_TRUE(m_engine.LoadScene(RACE_SCENE));
-        Frames(3);
-        GameplayEvents::SendGameStartedEvent();
+        EXPECT_TRUE(m_race.Load());
+        m_race.StartGame();
         Frames(90);
-        m_controller = QNGameplay::GameController::Instance();
+        m_controller = m_race.controller;
         m_controller->RaceStarted();
         m_car = m_controller->GetCar();
         skid::Time::SetTimeScaleAndStep(1.0f);
     }
-    ~RaceEffectsSceneTest() override {
-        m_engine.GetScene().DestroyEverything();
-        GameplayEvents::ClearAll();
-        QNGameplay::TrackManager::TrackLoaded.Clear();
-        QNGameplay::Ranking::RankingChanged.Clear();
-        QNCore::Umbrella::Instance().Clear();
-    }
-    void Frames(int count) { m_engine.RunFrames(count, FRAME); }
+    void Frames(int count) { m_race.Frames(count); }
     // The player drives: what a flick does to the car, without the drag.
     void Drive(const glm::vec3& velocity) {
         m_car->StartDriving();
@@ -80,8 +66,8 @@ protected:
         return triangles;
     }
 
-    skid::Engine m_engine;
-    skid::PhysicsWorld m_world{m_engine};
+    testing::RaceSceneFixture m_race{{.frameSeconds = FRAME}};
+    skid::Engine& m_engine = m_race.engine;
     QNGameplay::GameController* m_controller = nullptr;
     Car* m_car = nullptr;
 };

@@ -4,8 +4,6 @@
 #include "cars/BoostArrow.h"
 #include "cars/Car.h"
 #include "cars/FlickController.h"
-#include "cars/Ranking.h"
-#include "core/umbrella/Umbrella.h"
 #include "gameplay/GameplayEvents.h"
 #include "gameplay/Tags.h"
 #include "hazards/ObstacleManager.h"
@@ -13,7 +11,6 @@
 #include "platform/math/Mathf.h"
 #include "platform/math/Rotation.h"
 #include "platform/physics/BoxCollider.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/spline/Spline.h"
 #include "progression/CarUnlockManager.h"
@@ -21,6 +18,7 @@
 #include "scenes/CarModels.h"
 #include "scenes/OpponentTemplates.h"
 #include "support/ProgressionTestScene.h"
+#include "support/RaceSceneFixture.h"
 #include "track/TrackManager.h"
 
 #include <gtest/gtest.h>
@@ -51,24 +49,14 @@ protected:
     };
 
     RaceSceneTest() {
-        QNCore::Umbrella::Instance().InitialiseGameSettingsUmbrella(&m_settings);
-        GameplayEvents::ClearAll();
-        QNGameplay::TrackManager::TrackLoaded.Clear();
-        RegisterRaceScene(m_engine.GetResources(), {SKIDLINE_ASSETS_DIR});
-        EXPECT_TRUE(m_engine.LoadScene(RACE_SCENE));
-        m_objects.controller = QNGameplay::GameController::Instance();
+        EXPECT_TRUE(m_race.Load());
+        m_objects.controller = m_race.controller;
         m_objects.car = m_objects.controller->GetCar();
         m_objects.camera = m_objects.controller->GetCameraController();
         m_objects.spline = m_objects.controller->GetTrackSpline();
     }
-    ~RaceSceneTest() override {
-        GameplayEvents::ClearAll();
-        QNGameplay::TrackManager::TrackLoaded.Clear();
-        QNGameplay::Ranking::RankingChanged.Clear();
-        QNCore::Umbrella::Instance().Clear();
-    }
 
-    void Frames(int count) { m_engine.RunFrames(count, FRAME); }
+    void Frames(int count) { m_race.Frames(count); }
     Car& PlayerCar() const { return *m_objects.car; }
     const QNGameplay::TrackData& Track() const { return *QNGameplay::TrackManager::Instance()->GetCurrent(); }
     // Metres from the car to the nearest point of the race spline, on the ground plane.
@@ -104,8 +92,8 @@ protected:
     }
 
     TwoCars m_settings;
-    skid::Engine m_engine;
-    skid::PhysicsWorld m_world{m_engine};
+    testing::RaceSceneFixture m_race{{.frameSeconds = FRAME, .settings = &m_settings}};
+    skid::Engine& m_engine = m_race.engine;
     RaceObjects m_objects;
 };
 

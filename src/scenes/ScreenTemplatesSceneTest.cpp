@@ -48,10 +48,7 @@ protected:
         QNGameplay::Ranking::Instance();
         QNGameplay::GameController::Instance();
     }
-    ~ScreenTemplatesSceneTest() override {
-        QNGameplay::Ranking::RankingChanged.Clear();
-        skid::Time::SetTimeScaleAndStep(1.0f);
-    }
+    ~ScreenTemplatesSceneTest() override { skid::Time::SetTimeScaleAndStep(1.0f); }
 
     int Played(const char* clip) const {
         return static_cast<int>(

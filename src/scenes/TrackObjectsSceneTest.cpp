@@ -13,6 +13,7 @@
 #include "platform/spline/Spline.h"
 #include "platform/spline/SplineExtruder.h"
 #include "platform/storage/Files.h"
+#include "support/RaceSceneFixture.h"
 #include "support/TempDir.h"
 #include "track/TrackCatalogue.h"
 #include "track/TrackSplineCreator.h"
@@ -40,10 +41,10 @@ struct Catalogue {
 };
 
 struct RaceTrack {
-    skid::Engine engine;
-    skid::PhysicsWorld world{engine};
-    TrackObjects objects = BuildTrackObjects(engine.GetScene());
-    ~RaceTrack() { QNGameplay::GameplayEvents::ClearAll(); }
+    testing::RaceSceneFixture scene;
+    skid::Engine& engine = scene.engine;
+    skid::PhysicsWorld& world = scene.world;
+    TrackObjects objects = scene.BuildTrack();
 
     bool RayHits(const glm::vec3& from, const glm::vec3& direction, float distance, skid::RaycastHit& hit) {
         world.SyncTransforms();

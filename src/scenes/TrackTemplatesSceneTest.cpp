@@ -1,19 +1,13 @@
 #include "scenes/TrackTemplates.h"
 
 #include "cars/Car.h"
-#include "cars/Ranking.h"
 #include "core/services/RecordingServices.h"
-#include "core/umbrella/Umbrella.h"
-#include "gameplay/GameplayEvents.h"
 #include "hazards/Jump.h"
 #include "hazards/TrackHazardBuilder.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/BoxCollider.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
-#include "race/GameController.h"
-#include "scenes/RaceScene.h"
-#include "track/TrackManager.h"
+#include "support/RaceSceneFixture.h"
 #include "track/TrackSplineCreator.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +18,6 @@ namespace QNScenes {
 namespace {
 
 using QNGameplay::Car;
-using QNGameplay::GameplayEvents;
 
 // The race scene on the first catalogue track (straight along x = 0 before its start line, 25 m
 // wide) with its walls up, as from a game start.
@@ -33,22 +26,10 @@ protected:
     static constexpr double FRAME = 0.02;
 
     TrackTemplatesSceneTest() {
-        GameplayEvents::ClearAll();
-        QNGameplay::TrackManager::TrackLoaded.Clear();
-        QNCore::Umbrella::Instance().InitialiseHapticsUmbrella(&m_haptics);
-        RegisterRaceScene(m_engine.GetResources(), {SKIDLINE_ASSETS_DIR});
-        EXPECT_TRUE(m_engine.LoadScene(RACE_SCENE));
-        m_engine.RunFrames(3, FRAME);
-        GameplayEvents::SendGameStartedEvent();
-        m_engine.RunFrames(1, FRAME);
-        m_car = QNGameplay::GameController::Instance()->GetCar();
-    }
-    ~TrackTemplatesSceneTest() override {
-        m_engine.GetScene().DestroyEverything();
-        GameplayEvents::ClearAll();
-        QNGameplay::TrackManager::TrackLoaded.Clear();
-        QNGameplay::Ranking::RankingChanged.Clear();
-        QNCore::Umbrella::Instance().Clear();
+        EXPECT_TRUE(m_race.Load());
+        m_race.StartGame();
+        m_race.Frames(1);
+        m_car = m_race.controller->GetCar();
     }
 
     // The player's car touching a wall gives a medium pulse.
@@ -59,8 +40,8 @@ protected:
     }
 
     QNCore::RecordingHaptics m_haptics;
-    skid::Engine m_engine;
-    skid::PhysicsWorld m_world{m_engine};
+    testing::RaceSceneFixture m_race{{.frameSeconds = FRAME, .haptics = &m_haptics}};
+    skid::Engine& m_engine = m_race.engine;
     Car* m_car = nullptr;
 };
 

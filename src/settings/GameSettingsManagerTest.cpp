@@ -40,10 +40,7 @@ protected:
         QNCore::Umbrella::Instance().InitialiseServerUmbrella(&m_server);
         m_onUpdated = GameSettingsEvents::GameSettingsUpdated.Subscribe([this] { ++m_updates; });
     }
-    ~GameSettingsManagerTest() override {
-        QNCore::Umbrella::Instance().Clear();
-        QNServer::ServerEvents::ClearAll();
-    }
+    ~GameSettingsManagerTest() override { QNCore::Umbrella::Instance().Clear(); }
 
     std::unique_ptr<Manager> Start(uint64_t seed = SEED) {
         auto manager = std::make_unique<Manager>(m_engine.Coroutines(), seed);

@@ -76,10 +76,6 @@ struct RecordingBuilder final : ITrackBuilder {
 
 class TrackManagerTest : public ::testing::Test {
 protected:
-    ~TrackManagerTest() override {
-        GameplayEvents::ClearAll();
-        TrackManager::TrackLoaded.Clear();
-    }
     TrackManager& Manager() { return *TrackManager::Instance(); }
     std::string IdFor(int32_t level) {
         const TrackData* track = Manager().Get(level);
@@ -207,7 +203,6 @@ TEST_F(TrackManagerTest, AWonRaceAtTheLastLevelStaysThere) {
 }
 
 TEST_F(TrackManagerTest, ASettingsUpdateRebuildsTheTracksInUse) {
-    QNSettings::GameSettingsEvents::GameSettingsUpdated.Clear();
     Manager().SetCatalogue(Catalogue({"A", "B"}));
     const auto settings = Settings({"B", "A"}, false, -1);
     Manager().ApplyTrackSettings(settings.get());
@@ -219,7 +214,6 @@ TEST_F(TrackManagerTest, ASettingsUpdateRebuildsTheTracksInUse) {
 }
 
 TEST_F(TrackManagerTest, ADuplicateManagerDestroysItselfWithoutSubscribing) {
-    GameplayEvents::ClearAll();
     Manager();
     const size_t subscribers = GameplayEvents::RestartedGame.SubscriberCount();
     m_engine.GetScene().CreateGameObject("second")->AddComponent<TrackManager>();

@@ -91,7 +91,6 @@ struct TrackScene {
         creator->SetWallObjects({wall, bareWall});
         creator->SetNumberOfNodesAfterFinishLine(3);
     }
-    ~TrackScene() { GameplayEvents::ClearAll(); }
 
     std::vector<glm::vec3> SplinePoints() const {
         std::vector<glm::vec3> points;

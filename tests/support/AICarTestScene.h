@@ -2,7 +2,8 @@
 
 // The fixture of the opponents' scene tests: the economy fixture's save data and settings, a real
 // physics world, the race controller on a straight track of a chosen length, and the opponents'
-// manager with a template of our own. The race's static hubs and the name order start afresh.
+// manager with a template of our own. The engine's start empties the race's static hubs and the
+// order of the opponents' names.
 
 #include "cars/AICarController.h"
 #include "cars/AICarManager.h"
@@ -13,12 +14,11 @@
 #include "cars/Ranking.h"
 #include "gameplay/CollisionLayers.h"
 #include "platform/physics/BoxCollider.h"
-#include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/spline/Spline.h"
-#include "platform/spline/SplineExtruder.h"
 #include "race/GameController.h"
+#include "support/FlatTrack.h"
 #include "support/ProgressionTestScene.h"
 #include "track/TrackManager.h"
 
@@ -36,9 +36,6 @@ protected:
         .force = 160.0f, .topSpeed = 30.0f, .sidewaysGrip = 30.0f, .sidewaysStaticGrip = 80.0f};
 
     AICarTestScene() {
-        GameplayEvents::ClearAll();
-        TrackManager::TrackLoaded.Clear();
-        RandomAINameManager::Reset();
         QNCore::Umbrella::Instance().InitialiseAudioUmbrella(&m_audio);
         m_engine.GetResources().RegisterTemplate(AI_CAR, BuildAICar);
         for (const char* model : {"Test/ModelA", "Test/ModelB", "Test/ModelC", "Test/ModelD"})
@@ -47,10 +44,8 @@ protected:
         m_manager->SetAICarTemplate(AI_CAR);
     }
     ~AICarTestScene() override {
+        // The opponents' colliders leave the world before it goes.
         m_engine.GetScene().DestroyEverything();
-        TrackManager::TrackLoaded.Clear();
-        Ranking::RankingChanged.Clear();
-        RandomAINameManager::Reset();
     }
 
     void Frames(int count, double seconds = STEP) {
@@ -71,21 +66,7 @@ protected:
             track.controlPoints.push_back({0.0f, 0.0f, length * static_cast<float>(i) / 8.0f});
         TrackManager::Instance()->SetCatalogue({track});
         TrackManager::SetIndex(level);
-        auto* spline = m_engine.GetScene().CreateGameObject("Spline")->AddComponent<skid::Spline>();
-        spline->AddPoints(track.controlPoints);
-        spline->Refresh();
-        auto* surface = m_engine.GetScene().CreateGameObject("Surface");
-        auto* extruder = surface->AddComponent<skid::SplineExtruder>();
-        extruder->SetSpline(spline);
-        skid::ExtrusionModule road;
-        road.crossSection = {{-0.5f, 0.0f}, {0.5f, 0.0f}};
-        road.scale = {width, 1.0f};
-        extruder->SetModules({road});
-        extruder->Rebuild();
-        surface->AddComponent<skid::MeshCollider>();
-        GameController* controller = GameController::Instance();
-        controller->SetTrackSpline(spline);
-        controller->SetTrackExtruder(extruder);
+        skid::Spline* spline = BuildFlatTrack(m_engine.GetScene(), track);
         m_spline = spline;
         return spline;
     }

@@ -74,14 +74,10 @@ protected:
         Link();
         QNCore::Umbrella::Instance().InitialiseGameSettingsUmbrella(&m_settings);
         QNCore::Umbrella::Instance().InitialiseAnalyticsUmbrella(&m_analytics);
-        CoinUtils::SetCachedCoins(0);
     }
     ~ProgressionTestScene() override {
         m_engine.GetScene().DestroyEverything();
         QNCore::Umbrella::Instance().Clear();
-        QNCore::Events::CoreEvents::ClearAll();
-        GameplayEvents::ClearAll();
-        CoinUtils::SetCachedCoins(0);
     }
 
     // The core services over the current save data; `withAds` puts the fake ad network in.

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared set-up of the race tests: a headless engine with its physics world, the race's static
-// hubs emptied, haptics recorded, and helpers that build a flat track and a car on it.
+// Shared set-up of the race tests: a headless engine with its physics world (its start empties the
+// race's static hubs), haptics recorded, and helpers that build a flat track and a car on it.
 
 #include "cars/AICarController.h"
 #include "cars/Car.h"
@@ -12,14 +12,13 @@
 #include "gameplay/Tags.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/BoxCollider.h"
-#include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Scene.h"
 #include "platform/spline/Spline.h"
-#include "platform/spline/SplineExtruder.h"
 #include "platform/time/Time.h"
 #include "race/GameController.h"
+#include "support/FlatTrack.h"
 #include "track/TrackManager.h"
 
 #include <gtest/gtest.h>
@@ -35,17 +34,8 @@ protected:
     // One frame of 0.02 s holds exactly one fixed step at time scale 1.
     static constexpr double STEP = 0.02;
 
-    RaceTestScene() {
-        GameplayEvents::ClearAll();
-        TrackManager::TrackLoaded.Clear();
-        QNCore::Umbrella::Instance().InitialiseHapticsUmbrella(&m_haptics);
-    }
-    ~RaceTestScene() override {
-        QNCore::Umbrella::Instance().Clear();
-        GameplayEvents::ClearAll();
-        TrackManager::TrackLoaded.Clear();
-        Ranking::RankingChanged.Clear();
-    }
+    RaceTestScene() { QNCore::Umbrella::Instance().InitialiseHapticsUmbrella(&m_haptics); }
+    ~RaceTestScene() override { QNCore::Umbrella::Instance().Clear(); }
 
     skid::Scene& GetScene() { return m_engine.GetScene(); }
     void Frames(int count, double seconds = STEP) {
@@ -68,23 +58,7 @@ protected:
 
     skid::Spline* Track(const TrackData& track) {
         TrackManager::Instance()->SetCatalogue({track});
-        auto* splineObject = GetScene().CreateGameObject("Spline");
-        auto* spline = splineObject->AddComponent<skid::Spline>();
-        spline->AddPoints(TrackManager::Instance()->GetCurrent()->controlPoints);
-        spline->Refresh();
-        auto* surface = GetScene().CreateGameObject("Surface");
-        auto* extruder = surface->AddComponent<skid::SplineExtruder>();
-        extruder->SetSpline(spline);
-        skid::ExtrusionModule road;
-        road.crossSection = {{-0.5f, 0.0f}, {0.5f, 0.0f}};
-        road.scale = {track.width, 1.0f};
-        extruder->SetModules({road});
-        extruder->Rebuild();
-        surface->AddComponent<skid::MeshCollider>();
-        GameController* controller = GameController::Instance();
-        controller->SetTrackSpline(spline);
-        controller->SetTrackExtruder(extruder);
-        return spline;
+        return BuildFlatTrack(GetScene(), *TrackManager::Instance()->GetCurrent());
     }
 
     // The box under the track whose top is the fall-off height.
