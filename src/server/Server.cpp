@@ -246,8 +246,8 @@ void Server::PauseQueue() {
 }
 
 void Server::UnPauseQueue() {
-    m_queuePaused = false;
-    m_queueStopped = false;
+    // A stop holds for the rest of the run whoever asks.
+    if (!m_queueStopped) m_queuePaused = false;
 }
 
 void Server::FlushQueue() {

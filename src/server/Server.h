@@ -170,7 +170,7 @@ public:
     void MarkRequestAsTrashable(const std::string& key, bool ditch);
 
     void PauseQueue();
-    // Also ends a stop: for tools only; the game never un-pauses by hand.
+    // Does not end a stop (423, 426, 428, 503): nothing more leaves this run.
     void UnPauseQueue();
     // One queue pass now, unless paused.
     void FlushQueue();
