@@ -86,9 +86,6 @@ Server::~Server() {
     m_queueActive = false;
     m_routines.StopAll();
     // Their completions would reach a server that is gone.
-    for (const auto& item : m_queue)
-        if (item->webRequest != skid::IWebTransport::NO_REQUEST)
-            m_services.transport.Cancel(item->webRequest);
     for (skid::WebRequestId id : m_inFlight) m_services.transport.Cancel(id);
 }
 
@@ -432,16 +429,18 @@ void Server::AuthRequest(const std::shared_ptr<QueueItem>& item) {
         return;
     }
     std::weak_ptr<QueueItem> weak = item;
-    item->webRequest =
-        m_services.transport.Send(std::move(web), [this, weak, attempt](const skid::WebResponse& r) {
-            if (auto answered = weak.lock()) OnTransportAnswer(answered, attempt, r);
-        });
-    m_inFlight.insert(item->webRequest);
+    // The id is known only once sent; the completion always comes later, from a poll.
+    auto id = std::make_shared<skid::WebRequestId>(skid::IWebTransport::NO_REQUEST);
+    *id = m_services.transport.Send(std::move(web), [this, weak, attempt, id](const skid::WebResponse& r) {
+        m_inFlight.erase(*id);
+        if (auto answered = weak.lock()) OnTransportAnswer(answered, attempt, r);
+    });
+    item->webRequest = *id;
+    m_inFlight.insert(*id);
 }
 
 void Server::OnTransportAnswer(const std::shared_ptr<QueueItem>& item, uint64_t attempt,
                                const skid::WebResponse& response) {
-    m_inFlight.erase(item->webRequest);
     if (m_options.logRequests)
         skid::Log::Info("server: {} answered {}{}", item->request->requestData.uri, response.status,
                         response.status == 0 ? " (" + response.error + ")" : std::string());

@@ -716,3 +716,25 @@ TEST(ServerSideBySide, EachServerKeepsItsOwnIdentityAndEnvironment) {
 
 }  // namespace
 }  // namespace QNServer
+
+namespace QNServer {
+namespace {
+
+TEST(ServerLifetime, AServerThatGoesCancelsItsCallsInFlight) {
+    ScriptedWebTransport transport;
+    ServerHarness harness(transport);
+    harness.SetStoredPlayer("p1", "key-1");
+    transport.Answer(WebMethod::GET, std::string(ServerHarness::LIVE) + "things",
+                     ScriptedWebTransport::Reply(200, ServerHarness::Envelope(200)),
+                     ScriptedWebTransport::NEVER);
+    Server& server = harness.Start();
+    Heard heard;
+    Queue(server, MakeRequest("GET", "things"), heard);
+    harness.Seconds(0.6);
+    ASSERT_EQ(transport.Pending(), 1u);
+    harness.Stop();
+    EXPECT_EQ(transport.Pending(), 0u);
+}
+
+}  // namespace
+}  // namespace QNServer
