@@ -1,12 +1,11 @@
 #include "server/Server.h"
 
-#include "core/json/JsonSerializer.h"
 #include "core/utils/TimeUtils.h"
-#include "platform/codec/Digest.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/web/QueryString.h"
+#include "server/RequestEnvelope.h"
 #include "server/ResponseObjectHandler.h"
 #include "server/ServerObjectFactory.h"
 
@@ -15,14 +14,11 @@
 
 namespace QNServer {
 
-using QNCore::JsonSerializer;
 using QNCore::JsonTable;
 using QNCore::JsonValue;
 
 namespace {
 
-constexpr const char* CONTENT_TYPE = "Content-Type";
-constexpr const char* JSON_CONTENT_TYPE = "application/json";
 constexpr const char* NO_BACKEND_ERROR = "no back-end server is set";
 
 bool IsSendable(QueueStatus status) {
@@ -38,24 +34,6 @@ bool IsActive(QueueStatus status) {
 bool IsSuccess(int code) {
     return code == Server::REQUEST_SUCCESS || code == Server::CREATE_SUCCESS ||
            code == Server::UPDATE_SUCCESS || code == Server::AUTH_SUCCESS;
-}
-
-std::optional<skid::WebMethod> ParseMethod(const std::string& method) {
-    if (method == "GET") return skid::WebMethod::GET;
-    if (method == "POST") return skid::WebMethod::POST;
-    if (method == "PUT") return skid::WebMethod::PUT;
-    if (method == "DELETE") return skid::WebMethod::DELETE;
-    return std::nullopt;
-}
-
-// A payload value in a query: a string as it is, a whole number in decimal, an absent value as
-// "null", anything else as its JSON text.
-std::string QueryValue(const JsonValue& value) {
-    if (const std::string* text = value.GetString()) return *text;
-    if (value.IsNull()) return "null";
-    if (value.IsInteger()) return std::to_string(value.AsInt64Exact());
-    if (value.IsBool()) return value.AsBool() ? "true" : "false";
-    return JsonSerializer::JsonEncode(value).value_or("null");
 }
 
 template <typename Callback, typename... Args>
@@ -350,65 +328,20 @@ void Server::CheckQueue() {
     for (const auto& item : m_queue) m_queueByKey.emplace(item->cacheKey, item);
 }
 
-JsonTable Server::BuildPayload(QueueItem& item, const std::string& requestDataText) {
-    Request& request = *item.request;
-    JsonTable payload;
-    payload.Set("install_id", m_authDetails.authInstallId);
-    payload.Set("game_id", GAME_ID);
-    payload.Set("game_edition_id", m_authDetails.authGameEditionId.empty()
-                                       ? std::string(AuthDetails::GAME_EDITION_ID)
-                                       : m_authDetails.authGameEditionId);
-    payload.Set("game_edition_version", m_services.device.AppVersion());
-    payload.Set("auth_resource_variant", m_authDetails.authResourceVariant);
-    payload.Set("utc_offset", request.utcOffset);
-    payload.Set("request_data", requestDataText);
-
-    // The signature covers the exact text sent: it is kept only while that text is the same (a
-    // resend after 202), and made anew when it changed (a 421 rewrote "uri").
-    if (request.requestHash.empty() || item.signedText != requestDataText) {
-        request.requestHash.clear();
-        item.signedText.clear();
-        if (!m_authDetails.authCreationKey.empty()) {
-            request.requestHash =
-                skid::Digest::HmacSha256Base64(m_authDetails.authCreationKey, requestDataText);
-            item.signedText = requestDataText;
-        }
-    }
-    if (!request.requestHash.empty()) payload.Set("request_data_hash", request.requestHash);
-    if (m_authDetails.HasPlayer()) payload.Set("auth_player_id", m_authDetails.authPlayerId);
-    for (const auto& [key, value] : request.unAuthPayload) payload.Set(key, value);
-    return payload;
-}
-
 void Server::AuthRequest(const std::shared_ptr<QueueItem>& item) {
     Request& request = *item->request;
     item->uri = GetRequestURL(request);
     request.requestData.uri = item->uri;
-    const auto method = ParseMethod(request.method);
-    const auto requestDataText = JsonSerializer::JsonEncode(request.requestData.ToJson());
-    if (!method || !requestDataText) {
-        QueueItemError(*item,
-                       ErrorTable(UNENCODABLE_REQUEST, method ? "the request data cannot be written as JSON"
-                                                              : "unknown method " + request.method));
+    std::string refusal;
+    auto built = RequestEnvelope::Build(request, item->signedText, m_authDetails,
+                                        m_services.device.AppVersion(), refusal);
+    if (!built) {
+        QueueItemError(*item, ErrorTable(UNENCODABLE_REQUEST, refusal));
         return;
     }
-    const JsonTable payload = BuildPayload(*item, *requestDataText);
-
-    skid::WebRequest web;
-    web.method = *method;
+    skid::WebRequest web = std::move(*built);
     web.connectTimeoutMs = m_options.connectTimeoutMs;
     web.transferTimeoutMs = m_options.transferTimeoutMs;
-    if (*method == skid::WebMethod::GET) {
-        skid::QueryString::Entries entries;
-        for (const auto& [key, value] : payload) entries.emplace_back(key, QueryValue(value));
-        web.url = item->uri + "?" + skid::QueryString::Build(entries);
-    } else {
-        web.url = item->uri;
-        if (m_authDetails.HasPlayer())
-            web.url += "?auth_player_id=" + skid::QueryString::Escape(m_authDetails.authPlayerId);
-        web.body = JsonSerializer::JsonEncode(JsonValue(payload)).value_or("{}");
-        web.headers.emplace_back(CONTENT_TYPE, JSON_CONTENT_TYPE);
-    }
     item->uri = web.url;
 
     item->status = QueueStatus::IN_PROGRESS;

@@ -109,7 +109,6 @@ public:
     static constexpr float PROCESSING_PAUSE = 30.0f;              // real seconds
 
     static constexpr const char* ENVIRONMENT_KEY = "currentServerEnviroment";
-    static constexpr const char* GAME_ID = "zelvoro";
     static constexpr const char* FREEZE_REQUESTS_KEY = "freeze_requests";
 
     enum ServerEnviromentID { UNKNOWN = 0, STAGING = 1, UAT = 2, LIVE = 3, NUM = 4 };
@@ -237,7 +236,6 @@ private:
 
     void CheckQueue();
     void AuthRequest(const std::shared_ptr<QueueItem>& item);
-    QNCore::JsonTable BuildPayload(QueueItem& item, const std::string& requestDataText);
     void OnTransportAnswer(const std::shared_ptr<QueueItem>& item, uint64_t attempt,
                            const skid::WebResponse& response);
     // True when the status is a control code, now handled.

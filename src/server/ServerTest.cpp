@@ -738,3 +738,39 @@ TEST(ServerLifetime, AServerThatGoesCancelsItsCallsInFlight) {
 
 }  // namespace
 }  // namespace QNServer
+
+namespace QNServer {
+namespace {
+
+TEST(ServerSideBySide, ServersOnOneTransportPolledByOneOfThemEachHearTheirOwnAnswers) {
+    ScriptedWebTransport transport;
+    transport.SetHandler([](const skid::WebRequest& r) {
+        const std::string player = QueryField(r.url, "auth_player_id").value_or("");
+        return ScriptedWebTransport::ScriptedAnswer{ScriptedWebTransport::Reply(
+            200, ServerHarness::Envelope(200, ServerHarness::OneThing("of-" + player)))};
+    });
+    ServerHarness polling(transport);
+    Server::Options quiet = ServerHarness::DefaultOptions();
+    quiet.pollTransport = false;
+    ServerHarness riding(transport, quiet);
+    polling.SetStoredPlayer("pa", "ka");
+    riding.SetStoredPlayer("pb", "kb");
+    Server& a = polling.Start();
+    Server& b = riding.Start();
+    Heard heardA, heardB;
+    Queue(a, MakeRequest("GET", "things"), heardA);
+    Queue(b, MakeRequest("GET", "things"), heardB);
+    // The riding server's frames run on its own engine; the transport moves on with the other's.
+    for (int frame = 0; frame < 60; ++frame) {
+        polling.Frames(1);
+        riding.Frames(1);
+    }
+    ASSERT_EQ(heardA.finished, 1);
+    ASSERT_EQ(heardB.finished, 1);
+    EXPECT_EQ(heardA.answers[0]->GetObjectId(), "of-pa");
+    EXPECT_EQ(heardB.answers[0]->GetObjectId(), "of-pb");
+    EXPECT_EQ(transport.Requests().size(), 2u);
+}
+
+}  // namespace
+}  // namespace QNServer
