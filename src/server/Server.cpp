@@ -4,7 +4,6 @@
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
 #include "platform/storage/PreferenceStore.h"
-#include "platform/web/QueryString.h"
 #include "server/RequestEnvelope.h"
 #include "server/ResponseObjectHandler.h"
 #include "server/ServerObjectFactory.h"
@@ -98,12 +97,7 @@ void Server::SetEnvironment(int environment) {
 }
 
 std::string Server::GetRequestURL(const Request& request) const {
-    // The segments are data (an object id may hold anything): escaped, they cannot add a path step
-    // or start a query.
-    std::string url = m_baseURI + skid::QueryString::EscapePathSegment(request.endpoint);
-    if (!request.uriObject.empty()) url += "/" + skid::QueryString::EscapePathSegment(request.uriObject);
-    if (!request.action.empty()) url += "/" + skid::QueryString::EscapePathSegment(request.action);
-    return url;
+    return request.GetURL(m_baseURI);
 }
 
 bool Server::MaySend(const Request& request) const {
