@@ -94,15 +94,14 @@ TEST_F(ServerTest, GetCarriesTheSignedPayloadInItsQuery) {
     ASSERT_EQ(m_transport.Requests().size(), 1u);
     const std::string text =
         R"({"args":{"q":"a b"}, "time":1766000000000, "uri":"https://live.example.test/users/p%201"})";
-    const std::string hash = skid::Digest::HmacSha256Base64("key-1", text);
-    EXPECT_EQ(
-        m_transport.Requests()[0].url,
-        "https://live.example.test/users/p%201?install_id=%c3%a9+x&game_id=zelvoro&game_edition_id=android"
-        "&game_edition_version=1.1.1&auth_resource_variant=()*-._~&utc_offset=0&request_data="
-        "%7b%22args%22%3a%7b%22q%22%3a%22a+b%22%7d%2c+%22time%22%3a1766000000000%2c+%22uri%22%3a%22https%3a%"
-        "2f%2f"
-        "live.example.test%2fusers%2fp%25201%22%7d&request_data_hash=" +
-            skid::QueryString::Escape(hash) + "&auth_player_id=p+1");
+    // HMAC-SHA256 keyed with the creation key over that text, in Base64 (worked out with openssl).
+    EXPECT_EQ(skid::Digest::HmacSha256Base64("key-1", text), "Rpt5WWv8f4dolkrIAXYkwmVHupvosRwDjBlso+nAGnU=");
+    EXPECT_EQ(m_transport.Requests()[0].url,
+              "https://live.example.test/users/p%201?install_id=%c3%a9+x&game_id=zelvoro"
+              "&game_edition_id=android&game_edition_version=1.1.1&auth_resource_variant=()*-._~&utc_offset=0"
+              "&request_data=%7b%22args%22%3a%7b%22q%22%3a%22a+b%22%7d%2c+%22time%22%3a1766000000000%2c+"
+              "%22uri%22%3a%22https%3a%2f%2flive.example.test%2fusers%2fp%25201%22%7d"
+              "&request_data_hash=Rpt5WWv8f4dolkrIAXYkwmVHupvosRwDjBlso%2bnAGnU%3d&auth_player_id=p+1");
     EXPECT_TRUE(m_transport.Requests()[0].body.empty());
 }
 
@@ -113,7 +112,8 @@ TEST_F(ServerTest, PostCarriesThePayloadAsJsonAndOnlyThePlayerIdInItsQuery) {
     auto request = MakeRequest("PUT", "users", JsonTable{{"n", 1}}, "p&1");
     request->unAuthPayload.Set("locale", "en");
     request->unAuthPayload.Set("game_id", "overridden");
-    Queue(server, request, heard);
+    // The queue key: HMAC-SHA256 keyed with the URL over the arguments' text, in Base64 (openssl).
+    EXPECT_EQ(Queue(server, request, heard), "/UrUh1DM+hWN5nynJ5voh13kZ31JnS8mPZ7O76/yM9k=");
     m_harness.Seconds(0.5);
 
     ASSERT_EQ(m_transport.Requests().size(), 1u);
