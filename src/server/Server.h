@@ -193,6 +193,25 @@ public:
     AuthDetails& GetAuthDetails() { return m_authDetails; }
     ServerCache& GetCache() { return m_cache; }
 
+    // The cached record under the id, or none.
+    std::shared_ptr<ServerObjectDocument> GetObjectFromCache(const std::string& key) const {
+        auto item = m_cache.GetObject(key);
+        return item ? item->objectData : nullptr;
+    }
+    template <typename T>
+    std::shared_ptr<T> GetObjectFromCache(const std::string& key) const {
+        return std::dynamic_pointer_cast<T>(GetObjectFromCache(key));
+    }
+    // A record made on the device, stored in the cache under a generated temporary id.
+    template <typename T>
+    std::shared_ptr<T> CreateServerObject() {
+        return m_cache.CreateServerObject<T>();
+    }
+    void RemoveServerObject(const std::string& id) { m_cache.RemoveObject(id); }
+    void SetCacheItemImportant(const std::string& id, bool important) {
+        m_cache.SetCacheItemImportant(id, important);
+    }
+
     // The handler Initialise installs: keeps the identity a player-creation answer carries.
     void SaveNewPlayerCreatedAuthDetails(const ResponseObjectHandler& answer);
     void SetNewUserHandler(std::function<void(const ResponseObjectHandler&)> handler);

@@ -167,6 +167,10 @@ TEST_F(ServerTest, IdenticalCallsShareOneRequestAndOneAnswer) {
     EXPECT_EQ(first.answers[0], second.answers[0]);
     EXPECT_NE(first.answers[0], other.answers[0]);
     EXPECT_EQ(first.answers[0]->GetHit<TestThing>("t1")->colour, "red");
+    // The answer's records are the cache's.
+    EXPECT_EQ(server.GetObjectFromCache<TestThing>("t1"), first.answers[0]->GetHit<TestThing>("t1"));
+    server.RemoveServerObject("t1");
+    EXPECT_EQ(server.GetObjectFromCache("t1"), nullptr);
 }
 
 TEST_F(ServerTest, TheCacheAnswersWhileFreshAndHandsTheStaleAnswerOverBeforeSending) {
