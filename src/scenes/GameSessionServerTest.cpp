@@ -8,6 +8,7 @@
 #include "server/ResponseObjectHandler.h"
 #include "server/Server.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/SelfSignedCertificate.h"
 #include "support/ServerHarness.h"
 #include "support/TempDir.h"
 
@@ -73,6 +74,33 @@ TEST(GameSessionServer, StartUpConnectsTheServerClientToTheBackEndGiven) {
     EXPECT_TRUE(outcome.created);
     EXPECT_EQ(QNCore::Umbrella::Instance().Server().GetPlayerID(), "player-1");
     EXPECT_EQ(backend.RequestCount(), 1u);
+}
+
+// A back-end of its own on https: trusted through --server-ca, refused without it.
+TEST(GameSessionServer, AnHttpsBackEndIsTrustedThroughTheCaFileGiven) {
+    skid::testing::TempDir certificates;
+    const auto certificate =
+        skid::testing::SelfSignedCertificate::Make(certificates.Path(), "backend", "IP:127.0.0.1");
+    ASSERT_TRUE(certificate);
+    skid::testing::LoopbackHttpServer backend(certificate->certFile, certificate->keyFile);
+    backend.Handle("POST", "/live/users", [](const LoopbackHttpRequest&) {
+        QNCore::JsonTable resources = QNServer::testing::ServerHarness::OneThing("player-1");
+        resources.Set("creation_key", "key-1");
+        return LoopbackHttpReply{
+            .status = 201, .body = QNServer::testing::ServerHarness::Envelope(201, std::move(resources))};
+    });
+    ASSERT_TRUE(backend.Start());
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "with the CA file" : "without it");
+        skid::testing::TempDir dir;
+        GameSession session(On(dir.Path(), {backend.Url("/"), trusted ? certificate->certFile : "", false}));
+        ASSERT_EQ(session.Start(), GameSession::StartResult::PLAYING);
+        Outcome outcome;
+        CreatePlayer(outcome);
+        EXPECT_TRUE(session.TickUntil([&] { return outcome.created || outcome.errorCode; }, 10'000));
+        EXPECT_EQ(outcome.created, trusted);
+        EXPECT_EQ(outcome.errorCode, trusted ? std::nullopt : std::optional<int>(0));
+    }
 }
 
 TEST(GameSessionServer, WithoutABackEndARequestFailsAtOnce) {
