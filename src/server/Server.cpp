@@ -410,7 +410,8 @@ bool Server::ApplyControlCode(const std::shared_ptr<QueueItem>& item, long statu
                                    ErrorTable(LIVE_REDIRECT_ERROR, "redirected, but no environment is left"));
                     return true;
                 }
-                skid::Log::Warn("server: redirected; environment {} from now on", next);
+                skid::Log::Warn("server: redirected; the {} environment from now on",
+                                next == UAT ? "UAT" : "staging");
                 SetEnvironment(next);
                 m_services.preferences.SetInt(ENVIRONMENT_KEY, next);
                 m_services.preferences.Flush();

@@ -323,6 +323,10 @@ TEST_F(ServerTest, TwoCallsRedirectedTogetherMoveTheEnvironmentOnce) {
     EXPECT_EQ(a.finished + b.finished, 2);
     ASSERT_EQ(m_transport.Requests().size(), 4u);
     EXPECT_EQ(m_transport.CountTo(std::string(ServerHarness::TEST) + "things"), 2u);
+
+    // The next run starts where this one was sent.
+    m_harness.Stop();
+    EXPECT_EQ(m_harness.Start().GetBaseURI(), ServerHarness::TEST);
 }
 
 TEST_F(ServerTest, ARedirectWithNoEnvironmentLeftIsAnError) {
