@@ -189,6 +189,8 @@ public:
     bool IsCurrentEnvironmentLive() const { return m_currentEnviroment == LIVE; }
     const std::string& GetBaseURI() const { return m_baseURI; }
     bool GetRequestsFrozen() const { return m_authDetails.freezeRequests; }
+    // The record types the cache keeps through a clear ("base_inventory", "bank").
+    const std::vector<std::string>& GetObjectTypesToKeepInCache() const { return m_objectTypesToKeepInCache; }
 
     AuthDetails& GetAuthDetails() { return m_authDetails; }
     ServerCache& GetCache() { return m_cache; }
