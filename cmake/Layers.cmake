@@ -4,6 +4,7 @@
 # Tests sit beside their code and are named after it: FooTest.cpp (label unit), FooSceneTest.cpp
 # (headless engine, label scene), FooServerTest.cpp (loopback back-end, label server) and
 # FooRenderTest.cpp (window under Xvfb, label render). Each layer gets one test program per label.
+# ServerTest.cpp alone is the unit test of the class Server, not a loopback test.
 
 set(SKIDLINE_TEST_LABELS unit scene server render)
 
@@ -50,7 +51,7 @@ function(skid_layer name)
             set(fileLabel unit)
             if(base MATCHES "SceneTest$")
                 set(fileLabel scene)
-            elseif(base MATCHES "ServerTest$")
+            elseif(base MATCHES ".ServerTest$")
                 set(fileLabel server)
             elseif(base MATCHES "RenderTest$")
                 set(fileLabel render)

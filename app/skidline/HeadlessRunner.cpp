@@ -43,6 +43,7 @@ void ReportStartFailure(const std::string& failure) {
 int RunHeadless(const RunOptions& options) {
     QNScenes::GameSession session({.dataDirectory = options.dataDir,
                                    .assetsDirectory = options.assetsDir,
+                                   .server = options.server,
                                    .seed = options.seed,
                                    .frameSeconds = options.frameSeconds,
                                    .autopilot = true});

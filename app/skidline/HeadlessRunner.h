@@ -1,5 +1,7 @@
 #pragma once
 
+#include "boot/ServerConnection.h"
+
 #include <cstdint>
 #include <string>
 
@@ -15,10 +17,13 @@ struct RunOptions {
     std::string screenshot;
     bool autopilot = false;  // window: the autopilot plays instead of the mouse
     double frameSeconds = 1.0 / 60.0;
+    QNCore::ServerConnection server{};  // none: no back-end
 };
 
 // The exit code when start-up refused to go on (the saved data cannot be kept).
 inline constexpr int START_FAILURE_EXIT_CODE = 2;
+// The exit code for a launch option that cannot be used (a server URL the game may not send to).
+inline constexpr int BAD_OPTION_EXIT_CODE = 2;
 
 // Tells the player on standard error why start-up refused to go on.
 void ReportStartFailure(const std::string& failure);

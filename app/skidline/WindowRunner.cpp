@@ -25,6 +25,7 @@ std::optional<int> RunInWindow(const RunOptions& options) {
 
     QNScenes::GameSession session({.dataDirectory = options.dataDir,
                                    .assetsDirectory = options.assetsDir,
+                                   .server = options.server,
                                    .seed = options.seed,
                                    .autopilot = options.autopilot,
                                    .calendar = QNScenes::SessionCalendar::REAL});

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -53,7 +54,22 @@ int main(int argc, char** argv) {
                  "window: the autopilot plays (demos, screenshots of a race, frame-rate figures)");
     options.assetsDir = SKIDLINE_ASSETS_DIR;
     app.add_option("--assets-dir", options.assetsDir, "the game's read-only data (tracks, settings, texts)");
+    std::string serverURL, serverCA;
+    bool serverLog = false;
+    app.add_option("--server", serverURL,
+                   "the back-end's base URL (https, or http to loopback); live calls go under live/, test "
+                   "ones under test/");
+    app.add_option("--server-ca", serverCA,
+                   "a PEM file of the certificate authorities to trust for --server");
+    app.add_flag("--server-log", serverLog, "log each server request and answer (never keys or signatures)");
     CLI11_PARSE(app, argc, argv);
+
+    std::string problem;
+    options.server = QNCore::ServerConnection::ForLaunch(serverURL, serverCA, serverLog, problem);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "skidline: --server: %s\n", problem.c_str());
+        return skidline::BAD_OPTION_EXIT_CODE;
+    }
 
     if (!options.headless) {
         if (skid::Window::HasDisplay()) {

@@ -16,7 +16,10 @@
 #include "platform/storage/Files.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/ui/Canvas.h"
+#include "platform/web/CurlWebTransport.h"
 #include "progression/GameManager.h"
+#include "server/Server.h"
+#include "server/ServerInterface.h"
 #include "server/ServerObjectFactory.h"
 #include "services/localisation/TextManager.h"
 #include "settings/GameSettings.h"
@@ -177,8 +180,25 @@ bool Bootstrap::OpenSaveData() {
 void Bootstrap::InitServer() {
     // Every record type an answer may carry, in the registry's order, before the server client
     // reads any answer or cache: the server client itself names no settings class.
-    QNServer::ServerObjectFactory::Instance().RegisterType<QNSettings::GameSettings>(
-        QNSettings::GameSettings::OBJECT_TYPE_NAME);
+    QNServer::ServerObjectFactory& factory = QNServer::ServerObjectFactory::Instance();
+    factory.RegisterType<QNSettings::GameSettings>(QNSettings::GameSettings::OBJECT_TYPE_NAME);
+
+    const ServerConnection& connection = m_config.server;
+    m_webTransport =
+        std::make_unique<skid::CurlWebTransport>(skid::CurlWebTransport::Options{connection.caFile});
+    QNServer::Server::Options options;
+    if (!connection.baseURL.empty()) {
+        options.liveBaseURI = connection.baseURL + "live/";
+        options.testBaseURI = connection.baseURL + "test/";
+    }
+    options.logRequests = connection.log;
+    m_server = std::make_unique<QNServer::Server>(
+        QNServer::Server::Services{*m_preferences, *m_device, GetEngine().Coroutines(), *m_webTransport,
+                                   factory},
+        std::move(options));
+    if (m_config.serverInterface) m_config.serverInterface->SetPopUpOpener(m_coreUI.get());
+    m_server->Initialise(m_config.serverInterface);
+    Umbrella::Instance().InitialiseServerUmbrella(m_server.get());
 }
 
 void Bootstrap::InitLocalisation() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "boot/ServerConnection.h"
 #include "core/notifications/LocalPushNotification.h"
 #include "core/savedata/SaveDataManager.h"
 #include "core/services/RecordingServices.h"
@@ -17,8 +18,14 @@
 namespace skid {
 class DirectoryLock;
 class Files;
+class IWebTransport;
 class PreferenceStore;
 }  // namespace skid
+
+namespace QNServer {
+class Server;
+class ServerInterface;
+}  // namespace QNServer
 
 namespace QNLocalisation {
 class TextManager;
@@ -46,8 +53,10 @@ struct BootstrapConfig {
     std::filesystem::path assetsDirectory;  // the read-only designer data (tracks, settings, texts)
     skid::Device* device = nullptr;         // not owned; none: the desktop's
     SaveData::SaveDataManager::IDelegate* saveDataInterface = nullptr;
-    UI::CoreUIInterface coreUIInterface;                 // the framework's popup templates and their canvas
-    std::vector<skid::GameObject*> sceneExecutionOrder;  // switched off in the scene, on in this order
+    UI::CoreUIInterface coreUIInterface;                   // the framework's popup templates and their canvas
+    QNServer::ServerInterface* serverInterface = nullptr;  // not owned; the server client's delegate
+    ServerConnection server;                               // the back-end, if any
+    std::vector<skid::GameObject*> sceneExecutionOrder;    // switched off in the scene, on in this order
 };
 
 // The one start-up component: creates every framework service in a fixed order, registers each
@@ -84,6 +93,7 @@ public:
     UI::CoreUI* GetCoreUI() const { return m_coreUI.get(); }
     QNLocalisation::TextManager* GetTextManager() const { return m_textManager.get(); }
     QNSettings::GameSettingsManager* GetGameSettingsManager() const { return m_gameSettingsManager.get(); }
+    QNServer::Server* GetServer() const { return m_server.get(); }
     skid::Device& GetDevice() const { return *m_device; }
 
     // Empty when start-up went through. Otherwise why the saved data cannot be kept (no data
@@ -122,6 +132,9 @@ private:
     std::unique_ptr<skid::DirectoryLock> m_dataDirectoryLock;
     std::unique_ptr<skid::PreferenceStore> m_preferences;
     std::unique_ptr<SaveData::SaveDataManager> m_saveDataManager;
+    // After the preference store, which the server client uses to its end.
+    std::unique_ptr<skid::IWebTransport> m_webTransport;
+    std::unique_ptr<QNServer::Server> m_server;
     std::unique_ptr<Stats::UseStatsManager> m_useStatsManager;
     skid::ObjectRef<Events::AppDelegateLoudspeaker> m_appDelegateLoudspeaker;
     skid::ObjectRef<DeviceSettingsManager> m_deviceSettingsManager;

@@ -8,6 +8,7 @@
 #include "scenes/FrameworkPopupTemplates.h"
 #include "scenes/GameScene.h"
 #include "scenes/UILayout.h"
+#include "server/ServerInterface.h"
 
 #include <glm/glm.hpp>
 
@@ -87,9 +88,11 @@ void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup) 
         config.assetsDirectory = setup.assetsDirectory;
         config.device = setup.device;
         config.saveDataInterface = &s_projectSaveData;
+        config.server = setup.server;
 
         skid::GameObject* boot = scene.CreateGameObject(BOOTSTRAP_OBJECT);
         boot->SetActive(false);
+        config.serverInterface = boot->AddComponent<QNServer::ServerInterface>(FORCE_UPGRADE_POPUP);
         auto* bootstrap = boot->AddComponent<QNCore::Bootstrap>(std::move(config));
         boot->SetActive(true);
         if (!bootstrap->GetStartFailure().empty()) {

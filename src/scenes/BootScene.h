@@ -1,5 +1,6 @@
 #pragma once
 
+#include "boot/ServerConnection.h"
 #include "platform/device/Device.h"
 #include "platform/scene/Resources.h"
 
@@ -12,11 +13,14 @@ namespace QNScenes {
 struct BootSceneSetup {
     std::filesystem::path dataDirectory;
     std::filesystem::path assetsDirectory;
-    skid::Device* device = nullptr;  // not owned; none: the desktop's
+    skid::Device* device = nullptr;     // not owned; none: the desktop's
+    QNCore::ServerConnection server{};  // none: no back-end
 };
 
 inline constexpr const char* BOOT_SCENE = "Boot";
 inline constexpr const char* BOOTSTRAP_OBJECT = "Bootstrap";
+// The popup shown when the back-end refuses this version of the app.
+inline constexpr const char* FORCE_UPGRADE_POPUP = "Prefabs/Popups/PopupForceUpgrade";
 // Built in place of the game's objects when start-up refused to go on.
 inline constexpr const char* START_FAILURE_OBJECT = "StartFailure";
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "boot/ServerConnection.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -31,7 +32,8 @@ struct GameSessionOptions {
     std::filesystem::path dataDirectory{};  // empty: the user's data directory
     std::filesystem::path assetsDirectory{};
     skid::Device* device = nullptr;  // not owned; none: the desktop's, keeping its ids in the data directory
-    uint64_t seed = 0;               // of the game's random source
+    QNCore::ServerConnection server{};  // none: no back-end, every request fails at once
+    uint64_t seed = 0;                  // of the game's random source
     double frameSeconds = skid::Engine::DEFAULT_FRAME_SECONDS;  // real seconds of each Tick
     bool autopilot = false;  // once started, the autopilot plays through the engine's scripted pointer
     SessionCalendar calendar = SessionCalendar::FOLLOWS_TICKS;

@@ -3,6 +3,7 @@
 #include "core/json/JsonSerializer.h"
 #include "core/utils/TimeUtils.h"
 #include "platform/codec/Digest.h"
+#include "platform/web/QueryString.h"
 
 namespace QNServer {
 
@@ -19,10 +20,12 @@ Request::Request() {
 }
 
 std::string Request::GetURL(std::string_view baseURI) const {
+    // The segments are data (an object id may hold anything): escaped, they cannot add a path step
+    // or start a query.
     std::string url(baseURI);
-    url += endpoint;
-    if (!uriObject.empty()) url += "/" + uriObject;
-    if (!action.empty()) url += "/" + action;
+    url += skid::QueryString::EscapePathSegment(endpoint);
+    if (!uriObject.empty()) url += "/" + skid::QueryString::EscapePathSegment(uriObject);
+    if (!action.empty()) url += "/" + skid::QueryString::EscapePathSegment(action);
     return url;
 }
 

@@ -53,7 +53,8 @@ public:
     bool forceDoRequest = false;  // sent even before the player has an id
     bool ignoreFrozenRequestsFlag = false;
 
-    // baseURI + endpoint, then "/" + uriObject and "/" + action when they are not empty.
+    // baseURI + endpoint, then "/" + uriObject and "/" + action when they are not empty, each
+    // segment escaped (a space as "%20", "/" as "%2f").
     std::string GetURL(std::string_view baseURI) const;
     // The queue key of this request under that base URL.
     std::string GetQueueKey(std::string_view baseURI) const {

@@ -315,6 +315,10 @@ TEST(Request, CallsWithTheSameUrlAndArgumentsShareAQueueKey) {
     a.uriObject = "p1";
     a.action = "consent";
     EXPECT_EQ(a.GetURL("https://api/"), "https://api/users/p1/consent");
+    Request odd;
+    odd.endpoint = "users";
+    odd.uriObject = "a/b c?";
+    EXPECT_EQ(odd.GetURL("https://api/"), "https://api/users/a%2fb%20c%3f");
     a.requestData.args.Set("limit", 1000);
     Request b;
     b.endpoint = "users";

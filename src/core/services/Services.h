@@ -224,6 +224,11 @@ public:
     virtual std::string GetPlayerID() = 0;
     virtual bool GetIsLiveEnvironment() = 0;
     virtual std::string GetClientABGroupIDFromTestID(const std::string& testId) = 0;
+    // The player-creation answer arrived: the client keeps the new player's identity before the
+    // caller goes on. A client without identity ignores it.
+    virtual void NewUserCreated(const std::shared_ptr<QNServer::ResponseObjectHandler>& answer) {
+        (void)answer;
+    }
     virtual void DoOnApplicationPause(bool paused) = 0;
     virtual void DoOnApplicationQuit() = 0;
 };
