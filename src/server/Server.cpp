@@ -304,8 +304,9 @@ void Server::CheckQueue() {
                 AuthRequest(item);
                 sent = true;
             } catch (const std::exception& e) {
-                skid::Log::Error("server queue: sending {} failed ({}); the pass goes on", item->uri,
-                                 e.what());
+                // The path without its query: a GET's query carries the signature.
+                skid::Log::Error("server queue: sending {} failed ({}); the pass goes on",
+                                 item->request->requestData.uri, e.what());
             }
         } else if (item->status == QueueStatus::IN_PROGRESS) {
             inProgress = true;
