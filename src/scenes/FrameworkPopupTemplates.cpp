@@ -1,15 +1,21 @@
 #include "scenes/FrameworkPopupTemplates.h"
 
+#include "core/umbrella/Umbrella.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "scenes/BootScene.h"
 #include "scenes/UILayout.h"
 #include "screens/UITextLookup.h"
+#include "settings/GameSettings.h"
 #include "ui/popups/CoreUI.h"
 #include "ui/popups/PopUpForceConnection.h"
 #include "ui/popups/PopUpInfo.h"
+#include "ui/popups/PopupForceUpgrade.h"
 
 #include <glm/glm.hpp>
+
+#include <string>
 
 namespace QNScenes {
 namespace {
@@ -78,12 +84,39 @@ void BuildForceConnectionPopup(skid::GameObject& root) {
                                 Design::OUTRO_LENGTH);
 }
 
+// The store page of the game settings' links, as they stand when asked; empty while there are none.
+std::string StoreLink() {
+    const auto settings = QNCore::Umbrella::Instance().GameSettings().GetGameSettings();
+    return settings && settings->links ? settings->links->appstoreAndroidURL : std::string();
+}
+
+// No way out: the upgrade button opens the store and the popup stays, as this version may talk to
+// the server no more.
+void BuildForceUpgradePopup(skid::GameObject& root) {
+    skid::GameObject* panel = ShadeAndPanel(root);
+    auto* popup = root.AddComponent<QNCore::UI::PopupForceUpgrade>();
+    popup->SetStoreLinkSource(StoreLink);
+    LocalisedLabel(*panel, "Title", {0.0f, 140.0f}, {420.0f, 70.0f}, 48, "PopupForceUpgrade.Title",
+                   Design::TITLE_COLOUR);
+    LocalisedLabel(*panel, "Body", {0.0f, 20.0f}, {400.0f, 140.0f}, 30, "PopupForceUpgrade.Body");
+    skid::GameObject* upgrade = Element(*panel, "UpgradeButton", {0.0f, -130.0f}, Design::BUTTON_SIZE);
+    upgrade->AddComponent<skid::ui::Image>()->SetColor(Design::BUTTON_COLOUR);
+    skid::ObjectRef<QNCore::UI::PopupForceUpgrade> self(popup);
+    upgrade->AddComponent<skid::ui::Button>()->AddListener([self] {
+        if (auto* live = self.Get()) live->OnUpgradePressed();
+    });
+    LocalisedLabel(*upgrade, "Label", {0.0f, 0.0f}, {220.0f, 70.0f}, 40, "PopupForceUpgrade.Upgrade");
+    Layout::AddPopupScaleStates(root, "Panel", Design::INTRO_FROM_SCALE, Design::INTRO_LENGTH,
+                                Design::OUTRO_LENGTH);
+}
+
 }  // namespace
 
 void RegisterFrameworkPopupTemplates(skid::Resources& resources) {
     const QNCore::UI::CoreUIInterface names;
     resources.RegisterTemplate(names.infoPopupTemplate, BuildInfoPopup);
     resources.RegisterTemplate(names.forcedConnectionPopupTemplate, BuildForceConnectionPopup);
+    resources.RegisterTemplate(FORCE_UPGRADE_POPUP, BuildForceUpgradePopup);
 }
 
 }  // namespace QNScenes

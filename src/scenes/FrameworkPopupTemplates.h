@@ -5,7 +5,8 @@
 namespace QNScenes {
 
 // The framework's own popups, under the names the core UI configuration gives them: the
-// information popup and the forced-connection popup.
+// information popup, the forced-connection popup and, under the name start-up gives the server
+// client, the forced-upgrade popup.
 void RegisterFrameworkPopupTemplates(skid::Resources& resources);
 
 }  // namespace QNScenes
