@@ -40,12 +40,13 @@ std::filesystem::path BackendProcess::Program() {
     return SKIDLINE_BACKEND_PROGRAM;
 }
 
-bool BackendProcess::Start() {
+bool BackendProcess::Start(int port) {
     Kill();
     m_error.clear();
-    std::vector<std::string> arguments{
-        "--listen", "127.0.0.1:0",       "--seed", std::string(SKIDLINE_SOURCE_DIR) + "/backend/seed.json",
-        "--data",   DataFile().string(), "--log",  LogFile().string()};
+    std::vector<std::string> arguments{"--listen", "127.0.0.1:" + std::to_string(port),
+                                       "--seed",   std::string(SKIDLINE_SOURCE_DIR) + "/backend/seed.json",
+                                       "--data",   DataFile().string(),
+                                       "--log",    LogFile().string()};
     if (!m_options.faults.empty()) {
         arguments.push_back("--faults");
         arguments.push_back((m_dir.Path() / "faults.json").string());
@@ -61,16 +62,16 @@ bool BackendProcess::Start() {
         m_process.reset();
         return false;
     }
-    const auto port = PortOf(m_process->WaitForLine(ChildProcess::Stream::Out, "^listening "));
+    const auto bound = PortOf(m_process->WaitForLine(ChildProcess::Stream::Out, "^listening "));
     const auto operatorPort = m_options.operatorEndpoint
                                   ? PortOf(m_process->WaitForLine(ChildProcess::Stream::Out, "^operator "))
                                   : std::optional<int>(0);
-    if (!port || !operatorPort) {
+    if (!bound || !operatorPort) {
         m_error = "the back-end printed no port: " + m_process->Output(ChildProcess::Stream::Err);
         Kill();
         return false;
     }
-    m_port = *port;
+    m_port = *bound;
     m_operatorPort = *operatorPort;
     return true;
 }
@@ -79,8 +80,7 @@ void BackendProcess::Kill() {
     if (!m_process) return;
     m_process->Kill();
     m_process->Wait(std::chrono::seconds(10));
-    m_process.reset();
-    m_port = 0;
+    m_process.reset();  // the port is kept: Restart listens on it again
 }
 
 std::string BackendProcess::Url() const {

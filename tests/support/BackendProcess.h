@@ -26,13 +26,16 @@ public:
     BackendProcess();
     explicit BackendProcess(Options options);
 
-    // Starts the back-end and waits for its port. False (StartError says why) when it does not start.
-    bool Start();
-    // SIGKILL, then reaps it: no clean shut-down, whatever was in flight is cut.
+    // Starts the back-end and waits for its port (0: any free one). False (StartError says why) when
+    // it does not start.
+    bool Start(int port = 0);
+    // SIGKILL, then reaps it: no clean shut-down, whatever was in flight is cut. Port() stays.
     void Kill();
+    // Kills it (when running) and starts it again on the same files and the same port, so clients go
+    // on as they were.
     bool Restart() {
         Kill();
-        return Start();
+        return Start(m_port);
     }
     bool Running() { return m_process && m_process->Running(); }
     const std::string& StartError() const { return m_error; }
