@@ -67,8 +67,17 @@ int64_t LoadPlayer::UnconfirmedCoins() const {
     return coins;
 }
 
-void LoadPlayer::Queue(std::shared_ptr<Request> request,
-                       std::function<void(const std::shared_ptr<ResponseObjectHandler>&)> done) {
+void LoadPlayer::Queue(std::shared_ptr<Request> request, Done done) {
+    Send(
+        [this, request = std::move(request)](QNCore::ServerErrorCallback error,
+                                             QNCore::ServerAnswerCallback finished) mutable {
+            return m_server->AddRequest(std::move(request), GROUP, std::move(error), std::move(finished),
+                                        nullptr, 0, 0.0f);
+        },
+        std::move(done));
+}
+
+void LoadPlayer::Send(const Sender& send, Done done) {
     m_inFlight = true;
     const auto sent = LoadFigures::Clock::now();
     auto record = [this, sent] {
@@ -76,8 +85,7 @@ void LoadPlayer::Queue(std::shared_ptr<Request> request,
         m_figures.latenciesMs.push_back(
             std::chrono::duration<double, std::milli>(LoadFigures::Clock::now() - sent).count());
     };
-    const std::string key = m_server->AddRequest(
-        std::move(request), GROUP,
+    const std::string key = send(
         [this, record](const JsonTable& error) {
             record();
             const JsonValue* code = error.Find("code");
@@ -88,8 +96,7 @@ void LoadPlayer::Queue(std::shared_ptr<Request> request,
             record();
             ++m_figures.answers;
             done(answer);
-        },
-        nullptr, 0, 0.0f);
+        });
     if (key.empty()) {
         m_inFlight = false;
         return;
@@ -105,15 +112,16 @@ void LoadPlayer::Update(LoadFigures::Clock::time_point now) {
                 m_stage = Stage::SETTINGS;
                 return Update(now);
             }
-            {
-                auto request = QNServer::PlayersRequest::MakeCreateUser("en", JsonTable{}, "serverload");
-                auto* server = m_server.get();
-                Queue(std::move(request),
-                      [this, server](const std::shared_ptr<ResponseObjectHandler>& answer) {
-                          server->NewUserCreated(answer);
-                          if (Created()) m_stage = Stage::SETTINGS;
-                      });
-            }
+            // The player requests keep the new identity before this hears the answer.
+            Send(
+                [this](QNCore::ServerErrorCallback error, QNCore::ServerAnswerCallback finished) {
+                    return QNServer::PlayersRequest::CreateUser(*m_server, GROUP, "en", JsonTable{},
+                                                                "serverload", std::move(error),
+                                                                std::move(finished));
+                },
+                [this](const std::shared_ptr<ResponseObjectHandler>&) {
+                    if (Created()) m_stage = Stage::SETTINGS;
+                });
             return;
         case Stage::SETTINGS: {
             auto request = std::make_shared<Request>();

@@ -94,8 +94,12 @@ private:
     };
     enum class Stage { CREATE, SETTINGS, BATCHES };
 
-    void Queue(std::shared_ptr<QNServer::Request> request,
-               std::function<void(const std::shared_ptr<QNServer::ResponseObjectHandler>&)> done);
+    using Done = std::function<void(const std::shared_ptr<QNServer::ResponseObjectHandler>&)>;
+    // Queues with the given callbacks and returns the queue key (empty: refused).
+    using Sender = std::function<std::string(QNCore::ServerErrorCallback, QNCore::ServerAnswerCallback)>;
+    void Queue(std::shared_ptr<QNServer::Request> request, Done done);
+    // Sends one call, timed from here to its callback; `done` hears a success.
+    void Send(const Sender& send, Done done);
     std::shared_ptr<QNServer::Request> NextBatch();
     void Confirmed(int64_t index);
 
