@@ -1,5 +1,7 @@
 #include "backend/PostgresBackendStore.h"
 
+#include <algorithm>
+
 #include <libpq-fe.h>
 
 #include "core/json/JsonSerializer.h"
@@ -195,8 +197,10 @@ private:
     bool m_finished = false;
 };
 
-std::unique_ptr<PostgresBackendStore> PostgresBackendStore::Open(const std::string& connection) {
-    std::unique_ptr<PostgresBackendStore> store(new PostgresBackendStore(connection));
+std::unique_ptr<PostgresBackendStore> PostgresBackendStore::Open(const std::string& connection,
+                                                                 int maxConnections) {
+    std::unique_ptr<PostgresBackendStore> store(
+        new PostgresBackendStore(connection, std::max(1, maxConnections)));
     PGconn* first = store->Take();
     if (!first) return nullptr;
     const bool ready = Exec(first, SCHEMA_LOCK_SQL) && Exec(first, SCHEMA_SQL);
@@ -211,18 +215,29 @@ PostgresBackendStore::~PostgresBackendStore() {
 
 PGconn* PostgresBackendStore::Take() {
     {
-        std::lock_guard lock(m_mutex);
-        while (!m_idle.empty()) {
-            PGconn* connection = m_idle.back();
-            m_idle.pop_back();
-            if (PQstatus(connection) == CONNECTION_OK) return connection;
-            PQfinish(connection);
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            while (!m_idle.empty()) {
+                PGconn* connection = m_idle.back();
+                m_idle.pop_back();
+                if (PQstatus(connection) == CONNECTION_OK) return connection;
+                PQfinish(connection);
+                --m_open;
+            }
+            if (m_open < m_maxConnections) break;
+            m_given.wait(lock);
         }
+        ++m_open;  // this thread's, made below without the lock
     }
     PGconn* connection = PQconnectdb(m_connection.c_str());
     if (PQstatus(connection) != CONNECTION_OK) {
         Log::Error("backend store: cannot connect to PostgreSQL: {}", PQerrorMessage(connection));
         PQfinish(connection);
+        {
+            std::lock_guard lock(m_mutex);
+            --m_open;
+        }
+        m_given.notify_one();
         return nullptr;
     }
     // The server's notices ("relation already exists, skipping") are not ours to print.
@@ -232,8 +247,11 @@ PGconn* PostgresBackendStore::Take() {
 }
 
 void PostgresBackendStore::Give(PGconn* connection) {
-    std::lock_guard lock(m_mutex);
-    m_idle.push_back(connection);
+    {
+        std::lock_guard lock(m_mutex);
+        m_idle.push_back(connection);
+    }
+    m_given.notify_one();
 }
 
 std::unique_ptr<IBackendTransaction> PostgresBackendStore::Begin(const std::string& environment) {

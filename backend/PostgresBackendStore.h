@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,11 +16,14 @@ namespace QNBackend {
 // database. A transaction holds one pooled connection; reading a player takes its row lock (SELECT
 // ... FOR UPDATE), so one player's calls run one after another across every process while other
 // players' run side by side. Every statement is bound. The connection text may hold a password: it
-// is never logged.
+// is never logged. The pool opens at most `maxConnections`; a call that finds them all busy waits
+// for one, so several processes together stay inside the cluster's connection limit.
 class PostgresBackendStore final : public IBackendStore {
 public:
     // None (logged, without the connection text) when the database cannot be reached or set up.
-    static std::unique_ptr<PostgresBackendStore> Open(const std::string& connection);
+    static constexpr int DEFAULT_MAX_CONNECTIONS = 16;
+    static std::unique_ptr<PostgresBackendStore> Open(const std::string& connection,
+                                                      int maxConnections = DEFAULT_MAX_CONNECTIONS);
     ~PostgresBackendStore() override;
     PostgresBackendStore(const PostgresBackendStore&) = delete;
     PostgresBackendStore& operator=(const PostgresBackendStore&) = delete;
@@ -30,14 +34,19 @@ public:
 private:
     class Transaction;
 
-    explicit PostgresBackendStore(std::string connection) : m_connection(std::move(connection)) {}
-    // An idle connection or a new one; null (logged) when none can be made.
+    PostgresBackendStore(std::string connection, int maxConnections)
+        : m_connection(std::move(connection)), m_maxConnections(maxConnections) {}
+    // An idle connection, or a new one while fewer than the most are open, or else the next one
+    // given back; null (logged) when none can be made.
     pg_conn* Take();
     void Give(pg_conn* connection);
 
     std::string m_connection;
+    const int m_maxConnections;
     std::mutex m_mutex;
+    std::condition_variable m_given;
     std::vector<pg_conn*> m_idle;
+    int m_open = 0;  // connections made and not yet finished, idle or taken
 };
 
 }  // namespace QNBackend

@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
     std::string faultFile;
     std::string logFile;
     std::string postgres;
+    int postgresConnections = QNBackend::PostgresBackendStore::DEFAULT_MAX_CONNECTIONS;
     std::string operatorListen;
     std::string operatorToken;
     QNBackend::ListenOptions options;
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
     app.add_option("--postgres", postgres,
                    "a PostgreSQL connection text, for several back-ends on one database")
         ->excludes(data);
+    app.add_option("--postgres-connections", postgresConnections,
+                   "the most PostgreSQL connections this process opens; calls wait for a free one")
+        ->check(CLI::Range(1, 1000));
     app.add_option("--tls-cert", options.certificateFile, "PEM certificate chain: serve https");
     app.add_option("--tls-key", options.keyFile, "PEM private key of the certificate");
     app.add_option("--faults", faultFile, "fault script (JSON)");
@@ -131,7 +135,7 @@ int main(int argc, char** argv) {
     if (postgres.empty())
         store = QNBackend::SqliteBackendStore::Open(dataFile);
     else
-        store = QNBackend::PostgresBackendStore::Open(postgres);
+        store = QNBackend::PostgresBackendStore::Open(postgres, postgresConnections);
     if (!store) {
         // The connection text may hold a password: it is not repeated here.
         std::cerr << "skidline-backend: cannot open the database "
