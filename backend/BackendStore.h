@@ -76,4 +76,8 @@ public:
     virtual std::vector<std::string> ListPlayers(const std::string& environment, int limit) = 0;
 };
 
+// A stored object's text read back: none (logged) when it is not a JSON object, which only a damaged
+// database gives.
+std::optional<QNCore::JsonValue> DecodeStoredObject(const std::string& text, const std::string& objectType);
+
 }  // namespace QNBackend

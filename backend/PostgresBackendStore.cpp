@@ -131,12 +131,7 @@ public:
                                                 const std::string& objectType) override {
         Result result = Query(FIND_OBJECT_SQL, {playerId, objectType});
         if (!result || PQntuples(result.get()) != 1) return std::nullopt;
-        auto document = QNCore::JsonSerializer::JsonDecode(PQgetvalue(result.get(), 0, 0));
-        if (!document || !document->IsTable()) {
-            Log::Error("backend store: the stored {} of a player is unreadable", objectType);
-            return std::nullopt;
-        }
-        return document;
+        return DecodeStoredObject(PQgetvalue(result.get(), 0, 0), objectType);
     }
 
     bool PutObject(const std::string& playerId, const std::string& objectType,

@@ -143,12 +143,7 @@ public:
             if (step != SQLITE_DONE) Fail("find object");
             return std::nullopt;
         }
-        auto document = QNCore::JsonSerializer::JsonDecode(ColumnText(statement, 0));
-        if (!document || !document->IsTable()) {
-            Log::Error("backend store: the stored {} of a player is unreadable", objectType);
-            return std::nullopt;
-        }
-        return document;
+        return DecodeStoredObject(ColumnText(statement, 0), objectType);
     }
 
     bool PutObject(const std::string& playerId, const std::string& objectType,
