@@ -48,18 +48,18 @@ bool IsStandardEncoding(std::string_view text) {
 }  // namespace
 
 std::string Base64Encode(std::string_view bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    // Room for one piece's text and the NUL that EVP_EncodeBlock writes after it.
-    std::string piece(ENCODE_PIECE_BYTES / 3 * 4 + 1, '\0');
+    // Written in place, with room for the NUL that EVP_EncodeBlock puts after each piece's text;
+    // every piece but the last is a multiple of three bytes, so the pieces' texts join up.
+    std::string out((bytes.size() + 2) / 3 * 4 + 1, '\0');
+    size_t written = 0;
     while (!bytes.empty()) {
         const size_t take = std::min(bytes.size(), ENCODE_PIECE_BYTES);
-        const int written =
-            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(piece.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(take));
-        out.append(piece.data(), static_cast<size_t>(written));
+        written += static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
+                                                       reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                       static_cast<int>(take)));
         bytes.remove_prefix(take);
     }
+    out.resize(written);
     return out;
 }
 
