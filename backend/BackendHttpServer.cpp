@@ -2,16 +2,23 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "backend/BackendService.h"
 #include "backend/FaultScript.h"
 #include "backend/RequestLog.h"
 #include "core/json/JsonSerializer.h"
+#include "platform/codec/Gzip.h"
 
 namespace QNBackend {
 
@@ -19,7 +26,13 @@ namespace {
 
 using Params = std::vector<std::pair<std::string, std::string>>;
 
-constexpr const char* JSON_TYPE = "application/json";
+// With its charset named the library does not recognise the type and leaves the body alone: the
+// back-end picks the encoding itself (the library would compress every answer with brotli at its
+// slowest setting, which cost more than the call).
+constexpr const char* JSON_TYPE = "application/json; charset=utf-8";
+// bytes: smaller answers go as they are, since gzip's header and a client's inflate cost more than
+// the few bytes saved.
+constexpr size_t COMPRESS_FROM_BYTES = 1024;
 constexpr const char* NOT_JSON_BODY = "<html><body>Bad gateway</body></html>";
 // seconds: a client that sends nothing for this long is dropped.
 constexpr time_t READ_TIMEOUT_SECONDS = 30;
@@ -61,6 +74,60 @@ std::optional<BackendAnswer> AnswerInstead(const Fault& fault) {
     }
 }
 
+// The library serves a kept-alive connection on one thread until the client lets it go, so a fixed
+// pool smaller than the number of clients left the rest waiting behind busy connections for
+// seconds. This one starts a thread whenever a connection would otherwise wait, up to the cap, and
+// keeps the threads it started for the next connections.
+class ConnectionWorkers final : public httplib::TaskQueue {
+public:
+    explicit ConnectionWorkers(size_t maxThreads) : m_maxThreads(std::max<size_t>(1, maxThreads)) {}
+
+    ~ConnectionWorkers() override { shutdown(); }
+
+    void enqueue(std::function<void()> job) override {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping) return;
+        m_jobs.push_back(std::move(job));
+        if (m_jobs.size() > m_idle && m_threads.size() < m_maxThreads)
+            m_threads.emplace_back([this] { Work(); });
+        m_wake.notify_one();
+    }
+
+    void shutdown() override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (auto& thread : m_threads)
+            if (thread.joinable()) thread.join();
+    }
+
+private:
+    void Work() {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            ++m_idle;
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            --m_idle;
+            if (m_jobs.empty()) return;  // stopping, and nothing left to finish
+            auto job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    const size_t m_maxThreads;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    std::vector<std::thread> m_threads;
+    size_t m_idle = 0;
+    bool m_stopping = false;
+};
+
 }  // namespace
 
 class BackendHttpServer::Impl {
@@ -93,7 +160,11 @@ public:
         const int port = options.port == 0
                              ? m_server->bind_to_any_port(options.host)
                              : (m_server->bind_to_port(options.host, options.port) ? options.port : -1);
-        if (port < 0) *error = "cannot listen on " + options.host + ":" + std::to_string(options.port);
+        if (port < 0) {
+            *error = "cannot listen on " + options.host + ":" + std::to_string(options.port);
+            return port;
+        }
+        if (m_listenSocket >= 0) ::listen(m_listenSocket, SOMAXCONN);
         return port;
     }
 
@@ -119,10 +190,18 @@ public:
 
 private:
     void Configure(const ListenOptions& options) {
-        const int threads = std::max(1, options.threads);
-        m_server->new_task_queue = [threads] {
-            return new httplib::ThreadPool(static_cast<size_t>(threads));
-        };
+        const auto threads = static_cast<size_t>(std::max(1, options.threads));
+        m_server->new_task_queue = [threads] { return new ConnectionWorkers(threads); };
+        // The library listens with a backlog of 5: a thousand clients connecting at once had their
+        // handshakes dropped and retried a second later. The bound socket is noted here and its
+        // backlog raised after the bind.
+        m_server->set_socket_options([this](int socket) {
+            httplib::default_socket_options(socket);
+            m_listenSocket = socket;
+        });
+        // The library writes an answer's headers and body apart; with Nagle on, the body waited for
+        // the client's delayed acknowledgement (40 ms on Linux) on every call.
+        m_server->set_tcp_nodelay(true);
         m_server->set_payload_max_length(BackendRequest::MAX_BODY_BYTES);
         m_server->set_read_timeout(READ_TIMEOUT_SECONDS, 0);
         m_server->set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
@@ -182,7 +261,8 @@ private:
         else
             // HTTP has no status 0; an inner code 0 travels as 200.
             Respond(response, answer->Code() == 0 ? BackendAnswer::OK : answer->Code(),
-                    answer->Body(m_service.Now() + skew));
+                    answer->Body(m_service.Now() + skew),
+                    BackendHttpServer::AcceptsGzip(http.get_header_value("Accept-Encoding")));
         record.milliseconds =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         if (m_log) m_log->Write(record, m_service.Now());
@@ -211,8 +291,16 @@ private:
         return std::nullopt;
     }
 
-    static void Respond(httplib::Response& response, int status, std::string body) {
+    static void Respond(httplib::Response& response, int status, std::string body, bool gzip) {
         response.status = status;
+        if (gzip && body.size() >= COMPRESS_FROM_BYTES) {
+            std::string compressed = skid::GzipCompress(body);
+            if (!compressed.empty()) {
+                body = std::move(compressed);
+                response.set_header("Content-Encoding", "gzip");
+            }
+        }
+        response.set_header("Vary", "Accept-Encoding");
         response.set_content(std::move(body), JSON_TYPE);
     }
 
@@ -247,6 +335,7 @@ private:
     RequestLog* m_log;
     FaultScript* m_faults;
     std::unique_ptr<httplib::Server> m_server;
+    int m_listenSocket = -1;
     std::mutex m_stopMutex;
     std::condition_variable m_stopped;
     bool m_stopping = false;
@@ -268,6 +357,42 @@ void BackendHttpServer::Run() {
 
 void BackendHttpServer::Stop() {
     m_impl->Stop();
+}
+
+bool BackendHttpServer::AcceptsGzip(std::string_view acceptEncoding) {
+    bool accepted = false;
+    size_t at = 0;
+    while (at <= acceptEncoding.size()) {
+        const size_t comma = std::min(acceptEncoding.find(',', at), acceptEncoding.size());
+        std::string_view item = acceptEncoding.substr(at, comma - at);
+        at = comma + 1;
+        const size_t semicolon = std::min(item.find(';'), item.size());
+        std::string_view coding = item.substr(0, semicolon);
+        std::string_view parameters = item.substr(semicolon);
+        auto trim = [](std::string_view text) {
+            while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+            while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+            return text;
+        };
+        coding = trim(coding);
+        std::string lower(coding);
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower != "gzip" && lower != "x-gzip" && lower != "*") continue;
+        // "q=0" (also "q=0.0", "q=0.000") refuses the coding; an explicit "gzip" outranks "*".
+        bool refused = false;
+        const size_t q = parameters.find("q=");
+        if (q != std::string_view::npos) {
+            std::string_view weight = trim(parameters.substr(q + 2));
+            refused = !weight.empty() && weight.find_first_not_of("0.") == std::string_view::npos;
+        }
+        if (lower == "*") {
+            accepted = accepted || !refused;
+        } else {
+            return !refused;
+        }
+    }
+    return accepted;
 }
 
 bool BackendHttpServer::IsLoopback(const std::string& host) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace QNBackend {
 
@@ -16,9 +17,9 @@ struct ListenOptions {
     // Both or neither: https with this certificate chain and key (PEM files).
     std::string certificateFile;
     std::string keyFile;
-    // Each open connection holds one while it is kept alive, so this is also how many clients are
-    // served at once.
-    int threads = 64;
+    // The most worker threads: each open connection holds one while it is kept alive, so this is
+    // also how many clients are served at once. Threads are started as connections come.
+    int threads = 2048;
 };
 
 // The back-end on HTTP (cpp-httplib): every GET, POST and PUT goes to the service, answers carry the
@@ -41,6 +42,8 @@ public:
     void Stop();
 
     static bool IsLoopback(const std::string& host);
+    // Whether an Accept-Encoding header lets the answer go gzipped ("gzip", or "*", without q=0).
+    static bool AcceptsGzip(std::string_view acceptEncoding);
 
 private:
     class Impl;

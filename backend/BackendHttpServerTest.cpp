@@ -17,7 +17,9 @@
 #include "backend/OperatorEndpoint.h"
 #include "backend/RequestLog.h"
 #include "backend/SqliteBackendStore.h"
+#include "core/json/JsonSerializer.h"
 #include "core/utils/TimeUtils.h"
+#include "platform/codec/Gzip.h"
 #include "support/TempDir.h"
 
 namespace QNBackend {
@@ -72,7 +74,9 @@ class BackendHttpServerTest : public ::testing::Test {
 protected:
     void Start(const std::string& faultScript = "{}", const ListenOptions& options = {}) {
         std::string error;
-        auto seed = BackendSeed::Load(testing::WriteSeed(m_dir.Path()), &error);
+        const auto seedFile = testing::WriteSeed(m_dir.Path());
+        if (!m_liveSettings.empty()) std::ofstream(m_dir.Path() / "settings_live.json") << m_liveSettings;
+        auto seed = BackendSeed::Load(seedFile, &error);
         ASSERT_TRUE(seed) << error;
         m_store = SqliteBackendStore::Open(m_dir.Path() / "backend.sqlite");
         ASSERT_TRUE(m_store);
@@ -95,7 +99,7 @@ protected:
     }
 
     httplib::Result Send(const std::string& method, const std::string& path, const JsonTable& args,
-                         const TestPlayer& player) {
+                         const TestPlayer& player, const httplib::Headers& headers = {}) {
         m_calls.time++;
         const JsonTable payload = m_calls.Payload(path, args, player);
         if (method == "GET") {
@@ -103,7 +107,7 @@ protected:
             for (const auto& [name, value] : payload)
                 params.emplace(name, value.IsString() ? *value.GetString()
                                                       : QNCore::JsonSerializer::JsonEncode(value).value());
-            return m_client->Get(path.c_str(), params, httplib::Headers{});
+            return m_client->Get(path.c_str(), params, headers);
         }
         const std::string body = QNCore::JsonSerializer::JsonEncode(payload).value();
         const std::string target = player.id.empty() ? path : path + "?auth_player_id=" + player.id;
@@ -134,6 +138,7 @@ protected:
     }
 
     skid::testing::TempDir m_dir;
+    std::string m_liveSettings;  // the live settings document, when not the seed's small one
     CallMaker m_calls;
     std::unique_ptr<SqliteBackendStore> m_store;
     std::unique_ptr<RequestLog> m_log;
@@ -323,6 +328,42 @@ TEST_F(BackendHttpServerTest, HttpsServesClientsThatTrustItsCertificateOnly) {
     std::string error;
     options.keyFile = m_dir.File("missing.key");
     EXPECT_EQ(unreadable.Bind(options, &error), -1);
+}
+
+TEST_F(BackendHttpServerTest, LargeAnswersGoGzippedToClientsThatAcceptIt) {
+    for (auto [header, accepted] : {std::pair{"gzip", true},
+                                    {"deflate, gzip;q=0.5, br", true},
+                                    {"GZIP", true},
+                                    {"*", true},
+                                    {"gzip;q=0", false},
+                                    {"*, gzip;q=0.0", false},
+                                    {"br, zstd", false},
+                                    {"", false},
+                                    {"gzipped", false},
+                                    {"*;q=0", false}})
+        EXPECT_EQ(BackendHttpServer::AcceptsGzip(header), accepted) << header;
+
+    JsonTable sections;
+    for (int i = 0; i < 100; ++i) sections.Set("section" + std::to_string(i), JsonTable{{"value", i}});
+    sections.Set("updated_on", 5);
+    m_liveSettings = QNCore::JsonSerializer::JsonEncode(JsonValue(std::move(sections))).value();
+    Start();
+    const TestPlayer player = Create();
+    m_client->set_decompress(false);
+    auto plain = Send("GET", "/live/games-settings", {}, player, {{"Accept-Encoding", "br"}});
+    auto gzipped = Send("GET", "/live/games-settings", {}, player, {{"Accept-Encoding", "gzip, br"}});
+    auto small = Send("GET", "/live/bank", {}, player, {{"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(plain && gzipped && small);
+    ASSERT_EQ(plain->status, 200);
+    EXPECT_FALSE(plain->has_header("Content-Encoding"));
+    EXPECT_EQ(gzipped->get_header_value("Content-Encoding"), "gzip");
+    EXPECT_LT(gzipped->body.size(), plain->body.size());
+    auto inflated = skid::GzipDecompress(gzipped->body, 1 << 20);
+    ASSERT_TRUE(inflated);
+    // Only the envelope's "time" may differ between the two fetches.
+    EXPECT_EQ(testing::Inner(*inflated)["resources"], testing::Inner(plain->body)["resources"]);
+    EXPECT_FALSE(small->has_header("Content-Encoding"));
+    EXPECT_EQ(small->status, 200);
 }
 
 TEST_F(BackendHttpServerTest, PlainHttpIsServedOnLoopbackOnly) {

@@ -12,6 +12,8 @@
 // cannot be bound.
 #include <CLI/CLI.hpp>
 
+#include <malloc.h>
+
 #include <csignal>
 #include <iostream>
 #include <thread>
@@ -25,6 +27,7 @@
 #include "backend/RequestLog.h"
 #include "backend/SqliteBackendStore.h"
 #include "core/utils/TimeUtils.h"
+#include "platform/storage/OpenFileLimit.h"
 
 namespace {
 
@@ -82,13 +85,22 @@ int main(int argc, char** argv) {
                    "loopback address of the operator endpoint, HOST:PORT");
     app.add_option("--operator-token", operatorToken,
                    "where the operator token is written (default: DATA.operator-token)");
-    app.add_option("--threads", options.threads, "worker threads")->check(CLI::Range(1, 512));
+    app.add_option("--threads", options.threads,
+                   "the most worker threads, one per open connection (started as clients come)")
+        ->check(CLI::Range(1, 16384));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error);
         return status == 0 ? 0 : EXIT_USAGE;
     }
+    // Every connection's thread frees its buffers in its own malloc arena; glibc's default trims
+    // arenas back to the kernel at each large free, and each trim flushed every core's TLB (a
+    // tenth of the process's time under load). Memory is kept for reuse instead.
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+    // A socket per client: room for as many as there are threads, and the store's files.
+    skid::RaiseOpenFileLimit(options.threads + 256L);
     if (dataFile.empty() == postgres.empty()) {
         std::cerr << "skidline-backend: give --data FILE or --postgres CONNINFO\n";
         return EXIT_USAGE;
