@@ -91,7 +91,12 @@ public:
         : m_store(store), m_lock(std::move(lock)), m_environment(std::move(environment)) {}
 
     ~Transaction() override {
-        if (!m_finished) Exec(m_store.m_database, "ROLLBACK");
+        if (m_finished) return;
+        // Undoes this call's writes only; the group's earlier calls stay.
+        m_store.ResetStatements();
+        Exec(m_store.m_database, "ROLLBACK TO call");
+        Exec(m_store.m_database, "RELEASE call");
+        m_store.EndCall();
     }
 
     std::optional<StoredPlayer> FindPlayer(const std::string& playerId) override {
@@ -202,9 +207,19 @@ public:
     bool Commit() override {
         if (m_finished) return false;
         if (m_failed) return false;  // the destructor rolls back
-        for (auto& [sql, statement] : m_store.m_statements) sqlite3_reset(statement);
-        m_finished = Exec(m_store.m_database, "COMMIT");
-        return m_finished;
+        m_store.ResetStatements();
+        if (!Exec(m_store.m_database, "RELEASE call")) {
+            m_failed = true;
+            return false;
+        }
+        m_finished = true;
+        const std::shared_ptr<Group> group = m_store.m_group;
+        ++m_store.m_groupCalls;
+        m_store.EndCall();
+        m_lock.unlock();
+        std::unique_lock settle(m_store.m_settleMutex);
+        group->done.wait(settle, [&group] { return group->settled; });
+        return group->committed;
     }
 
 private:
@@ -264,6 +279,9 @@ std::unique_ptr<SqliteBackendStore> SqliteBackendStore::Open(const std::filesyst
     return store;
 }
 
+SqliteBackendStore::SqliteBackendStore(sqlite3* database)
+    : m_database(database), m_group(std::make_shared<Group>()) {}
+
 SqliteBackendStore::~SqliteBackendStore() {
     for (auto& [sql, statement] : m_statements) sqlite3_finalize(statement);
     sqlite3_close(m_database);
@@ -285,21 +303,71 @@ sqlite3_stmt* SqliteBackendStore::Statement(const char* sql) {
     return statement;
 }
 
-std::unique_ptr<IBackendTransaction> SqliteBackendStore::Begin(const std::string& environment) {
+void SqliteBackendStore::ResetStatements() {
+    for (auto& [sql, statement] : m_statements) sqlite3_reset(statement);
+}
+
+std::unique_lock<std::mutex> SqliteBackendStore::Acquire() {
+    ++m_wanting;
     std::unique_lock lock(m_mutex);
-    if (!Exec(m_database, "BEGIN IMMEDIATE")) return nullptr;
+    --m_wanting;
+    return lock;
+}
+
+void SqliteBackendStore::EndCall() {
+    // A failed statement can make SQLite roll the whole transaction back: then the group is lost
+    // and is settled at once as failed.
+    const bool lost = m_groupOpen && sqlite3_get_autocommit(m_database) != 0;
+    if (!lost && m_wanting.load() > 0 && m_groupCalls < MAX_GROUP) return;
+    CommitGroup();
+}
+
+void SqliteBackendStore::CommitGroup() {
+    bool committed = false;
+    if (m_groupOpen) {
+        if (sqlite3_get_autocommit(m_database) == 0) {
+            ResetStatements();
+            committed = Exec(m_database, "COMMIT");
+            if (!committed) Exec(m_database, "ROLLBACK");
+        }
+        m_groupOpen = false;
+    }
+    {
+        std::lock_guard settle(m_settleMutex);
+        m_group->committed = committed;
+        m_group->settled = true;
+    }
+    m_group->done.notify_all();
+    m_group = std::make_shared<Group>();
+    m_groupCalls = 0;
+}
+
+std::unique_ptr<IBackendTransaction> SqliteBackendStore::Begin(const std::string& environment) {
+    std::unique_lock lock = Acquire();
+    if (!m_groupOpen) {
+        if (!Exec(m_database, "BEGIN IMMEDIATE")) {
+            CommitGroup();  // nothing open: settles no one, but keeps the next call from waiting
+            return nullptr;
+        }
+        m_groupOpen = true;
+    }
+    if (!Exec(m_database, "SAVEPOINT call")) {
+        EndCall();
+        return nullptr;
+    }
     return std::make_unique<Transaction>(*this, std::move(lock), environment);
 }
 
 std::vector<std::string> SqliteBackendStore::ListPlayers(const std::string& environment, int limit) {
     std::vector<std::string> players;
-    std::lock_guard lock(m_mutex);
-    sqlite3_stmt* statement = Statement(LIST_PLAYERS_SQL);
-    if (!statement) return players;
-    Bind(statement, 1, environment);
-    Bind(statement, 2, int64_t{limit});
-    while (sqlite3_step(statement) == SQLITE_ROW) players.push_back(ColumnText(statement, 0));
-    sqlite3_reset(statement);
+    std::unique_lock lock = Acquire();
+    if (sqlite3_stmt* statement = Statement(LIST_PLAYERS_SQL)) {
+        Bind(statement, 1, environment);
+        Bind(statement, 2, int64_t{limit});
+        while (sqlite3_step(statement) == SQLITE_ROW) players.push_back(ColumnText(statement, 0));
+        sqlite3_reset(statement);
+    }
+    EndCall();
     return players;
 }
 
