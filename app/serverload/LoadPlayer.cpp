@@ -80,6 +80,7 @@ void LoadPlayer::Queue(std::shared_ptr<Request> request, Done done) {
 void LoadPlayer::Send(const Sender& send, Done done) {
     m_inFlight = true;
     const auto sent = LoadFigures::Clock::now();
+    m_nextSend = sent + m_pace;
     auto record = [this, sent] {
         m_inFlight = false;
         m_figures.latenciesMs.push_back(

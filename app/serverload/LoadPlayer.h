@@ -72,6 +72,9 @@ public:
 
     // Sends what is due; called once per frame. `now` is real time.
     void Update(LoadFigures::Clock::time_point now);
+    // The least real time from one call's sending to the next (a player's think time); 0 sends each
+    // call as soon as the one before is answered.
+    void SetPace(std::chrono::milliseconds pace) { m_pace = pace; }
     // No new mutations from now on; what is unconfirmed is still resent.
     void StopMaking() { m_making = false; }
     // Asks the back-end for the player's bank; Balance() holds it once answered.
@@ -111,6 +114,7 @@ private:
     bool m_making = true;
     bool m_inFlight = false;
     LoadFigures::Clock::time_point m_nextSend{};
+    std::chrono::milliseconds m_pace{0};
     std::vector<Mutation> m_pending;  // made, not yet confirmed, in index order
     int64_t m_nextIndex = 1;
     int64_t m_confirmedIndex = 0;
