@@ -6,7 +6,7 @@ PRESET ?= dev
 BUILD := build/$(PRESET)
 ARGS ?=
 
-.PHONY: play test bench format format-check deps configure build
+.PHONY: play test bench soak-server format format-check deps configure build
 
 deps:
 	@scripts/install-deps --check >/dev/null 2>&1 || scripts/install-deps
@@ -33,6 +33,13 @@ bench: deps
 			*) $$program || exit 1 ;; \
 		esac; \
 	done
+
+# serverload against a back-end for SOAK_SECONDS (600), sampling the back-end's memory and open
+# files each minute.
+soak-server: deps
+	@test -f build/release/build.ninja || cmake --preset release
+	cmake --build --preset release --target skidline-backend serverload
+	scripts/soak-server build/release
 
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')
