@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "scenes/GameSession.h"
 #include "server/Request.h"
+#include "support/BackendProcess.h"
 #include "support/FakeDevice.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ServerHarness.h"
@@ -137,6 +138,33 @@ TEST_F(PopupForceUpgradeServer, ThePopupHoldsAgainstBackAndItsButtonOpensTheStor
     popup->SetStoreLinkSource([] { return std::string(); });
     EXPECT_FALSE(popup->OnUpgradePressed());
     EXPECT_EQ(m_device.openedLinks.size(), 1u);
+}
+
+// The real back-end, its fault script refusing the version of every creation: the popup once, one
+// event, and the log shows the one refused call and nothing after it.
+TEST_F(PopupForceUpgradeServer, TheBackEndsRefusalShowsThePopupOnce) {
+    skid::testing::BackendProcess::Options faults;
+    faults.faults = R"({"rules": [{"method": "POST", "path": "/live/users", "fault": "code", "code": 426}]})";
+    skid::testing::BackendProcess backend(faults);
+    ASSERT_TRUE(backend.Start()) << backend.StartError();
+    GameSessionOptions options = Options();
+    options.server = {backend.Url(), "", false};
+    GameSession session(options);
+    ASSERT_EQ(session.Start(), GameSession::StartResult::PLAYING);
+
+    int errors = 0;
+    SendForced("users", errors);
+    SendForced("users", errors);  // the same call again joins the first
+    ASSERT_TRUE(session.TickUntil([&] { return Popups(session) > 0; }, 10'000));
+    SendForced("users-later", errors);
+    session.Tick(120);
+    EXPECT_EQ(Popups(session), 1u);
+    EXPECT_EQ(UpgradeEvents().size(), 1u);
+    EXPECT_EQ(errors, 0);
+    const auto lines = backend.LogLines();
+    ASSERT_EQ(lines.size(), 1u) << "nothing leaves after the refusal";
+    EXPECT_EQ(lines[0].Find("code")->AsInt(), 426);
+    EXPECT_EQ(lines[0].Find("fault")->AsString(), "code#1");
 }
 
 }  // namespace
