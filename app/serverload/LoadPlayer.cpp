@@ -61,6 +61,13 @@ LoadPlayer::LoadPlayer(const Machine& machine, QNServer::Server::Options options
 
 LoadPlayer::~LoadPlayer() = default;
 
+void LoadPlayer::SetPace(std::chrono::milliseconds pace) {
+    m_pace = pace;
+    if (pace.count() <= 0) return;
+    std::uniform_int_distribution<int64_t> phase(0, pace.count() - 1);
+    m_nextSend = LoadFigures::Clock::now() + std::chrono::milliseconds(phase(m_random));
+}
+
 int64_t LoadPlayer::UnconfirmedCoins() const {
     int64_t coins = 0;
     for (const auto& mutation : m_pending) coins += mutation.amount;

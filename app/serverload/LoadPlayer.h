@@ -73,8 +73,9 @@ public:
     // Sends what is due; called once per frame. `now` is real time.
     void Update(LoadFigures::Clock::time_point now);
     // The least real time from one call's sending to the next (a player's think time); 0 sends each
-    // call as soon as the one before is answered.
-    void SetPace(std::chrono::milliseconds pace) { m_pace = pace; }
+    // call as soon as the one before is answered. A paced player starts at a seeded moment within
+    // its first pace, so that players started together do not call in step for ever.
+    void SetPace(std::chrono::milliseconds pace);
     // No new mutations from now on; what is unconfirmed is still resent.
     void StopMaking() { m_making = false; }
     // Asks the back-end for the player's bank; Balance() holds it once answered.
