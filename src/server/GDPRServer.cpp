@@ -1,5 +1,6 @@
 #include "server/GDPRServer.h"
 
+#include "platform/log/Log.h"
 #include "server/GDPR.h"
 
 namespace QNServer {
@@ -19,8 +20,13 @@ void GDPRServer::SendUpdatedGDPRAgreed(const std::string& version, bool agreed, 
     element->consentID = version;
     element->status = agreed ? GDPRConsentRecord::CONSENTED : GDPRConsentRecord::REFUSED;
     element->deviceTime = time;
-    GDPR::Update(GDPR::GDPROptions({element}), {[](const QNCore::JsonTable&) {}, [](const auto&) {}, nullptr},
-                 m_server);
+    // Nobody waits for the answer: the request stays on disk until the server has it, so a failure
+    // is only noted.
+    auto failed = [](const QNCore::JsonTable& error) {
+        const QNCore::JsonValue* code = error.Find("code");
+        skid::Log::Warn("consent: the update was not taken (code {})", code ? code->AsInt64() : 0);
+    };
+    GDPR::Update(GDPR::GDPROptions({element}), {failed, [](const auto&) {}, nullptr}, m_server);
 }
 
 }  // namespace QNServer
