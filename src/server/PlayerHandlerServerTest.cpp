@@ -5,6 +5,8 @@
 #include "core/device/DeviceSettingsManager.h"
 #include "core/events/AppDelegateLoudspeaker.h"
 #include "core/savedata/SaveDataManager.h"
+#include "core/services/RecordingServices.h"
+#include "core/umbrella/Umbrella.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/web/CurlWebTransport.h"
@@ -134,9 +136,13 @@ protected:
 };
 
 TEST_F(PlayerHandlerServerTest, AFirstStartCreatesThePlayerAndTheNextOneFetchesIt) {
+    QNCore::RecordingAnalytics analytics;
+    QNCore::Umbrella::Instance().InitialiseAnalyticsUmbrella(&analytics);
     StartBackend();
     StartGame();
     ASSERT_TRUE(Settle());
+    QNCore::Umbrella::Instance().Clear();
+    EXPECT_EQ(analytics.PlayerID(), PlayerId());
 
     const std::string id = PlayerId();
     ASSERT_FALSE(id.empty());
