@@ -233,7 +233,7 @@ TEST_F(PlayerHandlerServerTest, ACreationThatFailedOfflineSendsItsStoredGroupAtT
     StartGame();
     ASSERT_TRUE(Settle());
     EXPECT_EQ(PlayerId(), "");
-    EXPECT_EQ(m_clientAB->GetGroupIDFromTestID("speed"), "slow");
+    EXPECT_EQ(m_harness->server().GetClientABGroupIDFromTestID("speed"), "slow");
 
     ASSERT_TRUE(m_backend->Start(m_backend->Port())) << m_backend->StartError();
     StartGame();
