@@ -2,11 +2,12 @@
 #   make play   install what is missing, build, play: the window where there is a display, else
 #               three headless autopilot races, one printed line each
 #   make test   install what is missing, build, run every test
+#   make play-online  as make play, against our own back-end started on loopback for the game
 PRESET ?= dev
 BUILD := build/$(PRESET)
 ARGS ?=
 
-.PHONY: play test bench soak-server format format-check deps configure build
+.PHONY: play play-online test bench soak-server format format-check deps configure build
 
 deps:
 	@scripts/install-deps --check >/dev/null 2>&1 || scripts/install-deps
@@ -22,6 +23,9 @@ test: build
 
 play: build
 	$(BUILD)/app/skidline $(ARGS)
+
+play-online: build
+	scripts/play-online $(BUILD) $(ARGS)
 
 bench: deps
 	@test -f build/release/build.ninja || cmake --preset release

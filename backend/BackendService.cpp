@@ -134,6 +134,11 @@ std::optional<JsonValue> BackendService::DescribePlayer(const std::string& envir
     };
     return JsonValue(JsonTable{{"player_id", playerId},
                                {"locked", player->locked},
+                               {"country", part(PlayerCalls::PLAYER, "country")},
+                               {"locale", part(PlayerCalls::PLAYER, "locale")},
+                               {"client_ab_groups", part(PlayerCalls::PLAYER, "client_ab_groups")},
+                               {"advertising_id", part(PlayerCalls::PLAYER, "advertising_id")},
+                               {"vendor_id", part(PlayerCalls::PLAYER, "vendor_id")},
                                {"last_mutation_index", player->lastMutationIndex},
                                {"bank", part(PlayerCalls::BANK, "balances")},
                                {"inventory", part(PlayerCalls::INVENTORY, "balances")},

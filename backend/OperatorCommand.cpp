@@ -27,7 +27,8 @@ constexpr const char* USAGE =
     "  maintenance ENV on|off\n"
     "  minimum-version ENV VERSION    (\"\" for none)\n"
     "  players ENV [LIMIT]\n"
-    "  player ENV PLAYER              its lock, last counted index, balances and consents\n"
+    "  player ENV PLAYER              its lock, country, A/B groups, ids, last counted index,\n"
+    "                                 balances and consents\n"
     "  lock ENV PLAYER | unlock ENV PLAYER\n"
     "  revoke-consent ENV PLAYER CONSENT\n"
     "  log [LINES]\n";

@@ -1,11 +1,16 @@
 #include "serverload/LoadPlayer.h"
 
+#include "server/Bank.h"
 #include "server/BaseOptions.h"
+#include "server/Economy.h"
+#include "server/Inventory.h"
+#include "server/MutationHistoryData.h"
+#include "server/PartialOnlineData.h"
+#include "server/Player.h"
 #include "server/PlayersRequest.h"
 #include "server/Request.h"
 #include "server/ResponseObjectHandler.h"
 #include "server/ServerObjectFactory.h"
-#include "server/ServerObjectFields.h"
 
 #include <utility>
 
@@ -26,27 +31,12 @@ constexpr auto RETRY_DELAY = std::chrono::milliseconds(50);
 
 }  // namespace
 
-void MutationHistoryRecord::AddMappings(QNServer::ServerObjectMappings& mappings) {
-    ServerObjectDocument::AddMappings(mappings);
-    mappings.AddMapping("current_mutation_index", &MutationHistoryRecord::currentMutationIndex);
-}
-const QNServer::ServerObjectMappings& MutationHistoryRecord::GetMappings() const {
-    return QNServer::ServerObjectMappings::For<MutationHistoryRecord>();
-}
-
-void BankRecord::AddMappings(QNServer::ServerObjectMappings& mappings) {
-    ServerObjectDocument::AddMappings(mappings);
-    mappings.AddMapping("balances", &BankRecord::balances);
-}
-const QNServer::ServerObjectMappings& BankRecord::GetMappings() const {
-    return QNServer::ServerObjectMappings::For<BankRecord>();
-}
-
 void RegisterLoadRecords(QNServer::ServerObjectFactory& factory) {
-    factory.RegisterType<QNServer::ServerObjectDocument>("player");
+    factory.RegisterType<QNServer::Player>(QNServer::Player::OBJECT_TYPE_NAME);
+    // The settings document is fetched for its load on the back-end, never read.
     factory.RegisterType<QNServer::ServerObjectDocument>("game");
-    factory.RegisterType<MutationHistoryRecord>("mutation_history_data");
-    factory.RegisterType<BankRecord>("bank");
+    factory.RegisterType<QNServer::MutationHistoryData>(QNServer::MutationHistoryData::OBJECT_TYPE_NAME);
+    factory.RegisterType<QNServer::Bank>(QNServer::Bank::OBJECT_TYPE_NAME);
 }
 
 LoadPlayer::LoadPlayer(const Machine& machine, QNServer::Server::Options options,
@@ -141,42 +131,41 @@ void LoadPlayer::Update(LoadFigures::Clock::time_point now) {
         }
         case Stage::BATCHES:
             if (auto batch = NextBatch()) {
-                Queue(std::move(batch), [this](const std::shared_ptr<ResponseObjectHandler>& answer) {
-                    // A success without the history record confirms nothing: resent.
-                    if (auto history = answer->GetHitFromIndex<MutationHistoryRecord>(0))
-                        Confirmed(history->currentMutationIndex);
-                });
+                Send(
+                    [this, batch = std::move(*batch)](QNCore::ServerErrorCallback error,
+                                                      QNCore::ServerAnswerCallback finished) {
+                        return QNServer::PartialOnlineData::SendPartialOnlineData(
+                            batch, {std::move(error), std::move(finished), nullptr}, m_server.get());
+                    },
+                    [this](const std::shared_ptr<ResponseObjectHandler>& answer) {
+                        // A success without the history record confirms nothing: resent.
+                        if (auto history = answer->GetHitFromIndex<QNServer::MutationHistoryData>(0))
+                            Confirmed(history->currentMutationIndex);
+                    });
             }
             return;
     }
 }
 
-std::shared_ptr<Request> LoadPlayer::NextBatch() {
+std::optional<QNServer::PartialOnlineData::PartialOnlineDataOptions> LoadPlayer::NextBatch() {
     if (m_making && m_pending.size() < static_cast<size_t>(MAX_BATCH)) {
         std::uniform_int_distribution<int> count(1, 4);
         std::uniform_int_distribution<int> amount(1, 100);
         for (int i = count(m_random); i > 0 && m_pending.size() < static_cast<size_t>(MAX_BATCH); --i)
             m_pending.push_back({m_nextIndex++, amount(m_random)});
     }
-    if (m_pending.empty()) return nullptr;
+    if (m_pending.empty()) return std::nullopt;
 
-    // The shape the game's mutation history sends: one queue entry per mutation, in index order.
-    auto request = std::make_shared<Request>();
-    request->method = Request::POST;
-    request->endpoint = "partial-online-data";
-    auto& args = request->requestData.args;
-    QNServer::BaseOptions().UpdateArgs(args);
-    JsonList queue;
+    // What the game's mutation history sends: every pending mutation in index order, with the bank
+    // and inventory back.
+    using Change = QNServer::PartialOnlineData::Mutation;
+    std::vector<Change> batch;
     for (const auto& mutation : m_pending)
-        queue.emplace_back(JsonTable{{"mutation_index", mutation.index},
-                                     {"object_type", "bank"},
-                                     {"parameters", JsonTable{{"type", "transaction"},
-                                                              {"amount", mutation.amount},
-                                                              {"description", "serverload"},
-                                                              {"currency_code", CURRENCY}}}});
-    args.Set("queue", std::move(queue));
-    args.Set("returned_object_types", JsonList{JsonValue("bank"), JsonValue("base_inventory")});
-    return request;
+        batch.push_back({static_cast<int32_t>(mutation.index), static_cast<int32_t>(mutation.amount),
+                         "transaction", "serverload", Change::ObjectType::BANK, CURRENCY});
+    return QNServer::PartialOnlineData::PartialOnlineDataOptions(
+        std::move(batch),
+        std::vector<std::string>{QNServer::Bank::OBJECT_TYPE_NAME, QNServer::Inventory::OBJECT_TYPE_NAME});
 }
 
 void LoadPlayer::Confirmed(int64_t index) {
@@ -189,15 +178,18 @@ void LoadPlayer::Confirmed(int64_t index) {
 }
 
 void LoadPlayer::FetchBalance() {
-    auto request = std::make_shared<Request>();
-    request->endpoint = "bank";
-    QNServer::BaseOptions().UpdateArgs(request->requestData.args);
-    Queue(std::move(request), [this](const std::shared_ptr<ResponseObjectHandler>& answer) {
-        auto bank = answer->GetHitFromIndex<BankRecord>(0);
-        if (!bank || !bank->balances) return;
-        auto found = bank->balances->find(CURRENCY);
-        m_balance = found == bank->balances->end() ? 0 : found->second;
-    });
+    Send(
+        [this](QNCore::ServerErrorCallback error, QNCore::ServerAnswerCallback finished) {
+            return QNServer::Economy::GetBank(QNServer::BaseOptions(), std::nullopt, {},
+                                              {std::move(error), std::move(finished), nullptr},
+                                              m_server.get());
+        },
+        [this](const std::shared_ptr<ResponseObjectHandler>& answer) {
+            auto bank = answer->GetHitFromIndex<QNServer::Bank>(0);
+            if (!bank || !bank->balances) return;
+            auto found = bank->balances->find(CURRENCY);
+            m_balance = found == bank->balances->end() ? 0 : found->second;
+        });
 }
 
 }  // namespace serverload

@@ -2,9 +2,8 @@
 
 #include "core/json/JsonTable.h"
 #include "platform/storage/PreferenceStore.h"
+#include "server/PartialOnlineData.h"
 #include "server/Server.h"
-#include "server/ServerObjectDocument.h"
-#include "server/ServerObjectMappings.h"
 
 #include <chrono>
 #include <cstdint>
@@ -18,22 +17,6 @@
 #include <vector>
 
 namespace serverload {
-
-// The back-end's record of how far a player's economy mutations were counted.
-class MutationHistoryRecord final : public QNServer::ServerObjectDocument {
-public:
-    int64_t currentMutationIndex = 0;
-    static void AddMappings(QNServer::ServerObjectMappings& mappings);
-    const QNServer::ServerObjectMappings& GetMappings() const override;
-};
-
-// The player's balances as the back-end keeps them.
-class BankRecord final : public QNServer::ServerObjectDocument {
-public:
-    QNServer::FieldDictionary<int64_t> balances;
-    static void AddMappings(QNServer::ServerObjectMappings& mappings);
-    const QNServer::ServerObjectMappings& GetMappings() const override;
-};
 
 // The record types a load player reads.
 void RegisterLoadRecords(QNServer::ServerObjectFactory& factory);
@@ -104,7 +87,8 @@ private:
     void Queue(std::shared_ptr<QNServer::Request> request, Done done);
     // Sends one call, timed from here to its callback; `done` hears a success.
     void Send(const Sender& send, Done done);
-    std::shared_ptr<QNServer::Request> NextBatch();
+    // The next batch to send: every unconfirmed mutation and, while making, a few new ones.
+    std::optional<QNServer::PartialOnlineData::PartialOnlineDataOptions> NextBatch();
     void Confirmed(int64_t index);
 
     skid::PreferenceStore m_preferences;

@@ -18,10 +18,14 @@
 #include "platform/ui/Canvas.h"
 #include "platform/web/CurlWebTransport.h"
 #include "progression/GameManager.h"
+#include "server/EconomyRecordTypes.h"
+#include "server/Player.h"
+#include "server/PlayerHandler.h"
 #include "server/Server.h"
 #include "server/ServerInterface.h"
 #include "server/ServerObjectFactory.h"
 #include "services/localisation/TextManager.h"
+#include "settings/ClientABTestSystem.h"
 #include "settings/GameSettings.h"
 #include "settings/GameSettingsInterface.h"
 #include "settings/GameSettingsManager.h"
@@ -181,7 +185,13 @@ void Bootstrap::InitServer() {
     // Every record type an answer may carry, in the registry's order, before the server client
     // reads any answer or cache: the server client itself names no settings class.
     QNServer::ServerObjectFactory& factory = QNServer::ServerObjectFactory::Instance();
+    factory.RegisterType<QNServer::Player>(QNServer::Player::OBJECT_TYPE_NAME);
     factory.RegisterType<QNSettings::GameSettings>(QNSettings::GameSettings::OBJECT_TYPE_NAME);
+    QNServer::EconomyRecordTypes::Register(factory);
+
+    // Its draws come from a source of its own, so the game's seeded stream never moves.
+    m_clientABTestSystem = std::make_unique<QNSettings::ClientABTestSystem>(*m_saveDataManager);
+    m_clientABTestSystem->Initialise(m_config.serverInterface);
 
     const ServerConnection& connection = m_config.server;
     m_webTransport =
@@ -197,8 +207,15 @@ void Bootstrap::InitServer() {
                                    factory},
         std::move(options));
     if (m_config.serverInterface) m_config.serverInterface->SetPopUpOpener(m_coreUI.get());
+    m_server->SetClientABTestSystem(m_clientABTestSystem.get());
     m_server->Initialise(m_config.serverInterface);
     Umbrella::Instance().InitialiseServerUmbrella(m_server.get());
+
+    m_server->TryInitialiseForceABSystem();
+    if (m_server->IsForceABTestMode()) return;
+    m_playerHandler = std::make_unique<QNServer::PlayerHandler>(*m_saveDataManager);
+    m_playerHandler->Initialise(*m_server, m_deviceSettingsManager.Get(), m_clientABTestSystem.get(),
+                                m_appDelegateLoudspeaker.Get());
 }
 
 void Bootstrap::InitLocalisation() {

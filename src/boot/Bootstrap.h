@@ -23,6 +23,7 @@ class PreferenceStore;
 }  // namespace skid
 
 namespace QNServer {
+class PlayerHandler;
 class Server;
 class ServerInterface;
 }  // namespace QNServer
@@ -31,6 +32,7 @@ namespace QNLocalisation {
 class TextManager;
 }
 namespace QNSettings {
+class ClientABTestSystem;
 class GameSettingsInterface;
 class GameSettingsManager;
 class NetworkSettingsManager;
@@ -94,6 +96,8 @@ public:
     QNLocalisation::TextManager* GetTextManager() const { return m_textManager.get(); }
     QNSettings::GameSettingsManager* GetGameSettingsManager() const { return m_gameSettingsManager.get(); }
     QNServer::Server* GetServer() const { return m_server.get(); }
+    QNServer::PlayerHandler* GetPlayerHandler() const { return m_playerHandler.get(); }
+    QNSettings::ClientABTestSystem* GetClientABTestSystem() const { return m_clientABTestSystem.get(); }
     skid::Device& GetDevice() const { return *m_device; }
 
     // Empty when start-up went through. Otherwise why the saved data cannot be kept (no data
@@ -134,7 +138,9 @@ private:
     std::unique_ptr<SaveData::SaveDataManager> m_saveDataManager;
     // After the preference store, which the server client uses to its end.
     std::unique_ptr<skid::IWebTransport> m_webTransport;
+    std::unique_ptr<QNSettings::ClientABTestSystem> m_clientABTestSystem;
     std::unique_ptr<QNServer::Server> m_server;
+    std::unique_ptr<QNServer::PlayerHandler> m_playerHandler;
     std::unique_ptr<Stats::UseStatsManager> m_useStatsManager;
     skid::ObjectRef<Events::AppDelegateLoudspeaker> m_appDelegateLoudspeaker;
     skid::ObjectRef<DeviceSettingsManager> m_deviceSettingsManager;

@@ -11,6 +11,9 @@
 #include "progression/OfflineEarningsClock.h"
 #include "progression/ProjectSaveDataInterface.h"
 #include "progression/UpgradeManager.h"
+#include "server/PlayerHandler.h"
+#include "server/Server.h"
+#include "server/ServerObjectFactory.h"
 #include "services/localisation/TextManager.h"
 #include "settings/GameSettings.h"
 #include "support/FakeDevice.h"
@@ -313,6 +316,40 @@ TEST_F(BootstrapTest, APauseSavesTheOfflineStampWrittenOnTheWayOut) {
     SaveData::SaveDataManager onDisk(reader);
     ASSERT_TRUE(onDisk.Initialise(&m_project));
     EXPECT_EQ(onDisk.GetInt(QNGameplay::OfflineEarningsClock::WHILE_AWAY_TIME_STAMP_KEY, {}, -1), 1766000005);
+}
+
+}  // namespace
+}  // namespace QNCore
+
+namespace QNCore {
+namespace {
+
+TEST_F(BootstrapTest, TheServerStepRegistersEveryRecordTypeInOrderAndStartsThePlayer) {
+    skid::Engine engine;
+    Bootstrap* bootstrap = Boot(engine);
+    const std::vector<std::string> order = {"player",
+                                            "game",
+                                            "product",
+                                            "bank",
+                                            "currency",
+                                            "product_category",
+                                            "inventory_item",
+                                            "base_inventory",
+                                            "inventory_group",
+                                            "inventory_item_category",
+                                            "purchase_rule",
+                                            "item_rarity",
+                                            "mutation_history_data",
+                                            "gdpr_consent_record"};
+    const auto names = QNServer::ServerObjectFactory::Instance().GetTypeNames();
+    ASSERT_GE(names.size(), order.size());
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + order.size()), order);
+    ASSERT_NE(bootstrap->GetClientABTestSystem(), nullptr);
+    ASSERT_NE(bootstrap->GetPlayerHandler(), nullptr);
+    // Without a back-end the creation fails at once and the game plays on without a player.
+    for (int i = 0; i < 60; ++i) engine.Tick(1.0 / 60.0);
+    EXPECT_EQ(bootstrap->GetPlayerHandler()->GetPlayer(), nullptr);
+    EXPECT_FALSE(bootstrap->GetServer()->GetHasAuthPlayer());
 }
 
 }  // namespace

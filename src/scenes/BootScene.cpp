@@ -5,6 +5,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
 #include "progression/ProjectSaveDataInterface.h"
+#include "scenes/ClientABTestDesign.h"
 #include "scenes/FrameworkPopupTemplates.h"
 #include "scenes/GameScene.h"
 #include "scenes/UILayout.h"
@@ -93,6 +94,7 @@ void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup) 
         skid::GameObject* boot = scene.CreateGameObject(BOOTSTRAP_OBJECT);
         boot->SetActive(false);
         config.serverInterface = boot->AddComponent<QNServer::ServerInterface>(FORCE_UPGRADE_POPUP);
+        config.serverInterface->SetClientAB(ClientABTestDesign::Asset());
         auto* bootstrap = boot->AddComponent<QNCore::Bootstrap>(std::move(config));
         boot->SetActive(true);
         if (!bootstrap->GetStartFailure().empty()) {

@@ -1,5 +1,6 @@
 #include "server/Server.h"
 
+#include "core/services/IClientABTestSystem.h"
 #include "core/utils/TimeUtils.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
@@ -244,8 +245,8 @@ void Server::WriteOutCache() {
     // The cache's files come with the cache persistence; until then the cache lives for the run.
 }
 
-std::string Server::GetClientABGroupIDFromTestID(const std::string&) {
-    return {};
+std::string Server::GetClientABGroupIDFromTestID(const std::string& testId) {
+    return m_clientABTests ? m_clientABTests->GetGroupIDFromTestID(testId).value_or("") : std::string();
 }
 
 void Server::DoOnApplicationPause(bool paused) {

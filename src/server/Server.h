@@ -23,6 +23,10 @@ class Device;
 class PreferenceStore;
 }  // namespace skid
 
+namespace QNCore {
+class IClientABTestSystem;
+}
+
 namespace QNServer {
 
 class ServerObjectFactory;
@@ -214,6 +218,14 @@ public:
         m_cache.SetCacheItemImportant(id, important);
     }
 
+    // Where GetClientABGroupIDFromTestID reads the groups; none: no groups. Outlives the server.
+    void SetClientABTestSystem(QNCore::IClientABTestSystem* clientABTests) {
+        m_clientABTests = clientABTests;
+    }
+    // The forced A/B test mode is never on in this game: setting it up does nothing.
+    void TryInitialiseForceABSystem() {}
+    bool IsForceABTestMode() const { return false; }
+
     // The handler Initialise installs: keeps the identity a player-creation answer carries.
     void SaveNewPlayerCreatedAuthDetails(const ResponseObjectHandler& answer);
     void SetNewUserHandler(std::function<void(const ResponseObjectHandler&)> handler);
@@ -280,6 +292,7 @@ private:
     Services m_services;
     Options m_options;
     IDelegate* m_delegate = nullptr;
+    QNCore::IClientABTestSystem* m_clientABTests = nullptr;
     ServerTime m_serverTime;
     ServerCache m_cache;
     AuthDetails m_authDetails;

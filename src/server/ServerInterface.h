@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/services/ClientABTestScriptable.h"
 #include "platform/scene/Component.h"
 #include "server/Server.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace QNCore {
@@ -26,12 +28,17 @@ public:
     const std::string& GetForceUpgradePopUp() const { return m_forceUpgradePopUpTemplate; }
     bool IsForceUpgradePopUpShown() const { return m_forceUpgradePopUp != nullptr; }
 
+    // The designers' client A/B tests; none: no tests.
+    void SetClientAB(QNCore::ClientABTestScriptable clientAB) { m_clientAB = std::move(clientAB); }
+    const std::optional<QNCore::ClientABTestScriptable>& GetClientAB() const { return m_clientAB; }
+
     void RegisterServerObjects(ServerObjectFactory& factory) override;
     void ShowForceUpgradePopUp() override;
 
 private:
     std::string m_forceUpgradePopUpTemplate;
     QNCore::IPopUpOpener* m_popUps = nullptr;
+    std::optional<QNCore::ClientABTestScriptable> m_clientAB;
     // Never closed by the game: this version may send nothing more.
     std::unique_ptr<QNCore::IOpenPopUp> m_forceUpgradePopUp;
 };

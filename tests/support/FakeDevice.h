@@ -14,6 +14,8 @@ public:
     std::string languageCode = "en";
     std::string region = "GB";
     std::string advertisingId = "00000000-0000-0000-0000-000000000000";
+    bool trackingEnabled = true;
+    std::string advertisingIdError;  // non-empty: the advertising service fails with it
     std::string deviceId = NOT_AVAILABLE;
     bool reachable = true;
     std::string appVersion = "1.1.1";
@@ -24,6 +26,10 @@ public:
     std::string LanguageCode() const override { return languageCode; }
     std::string Region() const override { return region; }
     std::string AdvertisingId() const override { return advertisingId; }
+    AdvertisingIdentifier GetAdvertisingIdentifier() const override {
+        if (!advertisingIdError.empty()) return {{}, false, advertisingIdError};
+        return {advertisingId, trackingEnabled, {}};
+    }
     std::string DeviceId() const override { return deviceId; }
     bool HasInternetReachability() const override { return reachable; }
     std::string AppVersion() const override { return appVersion; }

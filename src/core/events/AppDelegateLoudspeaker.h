@@ -4,6 +4,8 @@
 #include "platform/events/Event.h"
 #include "platform/scene/Component.h"
 
+#include <string>
+
 namespace QNCore::Events {
 
 // Turns the platform's application notifications into events: ready once start-up has told it
@@ -14,6 +16,9 @@ public:
 
     skid::Event<> Ready;
     skid::Event<> MemoryWarning;
+    // The app registered for remote notifications and has its token. A desktop never registers, so
+    // nothing here raises it; a platform bridge (or a test) does.
+    skid::Event<std::string> RegisteredForRemoteNotifications;
 
     void OnCreate() override {
         m_memoryWarning = GetEngine().MemoryWarning.Subscribe([this] { MemoryWarning.Raise(); });

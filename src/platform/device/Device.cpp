@@ -219,6 +219,12 @@ std::string DesktopDevice::AdvertisingId() const {
     return m_advertisingId.empty() ? ZERO_ADVERTISING_ID : m_advertisingId;
 }
 
+Device::AdvertisingIdentifier DesktopDevice::GetAdvertisingIdentifier() const {
+    const std::string id = AdvertisingId();
+    if (id == ZERO_ADVERTISING_ID) return {id, false, "no advertising id could be kept"};
+    return {id, true, {}};
+}
+
 std::string DesktopDevice::DeviceId() const {
     if (m_deviceId.empty()) m_deviceId = StoredId(DEVICE_ID_FILE);
     return m_deviceId.empty() ? NOT_AVAILABLE : m_deviceId;

@@ -21,6 +21,14 @@ public:
     // The country code ("GB"); empty when unknown.
     virtual std::string Region() const = 0;
     virtual std::string AdvertisingId() const = 0;
+    // What the platform's advertising service answers: the id, whether the player lets it be used
+    // for tracking, and an error text when there is no id to give.
+    struct AdvertisingIdentifier {
+        std::string id;
+        bool trackingEnabled = false;
+        std::string error;
+    };
+    virtual AdvertisingIdentifier GetAdvertisingIdentifier() const = 0;
     // The device's unique identifier, or NOT_AVAILABLE.
     virtual std::string DeviceId() const = 0;
     virtual bool HasInternetReachability() const = 0;
@@ -47,6 +55,9 @@ public:
     std::string LanguageCode() const override;
     std::string Region() const override;
     std::string AdvertisingId() const override;
+    // The stored id with tracking on (a desktop has no tracking switch); an error when no id could
+    // be kept.
+    AdvertisingIdentifier GetAdvertisingIdentifier() const override;
     std::string DeviceId() const override;
     bool HasInternetReachability() const override;
     std::string AppVersion() const override;

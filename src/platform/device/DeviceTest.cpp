@@ -160,6 +160,11 @@ TEST(DesktopDevice, IdsAreRandomUuidsKeptInOwnerOnlyFilesAcrossRuns) {
     DesktopDevice nextRun(data.string());
     EXPECT_EQ(nextRun.AdvertisingId(), advertisingId);
     EXPECT_EQ(nextRun.DeviceId(), deviceId);
+    // The advertising service's answer: the kept id, with tracking on (a desktop has no switch).
+    const Device::AdvertisingIdentifier answer = nextRun.GetAdvertisingIdentifier();
+    EXPECT_EQ(answer.id, advertisingId);
+    EXPECT_TRUE(answer.trackingEnabled);
+    EXPECT_EQ(answer.error, "");
 }
 
 TEST(DesktopDevice, ADamagedIdFileIsReplacedByANewKeptId) {
