@@ -1,0 +1,91 @@
+// The ads in the booted game on the simulated ad network, with the autopilot playing: the first
+// boot's hold, an interstitial the autopilot closes, the cool-downs after it, and the same ads for
+// the same seed.
+
+#include "ads/AdEvents.h"
+#include "boot/Bootstrap.h"
+#include "platform/adnetwork/SimulatedAdSdk.h"
+#include "platform/time/Time.h"
+#include "scenes/GameSession.h"
+#include "support/FakeDevice.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace QNScenes {
+namespace {
+
+struct AdLine {
+    double at;  // real seconds since the launch
+    QNAds::AdRequestOutcome ad;
+};
+
+// A fresh install played by the autopilot for `seconds` (or until `stop` says so), its ad requests'
+// results in order.
+std::vector<AdLine> PlayFreshInstall(uint64_t seed, double seconds,
+                                     const std::function<bool(const std::vector<AdLine>&)>& stop = {}) {
+    skid::testing::TempDir dir;
+    skid::FakeDevice device;  // reachable: nothing hangs on the machine's network
+    GameSession session({.dataDirectory = dir.Path(),
+                         .assetsDirectory = SKIDLINE_ASSETS_DIR,
+                         .device = &device,
+                         .seed = seed,
+                         .autopilot = true});
+    std::vector<AdLine> lines;
+    skid::Connection onAd = QNAds::AdEvents::AdRequestEnded.Subscribe([&](const QNAds::AdRequestOutcome& ad) {
+        lines.push_back({skid::Time::unscaledTime(), ad});
+    });
+    EXPECT_EQ(session.Start(), GameSession::StartResult::PLAYING);
+    const auto frames = static_cast<int64_t>(seconds / skid::Engine::DEFAULT_FRAME_SECONDS);
+    session.TickUntil([&] { return stop && stop(lines); }, frames);
+    return lines;
+}
+
+bool Shown(const AdLine& line) {
+    return line.ad.result == "shown";
+}
+
+TEST(AdsFlow, TheFirstBootHoldsInterstitialsThenTheAutopilotClosesOneAndTheCoolDownsHold) {
+    constexpr double FIRST_BOOT_HOLD = 180.0;  // seconds: the shipped document's first-time delay
+    constexpr double GLOBAL_COOL_DOWN = 60.0;
+    double shownAt = -1.0;
+    const std::vector<AdLine> lines = PlayFreshInstall(3, 420.0, [&](const std::vector<AdLine>& so) {
+        for (const AdLine& line : so)
+            if (Shown(line) && shownAt < 0.0) shownAt = line.at;
+        return shownAt > 0.0 && skid::Time::unscaledTime() > shownAt + GLOBAL_COOL_DOWN + 5.0;
+    });
+    ASSERT_GT(shownAt, 0.0) << "no interstitial was shown and closed";
+    int heldEarly = 0, heldAfter = 0;
+    for (const AdLine& line : lines) {
+        EXPECT_EQ(line.ad.kind, "interstitial");
+        if (line.at <= FIRST_BOOT_HOLD) {
+            EXPECT_EQ(line.ad.result, "not_shown") << line.ad.location << " at " << line.at;
+            ++heldEarly;
+        } else if (line.at > shownAt && line.at < shownAt + GLOBAL_COOL_DOWN) {
+            EXPECT_EQ(line.ad.result, "not_shown") << "within the cool-down, at " << line.at;
+            ++heldAfter;
+        }
+    }
+    EXPECT_GT(heldEarly, 4) << "races were run and asked for ads in the first 180 s";
+    EXPECT_GT(heldAfter, 0) << "a request came within the cool-down";
+    EXPECT_GT(shownAt, FIRST_BOOT_HOLD);
+}
+
+TEST(AdsFlow, TheSameSeedGivesTheSameAds) {
+    // Loads that do not fill and a fault on the network draw from its own seeded source.
+    const std::vector<AdLine> first = PlayFreshInstall(11, 260.0);
+    const std::vector<AdLine> second = PlayFreshInstall(11, 260.0);
+    ASSERT_EQ(first.size(), second.size());
+    ASSERT_FALSE(first.empty());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_DOUBLE_EQ(first[i].at, second[i].at) << i;
+        EXPECT_EQ(first[i].ad.location, second[i].ad.location) << i;
+        EXPECT_EQ(first[i].ad.result, second[i].ad.result) << i;
+    }
+}
+
+}  // namespace
+}  // namespace QNScenes
