@@ -78,6 +78,19 @@ TEST_F(AdsManagerTest, AnInterstitialShowsClosesAndMovesTheClocksInOrder) {
     EXPECT_TRUE(ads->IsInterstitialReady()) << "the next one was loaded";
 }
 
+TEST_F(AdsManagerTest, CallbacksWaitWhileTheApplicationIsPaused) {
+    StartPastTheDelays();
+    int finished = 0;
+    ads->TryToShowInterstitial("before_results", [&] { ++finished; });
+    ASSERT_TRUE(CloseAdWhenUsable());
+    m_engine.SetPaused(true);
+    Run(1.0);
+    EXPECT_EQ(finished, 0);
+    m_engine.SetPaused(false);
+    Run(0.1);
+    EXPECT_EQ(finished, 1);
+}
+
 TEST_F(AdsManagerTest, ARequestThatCannotShowCallsBackAtOnce) {
     StartPastTheDelays();
     int calls = 0;

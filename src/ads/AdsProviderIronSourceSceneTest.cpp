@@ -36,6 +36,18 @@ TEST_F(AdProviderBridge, WithoutAProviderSectionThreeKindsShareTheNetworkInitial
     EXPECT_EQ(ready, 1);
 }
 
+TEST_F(AdProviderBridge, AProviderSectionLackingANameGivesThatKindItsDefault) {
+    UseSettings(R"({"adsPlacementProviders": {"reward": "ironsource", "banner": "AppOnBoard"}})");
+    StartAds();
+    EXPECT_EQ(ads->GetInterstitialAdsProvider(), ads->GetRewardsAdsProvider()) << "names match in any case";
+    EXPECT_TRUE(ads->GetInterstitialAdsProvider()->AnswersShows());
+    EXPECT_FALSE(ads->GetBannerAdsProvider()->AnswersShows());
+    EXPECT_FALSE(ads->GetPlayableAdsProvider()->AnswersShows());
+    EXPECT_NE(ads->GetBannerAdsProvider(), ads->GetPlayableAdsProvider()) << "a null provider each";
+    EXPECT_EQ(sdk->GetCallLog()[*sdk->FirstCall("Init")].argument,
+              std::string(AdsProviderIronSource::APP_KEY) + " interstitial,rewarded");
+}
+
 TEST_F(AdProviderBridge, ShowFailuresKeepTheirCodeAsEachListExpects) {
     StartAds();
     std::string interstitialError;
