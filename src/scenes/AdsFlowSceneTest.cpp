@@ -3,12 +3,22 @@
 // the same seed.
 
 #include "ads/AdEvents.h"
+#include "autopilot/Autopilot.h"
 #include "boot/Bootstrap.h"
+#include "core/Tessam.h"
+#include "gameplay/GameplayEvents.h"
+#include "gameplay/UpgradeNames.h"
 #include "platform/adnetwork/SimulatedAdSdk.h"
 #include "platform/time/Time.h"
+#include "platform/ui/Button.h"
+#include "progression/SimpleBank.h"
+#include "progression/UpgradeManager.h"
 #include "scenes/GameSession.h"
+#include "screens/UpgradeButton.h"
 #include "support/FakeDevice.h"
 #include "support/TempDir.h"
+#include "ui/screens/GameScreenManager.h"
+#include "ui/screens/ScreenManager.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +95,73 @@ TEST(AdsFlow, TheSameSeedGivesTheSameAds) {
         EXPECT_EQ(first[i].ad.location, second[i].ad.location) << i;
         EXPECT_EQ(first[i].ad.result, second[i].ad.result) << i;
     }
+}
+
+skid::GameObject* NamedUnder(skid::GameObject& root, const std::string& name) {
+    if (root.GetName() == name && root.IsActiveInHierarchy()) return &root;
+    for (skid::Transform* child : root.GetTransform().Children())
+        if (skid::GameObject* found = NamedUnder(child->GetGameObject(), name)) return found;
+    return nullptr;
+}
+
+TEST(AdsFlow, TheUpgradesVideoRaisesTheLevelWithoutCoinsAndAnEarlyCloseDoesNot) {
+    using QNGameplay::UpgradeButton;
+    using QNGameplay::UpgradeManager;
+    using QNGameplay::UpgradeNames;
+    skid::testing::TempDir dir;
+    skid::FakeDevice device;
+    skid::SimulatedAdSdk::Script script;
+    script.faultsByShow[2] = skid::SimulatedAdSdk::Fault::EARLY_CLOSE;
+    GameSession session({.dataDirectory = dir.Path(),
+                         .assetsDirectory = SKIDLINE_ASSETS_DIR,
+                         .device = &device,
+                         .seed = 5,
+                         .adScript = script,
+                         .autopilot = true});
+    ASSERT_EQ(session.Start(), GameSession::StartResult::PLAYING);
+    int races = 0;
+    skid::Connection onRaceOver = QNGameplay::GameplayEvents::RaceOver.Subscribe([&](int) { ++races; });
+    const auto onStartScreen = [] {
+        const UI::Screen* screen =
+            UI::ScreenManager::Find() ? UI::ScreenManager::Find()->GetCurrentScreen() : nullptr;
+        return screen && screen->GetScreenID() == UI::ScreenID::START_SCREEN;
+    };
+    // The shipped document offers the video from the second race of a boot, on the third visit
+    // without the coins.
+    ASSERT_TRUE(session.TickUntil([&] { return races >= 2 && onStartScreen(); }, 60 * 300));
+    session.GetAutopilot()->SetPlaying(false);
+    skid::SimulatedAdSdk* network = QNCore::Bootstrap::Instance()->GetSimulatedAdNetwork();
+    ASSERT_NE(network, nullptr);
+    UpgradeManager* upgrades = UpgradeManager::Instance();
+    const QNCore::SaveData::SubKey speed(UpgradeNames::UPGRADE_SPEED);
+    const int levelBefore = upgrades->GetLevel(UpgradeNames::UPGRADE_SPEED);
+
+    // One visit that offers the video, and a press on it; `close` ends the ad as the player does.
+    const auto watch = [&](const std::function<void()>& close) {
+        QNGameplay::SimpleBank::Instance()->OverrideMoney(0);
+        QNCore::Tessam::SetInt(UpgradeManager::UNAFFORD_COST_KEY, 2, speed);
+        UI::GameScreenManager::ReplaceScreen(UI::ScreenID::START_SCREEN);
+        session.Tick(60 * 6);  // the screen settles; the next video has loaded
+        skid::GameObject* button =
+            NamedUnder(UI::ScreenManager::Find()->GetCurrentScreen()->GetGameObject(), "UpgradeButtonSpeed");
+        ASSERT_NE(button, nullptr);
+        ASSERT_EQ(button->GetComponent<UpgradeButton>()->GetCostType(), UpgradeButton::CostType::VIDEO);
+        ASSERT_TRUE(button->GetComponent<skid::ui::Button>()->Press());
+        ASSERT_TRUE(network->IsAdOnScreen());
+        close();
+        session.Tick(60 * 4);
+        EXPECT_FALSE(network->IsAdOnScreen());
+    };
+    watch([&] {
+        ASSERT_TRUE(session.TickUntil([&] { return network->IsCloseUsable(); }, 60 * 6));
+        network->PressClose();
+    });
+    EXPECT_EQ(upgrades->GetLevel(UpgradeNames::UPGRADE_SPEED), levelBefore + 1);
+    EXPECT_EQ(QNGameplay::SimpleBank::Instance()->Money(), 0) << "no coins taken";
+
+    watch([&] { ASSERT_TRUE(network->PressClose()) << "the scripted early close"; });
+    EXPECT_EQ(upgrades->GetLevel(UpgradeNames::UPGRADE_SPEED), levelBefore + 1)
+        << "a video closed early gives nothing";
 }
 
 }  // namespace
