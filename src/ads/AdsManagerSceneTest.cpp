@@ -3,6 +3,7 @@
 #include "ads/AdsProviderBase.h"
 #include "ads/InterstitialManager.h"
 #include "core/Tessam.h"
+#include "market/MarketEvents.h"
 #include "platform/math/Random.h"
 #include "platform/time/Time.h"
 #include "support/AdsTestScene.h"
@@ -332,6 +333,41 @@ TEST_F(AdsManagerTest, EveryRequestEndsOnceUnderRandomFaults) {
     EXPECT_EQ(outcomes.size(), static_cast<size_t>(REQUESTS));
     EXPECT_EQ(muted, 0);
     EXPECT_EQ(negativeMute, 0);
+}
+
+TEST_F(AdsManagerTest, TheBannerWaitsForTheMarketThenFollowsItsSwitch) {
+    StartAds();
+    const auto calls = [&](const char* name) {
+        int n = 0;
+        for (const auto& call : sdk->GetCallLog()) n += call.name == name;
+        return n;
+    };
+    QNMarket::MarketEvents::SendProductsFetched();
+    QNMarket::MarketEvents::SendInventoryFetched();
+    Run(4.9);
+    EXPECT_EQ(calls("DestroyBanner") + calls("LoadBanner"), 0) << "the first banner waits 5 s";
+    Run(0.2);
+    EXPECT_EQ(calls("DestroyBanner"), 1) << "banners are off in this game";
+    EXPECT_EQ(calls("LoadBanner"), 0);
+    ads->EnableBannerAds(true);
+    EXPECT_EQ(calls("LoadBanner"), 1);
+    ads->EnableBannerAds(false);
+    EXPECT_EQ(calls("DestroyBanner"), 2);
+}
+
+TEST_F(AdsManagerTest, AFreePeriodHoldsInterstitialsButNotVideos) {
+    StartPastTheDelays();
+    ads->GiveFreeNoAdsTime(10000);
+    EXPECT_TRUE(ads->DoesUserHaveFreeAdTime());
+    EXPECT_FALSE(ads->CanShowIntersitial("before_results"));
+    EXPECT_TRUE(ads->CanShowUserRequestedAd("upgrade_speed"));
+    ads->GiveFreeNoAdsTime(5000);
+    Run(14.9);
+    EXPECT_TRUE(ads->DoesUserHaveFreeAdTime()) << "the second gift extends the first";
+    Run(0.2);
+    EXPECT_FALSE(ads->DoesUserHaveFreeAdTime());
+    EXPECT_EQ(ads->GetFreeNoAdsTime(), 0);
+    EXPECT_TRUE(ads->CanShowIntersitial("before_results"));
 }
 
 TEST_F(AdsManagerTest, TheCoverClosesWithTheAd) {
