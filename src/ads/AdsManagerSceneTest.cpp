@@ -6,6 +6,7 @@
 #include "market/MarketEvents.h"
 #include "platform/math/Random.h"
 #include "platform/time/Time.h"
+#include "server/ServerEvents.h"
 #include "support/AdsTestScene.h"
 #include "ui/popups/PopUpBase.h"
 
@@ -333,6 +334,24 @@ TEST_F(AdsManagerTest, EveryRequestEndsOnceUnderRandomFaults) {
     EXPECT_EQ(outcomes.size(), static_cast<size_t>(REQUESTS));
     EXPECT_EQ(muted, 0);
     EXPECT_EQ(negativeMute, 0);
+}
+
+TEST_F(AdsManagerTest, APlayableEndsByItsOwnCallbacksAndTellsTheServerEvents) {
+    UseSettings(R"({"adsPlacementProviders": {"playable": "IronSource"}})");
+    StartAds();
+    int serverHeard = 0;
+    skid::Connection onPlayable = QNServer::ServerEvents::PlayableAdShown.Subscribe([&] { ++serverHeard; });
+    std::vector<VideoResult> results;
+    ads->ShowPlayableAd([&](VideoResult r) { results.push_back(r); }, "playable_spot");
+    AdsProviderBase::OnPlayableVideoAdStarted();
+    AdsProviderBase::OnPlayableVideoAdRewarded({});
+    AdsProviderBase::OnPlayableVideoAdClosed();
+    AdsProviderBase::OnPlayableVideoAdClosed();  // a duplicate ends nothing more
+    ads->ShowPlayableAd([&](VideoResult r) { results.push_back(r); }, "playable_spot");
+    AdsProviderBase::OnPlayableVideoAdClosed();
+    EXPECT_EQ(results, (std::vector<VideoResult>{VideoResult::Finished, VideoResult::Failed}));
+    EXPECT_EQ(serverHeard, 2);
+    EXPECT_EQ(muted, 0);
 }
 
 TEST_F(AdsManagerTest, TheBannerWaitsForTheMarketThenFollowsItsSwitch) {
