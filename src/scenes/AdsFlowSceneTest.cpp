@@ -3,9 +3,11 @@
 // the same seed.
 
 #include "ads/AdEvents.h"
+#include "ads/AdsManager.h"
 #include "autopilot/Autopilot.h"
 #include "boot/Bootstrap.h"
 #include "core/Tessam.h"
+#include "core/umbrella/Umbrella.h"
 #include "gameplay/GameplayEvents.h"
 #include "gameplay/UpgradeNames.h"
 #include "platform/adnetwork/SimulatedAdSdk.h"
@@ -52,6 +54,28 @@ std::vector<AdLine> PlayFreshInstall(uint64_t seed, double seconds,
     const auto frames = static_cast<int64_t>(seconds / skid::Engine::DEFAULT_FRAME_SECONDS);
     session.TickUntil([&] { return stop && stop(lines); }, frames);
     return lines;
+}
+
+TEST(AdsFlow, StartUpBuildsTheManagerOnItsOwnKeptObjectAndAsksForTheFirstInterstitial) {
+    skid::testing::TempDir dir;
+    skid::FakeDevice device;
+    GameSession session(
+        {.dataDirectory = dir.Path(), .assetsDirectory = SKIDLINE_ASSETS_DIR, .device = &device});
+    ASSERT_EQ(session.Start(), GameSession::StartResult::PLAYING);
+    QNCore::Bootstrap* bootstrap = QNCore::Bootstrap::Instance();
+    QNAds::AdsManager* ads = bootstrap->GetAdsManager();
+    ASSERT_NE(ads, nullptr);
+    EXPECT_EQ(ads->GetGameObject().GetName(), QNAds::AdsManager::OBJECT_NAME);
+    EXPECT_EQ(ads->GetTransform().GetParent(), bootstrap->GetTransform().GetParent());
+    EXPECT_TRUE(QNCore::Umbrella::Instance().HasAds());
+    EXPECT_EQ(&QNCore::Umbrella::Instance().Ads(), static_cast<QNCore::IAds*>(ads));
+    skid::SimulatedAdSdk* network = bootstrap->GetSimulatedAdNetwork();
+    ASSERT_NE(network, nullptr);
+    std::vector<std::string> calls;
+    for (const auto& call : network->GetCallLog()) calls.push_back(call.name);
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetUserId", "AttachReceiver", "Init", "LoadInterstitial"}));
+    session.Tick(120);
+    EXPECT_TRUE(ads->IsInterstitialReady()) << "the load filled (the network's seeded draw for seed 0)";
 }
 
 bool Shown(const AdLine& line) {
