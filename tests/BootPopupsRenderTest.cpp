@@ -68,9 +68,7 @@ TEST_F(BootPopups, TheInformationPopupShadesTheLogoKeepsItsButtonAwayAndClosesOn
     if (!m_scene.Ready()) GTEST_SKIP() << "no window here";
     ASSERT_TRUE(m_booted);
     ToTheLogo();
-    int failed = 0;
-    QNCore::Tessam::ShowRewardAd("upgrade_speed", {}, [&] { ++failed; });
-    EXPECT_EQ(failed, 1) << "there is no rewarded video in this build";
+    QNCore::Tessam::ShowPopUpInfo({});
     m_scene.RunFrames(30);  // past its intro
     const skid::Screenshot shot = Keep("info_popup");
     EXPECT_LT(SkyShare(shot, TopMin(), TopMax(shot)), 0.05f) << "the shade lies over the whole logo";

@@ -1,5 +1,6 @@
 #include "HeadlessRunner.h"
 
+#include "ads/AdEvents.h"
 #include "autopilot/Autopilot.h"
 #include "boot/Bootstrap.h"
 #include "core/stats/UseStatsManager.h"
@@ -45,6 +46,7 @@ int RunHeadless(const RunOptions& options) {
                                    .assetsDirectory = options.assetsDir,
                                    .server = options.server,
                                    .seed = options.seed,
+                                   .adScript = options.adScript,
                                    .frameSeconds = options.frameSeconds,
                                    .autopilot = true});
     switch (session.Start()) {
@@ -57,6 +59,11 @@ int RunHeadless(const RunOptions& options) {
         case QNScenes::GameSession::StartResult::PLAYING:
             break;
     }
+
+    skid::Connection onAd = QNAds::AdEvents::AdRequestEnded.Subscribe([](const QNAds::AdRequestOutcome& ad) {
+        std::printf("ad %s location=%s result=%s\n", ad.kind.c_str(), ad.location.c_str(), ad.result.c_str());
+        std::fflush(stdout);
+    });
 
     int racesFinished = 0;
     skid::Connection onRaceOver = QNGameplay::GameplayEvents::RaceOver.Subscribe([&racesFinished](int) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "boot/ServerConnection.h"
+#include "platform/adnetwork/SimulatedAdSdk.h"
 
 #include <cstdint>
 #include <string>
@@ -17,7 +18,8 @@ struct RunOptions {
     std::string screenshot;
     bool autopilot = false;  // window: the autopilot plays instead of the mouse
     double frameSeconds = 1.0 / 60.0;
-    QNCore::ServerConnection server{};  // none: no back-end
+    QNCore::ServerConnection server{};        // none: no back-end
+    skid::SimulatedAdSdk::Script adScript{};  // how the simulated ad network behaves
 };
 
 // The exit code when start-up refused to go on (the saved data cannot be kept).

@@ -27,6 +27,7 @@ std::optional<int> RunInWindow(const RunOptions& options) {
                                    .assetsDirectory = options.assetsDir,
                                    .server = options.server,
                                    .seed = options.seed,
+                                   .adScript = options.adScript,
                                    .autopilot = options.autopilot,
                                    .calendar = QNScenes::SessionCalendar::REAL});
     skid::WindowFrameLoop loop(*window, session.GetEngine(), renderer);

@@ -1,3 +1,4 @@
+#include "AdScript.h"
 #include "HeadlessRunner.h"
 #include "WindowRunner.h"
 
@@ -62,7 +63,20 @@ int main(int argc, char** argv) {
     app.add_option("--server-ca", serverCA,
                    "a PEM file of the certificate authorities to trust for --server");
     app.add_flag("--server-log", serverLog, "log each server request and answer (never keys or signatures)");
+    std::string adScriptFile;
+    app.add_option("--ad-script", adScriptFile,
+                   "a JSON script for the simulated ad network: fill, latency, faults by show number");
     CLI11_PARSE(app, argc, argv);
+
+    if (!adScriptFile.empty()) {
+        std::string adProblem;
+        std::optional<skid::SimulatedAdSdk::Script> script = skidline::ReadAdScript(adScriptFile, adProblem);
+        if (!script) {
+            std::fprintf(stderr, "skidline: --ad-script: %s\n", adProblem.c_str());
+            return skidline::BAD_OPTION_EXIT_CODE;
+        }
+        options.adScript = std::move(*script);
+    }
 
     std::string problem;
     options.server = QNCore::ServerConnection::ForLaunch(serverURL, serverCA, serverLog, problem);

@@ -3,6 +3,7 @@
 #include "camera/CameraController.h"
 #include "cars/Car.h"
 #include "cars/FlickController.h"
+#include "platform/adnetwork/SimulatedAdSdk.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/math/Mathf.h"
@@ -88,6 +89,8 @@ void Autopilot::OnUpdate() {
         return;
     }
     m_waitingFor.clear();
+    // Nothing under an ad is reached until it is closed.
+    if (skid::SimulatedAdSdk::FindAdScreen(GetScene())) return;
     UI::ScreenManager* screens = UI::ScreenManager::Find();
     const UI::Screen* screen = screens ? screens->GetCurrentScreen() : nullptr;
     GameController* controller = GameController::Find();
@@ -96,6 +99,12 @@ void Autopilot::OnUpdate() {
 }
 
 skid::GameObject* Autopilot::ControlToTap() const {
+    // An ad covers everything: its close button, once it can be used, comes before anything under it.
+    if (skid::GameObject* ad = skid::SimulatedAdSdk::FindAdScreen(GetScene())) {
+        skid::GameObject* close = NamedUnder(*ad, skid::SimulatedAdSdk::CLOSE_BUTTON);
+        const auto* button = close ? close->GetComponent<skid::ui::Button>() : nullptr;
+        return button && button->IsInteractable() ? close : nullptr;
+    }
     // A popup covers the screen: the newest one is dealt with first.
     if (QNCore::UI::PopUpBase::IsTherePopupActive()) {
         const auto popups = GetScene().FindObjectsOfType<QNCore::UI::PopUpBase>();

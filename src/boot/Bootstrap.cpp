@@ -1,5 +1,6 @@
 #include "boot/Bootstrap.h"
 
+#include "ads/AdsManager.h"
 #include "core/Tessam.h"
 #include "core/device/DeviceSettingsManager.h"
 #include "core/events/AppDelegateLoudspeaker.h"
@@ -24,6 +25,7 @@
 #include "server/Server.h"
 #include "server/ServerInterface.h"
 #include "server/ServerObjectFactory.h"
+#include "server/VendorID.h"
 #include "services/localisation/TextManager.h"
 #include "settings/ClientABTestSystem.h"
 #include "settings/GameSettings.h"
@@ -258,7 +260,29 @@ void Bootstrap::InitAnalytics() {
     Umbrella::Instance().InitialiseAnalyticsUmbrella(m_analyticsHandler.get());
 }
 
-void Bootstrap::InitAds() {}
+void Bootstrap::InitAds() {
+    skid::Scene& scene = GetScene();
+    skid::GameObject* object =
+        scene.CreateGameObject(QNAds::AdsManager::OBJECT_NAME, GetTransform().GetParent());
+    scene.KeepAcrossLoads(object);
+    m_adNetwork = m_config.ads.network;
+    if (!m_adNetwork) {
+        skid::SimulatedAdSdk::Options options;
+        options.seed = m_config.ads.seed;
+        options.script = m_config.ads.script;
+        if (m_config.ads.style) options.style = m_config.ads.style();
+        skid::Device* device = m_device;
+        options.reachable = [device] { return device->HasInternetReachability(); };
+        m_ownAdNetwork = std::make_unique<skid::SimulatedAdSdk>(std::move(options));
+        m_adNetwork = m_ownAdNetwork.get();
+    }
+    auto* manager = object->AddComponent<QNAds::AdsManager>(
+        m_adNetwork, QNServer::VendorID::Get(*m_saveDataManager, *m_device));
+    m_adsManager = manager;
+    manager->Initialise();
+    Umbrella::Instance().InitialiseAdsUmbrella(manager);
+}
+
 void Bootstrap::InitGDPR() {}
 void Bootstrap::InitMarket() {}
 void Bootstrap::InitRating() {}
@@ -270,7 +294,12 @@ void Bootstrap::InitHaptics() {
 }
 
 void Bootstrap::SetCrossLinks() {
-    // Consent to ads and player, the first interstitial, analytics to market: none of them exists yet.
+    // Consent reaches the ads through its interface (the null one until the consent manager
+    // exists); then the first interstitial is asked for. Analytics to market: no market yet.
+    if (QNAds::AdsManager* ads = m_adsManager.Get()) {
+        ads->SetGDPRManager(&Umbrella::Instance().GDPR());
+        ads->LoadInterstitial();
+    }
 }
 
 void Bootstrap::SwitchOnSceneObjects() {

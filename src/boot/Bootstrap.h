@@ -4,13 +4,16 @@
 #include "core/notifications/LocalPushNotification.h"
 #include "core/savedata/SaveDataManager.h"
 #include "core/services/RecordingServices.h"
+#include "platform/adnetwork/SimulatedAdSdk.h"
 #include "platform/device/Device.h"
 #include "platform/events/Event.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Object.h"
 #include "ui/popups/CoreUI.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +30,10 @@ class PlayerHandler;
 class Server;
 class ServerInterface;
 }  // namespace QNServer
+
+namespace QNAds {
+class AdsManager;
+}
 
 namespace QNLocalisation {
 class TextManager;
@@ -48,6 +55,15 @@ namespace Events {
 class AppDelegateLoudspeaker;
 }
 
+// The ad network the game shows its ads through.
+struct AdNetworkSetup {
+    skid::AdSdk* network = nullptr;  // not owned; none: a simulated network, seeded with `seed`
+    uint64_t seed = 0;               // the run's seed; the network draws from a source of its own
+    skid::SimulatedAdSdk::Script script{};
+    // How the simulated network's ad looks and reads, asked once the texts exist.
+    std::function<skid::SimulatedAdSdk::Style()> style{};
+};
+
 // What the first scene hands the start-up component: where data lives, the device, the project's
 // save buckets and the scene objects to switch on once every service exists.
 struct BootstrapConfig {
@@ -58,7 +74,8 @@ struct BootstrapConfig {
     UI::CoreUIInterface coreUIInterface;                   // the framework's popup templates and their canvas
     QNServer::ServerInterface* serverInterface = nullptr;  // not owned; the server client's delegate
     ServerConnection server;                               // the back-end, if any
-    std::vector<skid::GameObject*> sceneExecutionOrder;    // switched off in the scene, on in this order
+    AdNetworkSetup ads;
+    std::vector<skid::GameObject*> sceneExecutionOrder;  // switched off in the scene, on in this order
 };
 
 // The one start-up component: creates every framework service in a fixed order, registers each
@@ -99,6 +116,10 @@ public:
     QNServer::PlayerHandler* GetPlayerHandler() const { return m_playerHandler.get(); }
     QNSettings::ClientABTestSystem* GetClientABTestSystem() const { return m_clientABTestSystem.get(); }
     skid::Device& GetDevice() const { return *m_device; }
+    QNAds::AdsManager* GetAdsManager() const { return m_adsManager.Get(); }
+    // The ad network the ads go through; the simulated one when start-up made it.
+    skid::AdSdk* GetAdNetwork() const { return m_adNetwork; }
+    skid::SimulatedAdSdk* GetSimulatedAdNetwork() const { return m_ownAdNetwork.get(); }
 
     // Empty when start-up went through. Otherwise why the saved data cannot be kept (no data
     // directory, the directory in use by another game, a store that cannot be opened or written):
@@ -152,6 +173,9 @@ private:
     std::unique_ptr<QNSettings::NetworkSettingsManager> m_networkSettingsManager;
     std::unique_ptr<QNSettings::GameSettingsInterface> m_gameSettingsInterface;
     std::unique_ptr<QNSettings::GameSettingsManager> m_gameSettingsManager;
+    std::unique_ptr<skid::SimulatedAdSdk> m_ownAdNetwork;
+    skid::AdSdk* m_adNetwork = nullptr;
+    skid::ObjectRef<QNAds::AdsManager> m_adsManager;
     skid::Connection m_memoryWarning;
 };
 

@@ -78,7 +78,26 @@ void BuildStartFailureScreen(skid::Scene& scene, const std::string& reason) {
         text->SetText(Wrapped(line.text, line.lineCharacters));
     }
 }
+// The full-screen ad.
+constexpr glm::vec4 AD_SHADE_COLOUR{0.06f, 0.07f, 0.12f, 1.0f};
+constexpr glm::vec4 AD_PANEL_COLOUR{0.93f, 0.45f, 0.16f, 1.0f};
+constexpr glm::vec4 AD_TEXT_COLOUR{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr glm::vec4 AD_BUTTON_COLOUR{0.12f, 0.14f, 0.22f, 1.0f};
 }  // namespace
+
+skid::SimulatedAdSdk::Style AdScreenStyle() {
+    skid::SimulatedAdSdk::Style style;
+    style.shadeColour = AD_SHADE_COLOUR;
+    style.panelColour = AD_PANEL_COLOUR;
+    style.textColour = AD_TEXT_COLOUR;
+    style.buttonColour = AD_BUTTON_COLOUR;
+    style.interstitialTitle = Layout::Localised("Ad.Interstitial");
+    style.rewardedTitle = Layout::Localised("Ad.RewardedVideo");
+    style.closeLabel = Layout::Localised("Ad.Close");
+    style.closeInFormat = Layout::Localised("Ad.CloseIn");
+    style.rewardInFormat = Layout::Localised("Ad.RewardIn");
+    return style;
+}
 
 void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup) {
     // The core UI configuration names these; start-up hands them to the core UI and the gate.
@@ -90,6 +109,8 @@ void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup) 
         config.device = setup.device;
         config.saveDataInterface = &s_projectSaveData;
         config.server = setup.server;
+        config.ads = setup.ads;
+        if (!config.ads.style) config.ads.style = AdScreenStyle;
 
         skid::GameObject* boot = scene.CreateGameObject(BOOTSTRAP_OBJECT);
         boot->SetActive(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "boot/Bootstrap.h"
 #include "boot/ServerConnection.h"
 #include "platform/device/Device.h"
 #include "platform/scene/Resources.h"
@@ -15,7 +16,11 @@ struct BootSceneSetup {
     std::filesystem::path assetsDirectory;
     skid::Device* device = nullptr;     // not owned; none: the desktop's
     QNCore::ServerConnection server{};  // none: no back-end
+    QNCore::AdNetworkSetup ads{};       // no network: a simulated one from its seed
 };
+
+// The simulated ad network's full-screen ad: its colours and, in the player's language, its texts.
+skid::SimulatedAdSdk::Style AdScreenStyle();
 
 inline constexpr const char* BOOT_SCENE = "Boot";
 inline constexpr const char* BOOTSTRAP_OBJECT = "Bootstrap";

@@ -44,7 +44,11 @@ GameSession::~GameSession() {
 
 GameSession::StartResult GameSession::Start() {
     RegisterBootScene(m_engine->GetResources(),
-                      {m_options.dataDirectory, m_options.assetsDirectory, m_device, m_options.server});
+                      {m_options.dataDirectory,
+                       m_options.assetsDirectory,
+                       m_device,
+                       m_options.server,
+                       {m_options.adNetwork, m_options.seed, m_options.adScript, {}}});
     if (!m_engine->LoadScene(BOOT_SCENE)) return StartResult::NOT_BOOTED;
     if (!GetStartFailure().empty()) return StartResult::REFUSED;
     if (m_options.autopilot) StartAutopilot();

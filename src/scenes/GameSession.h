@@ -1,6 +1,7 @@
 #pragma once
 
 #include "boot/ServerConnection.h"
+#include "platform/adnetwork/SimulatedAdSdk.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -32,8 +33,10 @@ struct GameSessionOptions {
     std::filesystem::path dataDirectory{};  // empty: the user's data directory
     std::filesystem::path assetsDirectory{};
     skid::Device* device = nullptr;  // not owned; none: the desktop's, keeping its ids in the data directory
-    QNCore::ServerConnection server{};  // none: no back-end, every request fails at once
-    uint64_t seed = 0;                  // of the game's random source
+    QNCore::ServerConnection server{};        // none: no back-end, every request fails at once
+    uint64_t seed = 0;                        // of the game's random source
+    skid::AdSdk* adNetwork = nullptr;         // not owned; none: a simulated one seeded with `seed`
+    skid::SimulatedAdSdk::Script adScript{};  // how the simulated network behaves
     double frameSeconds = skid::Engine::DEFAULT_FRAME_SECONDS;  // real seconds of each Tick
     bool autopilot = false;  // once started, the autopilot plays through the engine's scripted pointer
     SessionCalendar calendar = SessionCalendar::FOLLOWS_TICKS;

@@ -66,12 +66,14 @@ public:
     virtual void DoOnApplicationPause(bool /*paused*/) {}
 };
 
-// Without an ad network nothing can be shown; a rewarded video asked for anyway fails at once, so a
-// caller waiting on it always hears back.
+// Without an ad network nothing can be shown; an ad asked for anyway ends at once, so a caller
+// waiting on it always hears back.
 class NullAds final : public IAds {
 public:
     bool CanShowInterstitialAd(const std::string&) override { return false; }
-    void ShowInterstitialAd(const std::string&, std::function<void()>) override {}
+    void ShowInterstitialAd(const std::string&, std::function<void()> finished) override {
+        if (finished) finished();
+    }
     bool CanShowRewardAd(const std::string&) override { return false; }
     void ShowRewardAd(const std::string&, std::function<void(VideoResult)> callback) override {
         if (callback) callback(VideoResult::Failed);
