@@ -194,7 +194,7 @@ void Bootstrap::InitServer() {
     options.logRequests = connection.log;
     m_server = std::make_unique<QNServer::Server>(
         QNServer::Server::Services{*m_preferences, *m_device, GetEngine().Coroutines(), *m_webTransport,
-                                   factory},
+                                   factory, m_files.get()},
         std::move(options));
     if (m_config.serverInterface) m_config.serverInterface->SetPopUpOpener(m_coreUI.get());
     m_server->Initialise(m_config.serverInterface);
