@@ -177,11 +177,15 @@ bool Bootstrap::OpenSaveData() {
 
 // The services below that arrive with their own work leave their accessors in the null form until
 // then, which does nothing and answers none or false.
-void Bootstrap::InitServer() {
-    // Every record type an answer may carry, in the registry's order, before the server client
-    // reads any answer or cache: the server client itself names no settings class.
-    QNServer::ServerObjectFactory& factory = QNServer::ServerObjectFactory::Instance();
+void Bootstrap::RegisterRecordTypes(QNServer::ServerObjectFactory& factory) {
     factory.RegisterType<QNSettings::GameSettings>(QNSettings::GameSettings::OBJECT_TYPE_NAME);
+}
+
+void Bootstrap::InitServer() {
+    // Before the server client reads any answer or cache: the server client itself names no
+    // settings class.
+    QNServer::ServerObjectFactory& factory = QNServer::ServerObjectFactory::Instance();
+    RegisterRecordTypes(factory);
 
     const ServerConnection& connection = m_config.server;
     m_webTransport =

@@ -24,6 +24,7 @@ class PreferenceStore;
 
 namespace QNServer {
 class Server;
+class ServerObjectFactory;
 class ServerInterface;
 }  // namespace QNServer
 
@@ -76,6 +77,9 @@ public:
     ~Bootstrap() override;
 
     static Bootstrap* Instance() { return s_instance.Get(); }
+    // Every record type an answer or a cache file may carry, in the registry's order; the cache
+    // bake registers the same, so the shipped cache holds what the game reads.
+    static void RegisterRecordTypes(QNServer::ServerObjectFactory& factory);
 
     void OnCreate() override;
     void OnStart() override;

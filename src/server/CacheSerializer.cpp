@@ -164,6 +164,7 @@ JsonTable CacheSerializer::EncodeRecord(ServerObjectDocument& record, const std:
     JsonTable entry;
     entry.Set(OBJECT_TYPE, typeName);
     entry.Set(IS_TEMP_OBJECT, record.isTempObject);
+    const KeepAbsentFields keepAbsent;
     entry.Set(FIELDS, record.GenerateHashTable(false));
     return entry;
 }
