@@ -94,12 +94,12 @@ void Server::Initialise(IDelegate* del) {
     if (!m_authDetails.LoadFromPlayerPreferences()) m_authDetails.NewInstallId();
     if (m_delegate) m_delegate->RegisterServerObjects(m_services.factory);
     // After the record types: the file names its records by their type names.
+    m_objectTypesToKeepInCache = {"base_inventory", "bank"};
     InitialiseCache();
 
     m_queueActive = true;
     m_routines.Start(Ticker());
     m_routines.Start(FramePump());
-    m_objectTypesToKeepInCache = {"base_inventory", "bank"};
     m_newUserHandler = [this](const ResponseObjectHandler& answer) {
         SaveNewPlayerCreatedAuthDetails(answer);
     };
