@@ -468,9 +468,10 @@ void ServerCache::ReadJsonForm(const JsonTable& root) {
     if (const JsonValue* answers = root.Find("cached_requests"); answers && answers->IsTable()) {
         for (const auto& [key, entry] : *answers->GetTable()) {
             if (!entry.IsTable()) continue;
-            const auto ids = [&entry](const char* name) {
+            const JsonValue& answerEntry = entry;
+            const auto ids = [&answerEntry](const char* name) {
                 std::vector<std::string> list;
-                if (const QNCore::JsonList* values = entry[name].GetList())
+                if (const QNCore::JsonList* values = answerEntry[name].GetList())
                     for (const JsonValue& id : *values)
                         if (id.IsString()) list.push_back(*id.GetString());
                 return list;
@@ -504,6 +505,13 @@ void ServerCache::ApplyDiff(const std::string& version) {
                         version);
         return;
     }
+    const size_t applied = ApplyDiffDocument(*root->GetTable());
+    skid::Log::Info("server cache: applied the diff for {} ({} objects)", version, applied);
+}
+
+size_t ServerCache::ApplyDiffDocument(const JsonTable& diff) {
+    const JsonValue* objects = diff.Find("cached_objects");
+    if (!objects || !objects->IsTable()) return 0;
     const int64_t now = QNCore::Utils::TimeUtils::GetEpochTimeMills();
     size_t applied = 0;
     for (const auto& [id, entry] : *objects->GetTable()) {
@@ -523,7 +531,7 @@ void ServerCache::ApplyDiff(const std::string& version) {
         SetCacheItem(id, CacheItem{std::move(record), false, now});
         ++applied;
     }
-    skid::Log::Info("server cache: applied the diff for {} ({} objects)", version, applied);
+    return applied;
 }
 
 bool ServerCache::CleanAndLoadCache(const std::vector<std::string>& objectTypesToKeep,

@@ -110,6 +110,11 @@ public:
     // Reads the shipped diff for a version into the cache: cached records are read again from
     // their entries, new ones of a known type added for the disk.
     void ApplyDiff(const std::string& version);
+    // The diff document's entries read into the cache (ApplyDiff once the file is read); the
+    // number of objects read.
+    size_t ApplyDiffDocument(const QNCore::JsonTable& diff);
+    // The oldest form's document read into the cache: its objects, saved requests and answers.
+    void ReadJsonForm(const QNCore::JsonTable& root);
 
     const LoadReport& GetLoadReport() const { return m_loadReport; }
     size_t GetNumAnswers() const { return m_requestCache.size(); }
@@ -187,7 +192,6 @@ private:
     // Loads one generation (1 or 2); a damaged one is moved aside.
     bool LoadGeneration(int generation);
     void LoadJsonForm();
-    void ReadJsonForm(const QNCore::JsonTable& root);
     bool WriteFile(const std::string& file);
     void ClearMemory();
 

@@ -87,7 +87,8 @@ int64_t LoadedWrite(const std::filesystem::path& directory) {
 int64_t LastReported(const std::string& output) {
     int64_t last = 0;
     static const std::regex DONE("done ([0-9]+)");
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), DONE); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), DONE); it != std::sregex_iterator();
+         ++it)
         last = std::stoll((*it)[1]);
     return last;
 }
