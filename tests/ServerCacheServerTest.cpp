@@ -8,13 +8,19 @@
 #include "server/PlayersRequest.h"
 #include "server/ResponseObjectHandler.h"
 #include "server/Server.h"
+#include "settings/GameSettings.h"
+#include "settings/GameSettingsServer.h"
+#include "settings/GameplaySettings.h"
 #include "support/BackendProcess.h"
 #include "support/ServerHarness.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,14 +54,19 @@ public:
 
 class ServerCacheServerTest : public ::testing::Test {
 protected:
+    void StartBackend(BackendProcess::Options options = {}) {
+        m_backend.emplace(std::move(options));
+        ASSERT_TRUE(m_backend->Start()) << m_backend->StartError();
+    }
     void StartClient() {
         if (!m_harness) {
             Server::Options options;
-            options.liveBaseURI = m_backend.Url() + "live/";
-            options.testBaseURI = m_backend.Url() + "test/";
+            options.liveBaseURI = m_backend->Url() + "live/";
+            options.testBaseURI = m_backend->Url() + "test/";
             options.decodeThreads = 1;
             m_harness.emplace(m_transport, options);
             m_harness->factory().RegisterType<ServerObjectDocument>("player");
+            m_harness->factory().RegisterType<QNSettings::GameSettings>("game");
             m_harness->factory().RegisterType<ServerObjectDocument>("gdpr_consent_record");
             m_harness->UseCacheFiles();
         }
@@ -93,7 +104,7 @@ protected:
 
     std::vector<JsonTable> ConsentLines() const {
         std::vector<JsonTable> lines;
-        for (auto& line : m_backend.LogLines())
+        for (auto& line : m_backend->LogLines())
             if (line.Find("path") && line.Find("path")->AsString() == CONSENT_PATH) lines.push_back(line);
         return lines;
     }
@@ -107,7 +118,7 @@ protected:
         return hashes;
     }
 
-    BackendProcess m_backend;
+    std::optional<BackendProcess> m_backend;
     ObservedTransport m_transport;
     std::optional<ServerHarness> m_harness;
     std::vector<JsonTable> m_errors;
@@ -115,13 +126,13 @@ protected:
 };
 
 TEST_F(ServerCacheServerTest, AConsentUpdateQueuedOfflineReachesTheBackEndOnceAfterARestart) {
-    ASSERT_TRUE(m_backend.Start()) << m_backend.StartError();
+    StartBackend();
     StartClient();
     PlayersRequest::CreateUser(server(), "test", "en", JsonTable{}, "vendor", nullptr, nullptr);
     ASSERT_TRUE(RunUntil([&] { return server().GetHasAuthPlayer(); }));
     const std::string player = server().GetPlayerID();
 
-    m_backend.Kill();
+    m_backend->Kill();
     QueueConsentUpdate();
     server().FlushQueue();
     ASSERT_TRUE(RunUntil([&] { return !m_errors.empty(); }));
@@ -131,7 +142,7 @@ TEST_F(ServerCacheServerTest, AConsentUpdateQueuedOfflineReachesTheBackEndOnceAf
     const std::string firstHash = ConsentHashesSent()[0];
     ASSERT_FALSE(firstHash.empty());
 
-    ASSERT_TRUE(m_backend.Start(m_backend.Port())) << m_backend.StartError();
+    ASSERT_TRUE(m_backend->Start(m_backend->Port())) << m_backend->StartError();
     StartClient();
     EXPECT_EQ(server().GetCache().GetLoadReport().savedRequests, 1u);
     ASSERT_TRUE(RunUntil([&] { return !ConsentLines().empty(); }));
@@ -154,10 +165,67 @@ TEST_F(ServerCacheServerTest, AConsentUpdateQueuedOfflineReachesTheBackEndOnceAf
     ASSERT_EQ(hashes.size(), 2u);
     EXPECT_EQ(hashes[1], firstHash);
 
-    const auto record = m_backend.OperatorGet("/environments/live/players/" + player);
+    const auto record = m_backend->OperatorGet("/environments/live/players/" + player);
     ASSERT_TRUE(record);
     EXPECT_NE(QNCore::JsonSerializer::JsonEncode(JsonValue(*record)).value_or("").find("gdpr_1"),
               std::string::npos);
+}
+
+// The back-end serves a settings document unlike the shipped one (another win requirement): it is
+// written with the cache, and with the back-end gone the next run answers the settings request
+// with it from the file.
+TEST_F(ServerCacheServerTest, TheServersSettingsDocumentServesTheNextRunOffline) {
+    skid::testing::TempDir seedDir;
+    std::ifstream shipped(std::string(SKIDLINE_ASSETS_DIR) + "/settings/game_settings.json");
+    auto document = QNCore::JsonSerializer::JsonDecode(
+        std::string(std::istreambuf_iterator<char>(shipped), std::istreambuf_iterator<char>()));
+    ASSERT_TRUE(document && document->IsTable());
+    JsonTable& settings = *document->GetTable();
+    settings.Set("updated_on", int64_t{1'767'000'000'000});
+    settings.Find("gameplaySettings")
+        ->GetTable()
+        ->Find("levelFinishedSettings")
+        ->GetTable()
+        ->Set("winRequirement", 1);
+    std::ofstream(seedDir.Path() / "settings.json") << *QNCore::JsonSerializer::JsonEncode(*document);
+    std::ofstream(seedDir.Path() / "seed.json")
+        << R"({"environments": {"live": {"settings": "settings.json", "minimum_version": "1.0.0",
+              "maintenance": false, "catalogue": {}}}})";
+    BackendProcess::Options options;
+    options.seed = seedDir.Path() / "seed.json";
+    StartBackend(options);
+    StartClient();
+    PlayersRequest::CreateUser(server(), "test", "en", JsonTable{}, "vendor", nullptr, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return server().GetHasAuthPlayer(); }));
+
+    std::shared_ptr<QNSettings::GameSettings> heard;
+    const auto ask = [&](bool fromCache) {
+        const auto keep = [&](const std::shared_ptr<ResponseObjectHandler>& answer) {
+            heard = answer ? answer->GetHit<QNSettings::GameSettings>("settings") : nullptr;
+            if (!heard && answer) heard = answer->GetHelperObject<QNSettings::GameSettings>();
+        };
+        server().AddRequest(
+            QNSettings::GameSettingsRequest::RequestGameSettings(), "settings",
+            [this](const JsonTable& error) { m_errors.push_back(error); },
+            fromCache ? QNCore::ServerAnswerCallback() : QNCore::ServerAnswerCallback(keep),
+            fromCache ? QNCore::ServerAnswerCallback(keep) : QNCore::ServerAnswerCallback(), 0, -1.0f);
+    };
+    ask(false);
+    ASSERT_TRUE(RunUntil([&] { return heard || !m_errors.empty(); }));
+    ASSERT_TRUE(heard && heard->gameplaySettings && heard->gameplaySettings->levelFinishedSettings);
+    EXPECT_EQ(heard->gameplaySettings->levelFinishedSettings->winRequirement, 1);
+    const int64_t served = heard->updatedOn;
+    server().DoOnApplicationQuit();
+    m_harness->Stop();
+    m_backend->Kill();
+
+    heard = nullptr;
+    StartClient();
+    EXPECT_EQ(server().GetCache().GetLoadReport().source, ServerCache::CACHE_FILE);
+    ask(true);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->gameplaySettings->levelFinishedSettings->winRequirement, 1);
+    EXPECT_EQ(heard->updatedOn, served);
 }
 
 }  // namespace
