@@ -252,6 +252,51 @@ TEST_F(ServerCacheTest, FailedWritesKeepTheLastGoodFiles) {
     EXPECT_EQ(Files().ReadData(ServerCache::BACKUP_CACHE_FILE), gz2);
 }
 
+TEST_F(ServerCacheTest, AThreadedWriteAndASynchronousOneNeverOverlap) {
+    StartCurrent();
+    Store(Thing("t1", "threaded"));
+    ASSERT_TRUE(Cache().WriteOutSerializeCache(true));
+    Store(Thing("t1", "synchronous", "thing", 2));
+    ASSERT_TRUE(Cache().WriteOutSerializeCache(false));
+    Restart();
+    EXPECT_EQ(ColourOf("t1"), "synchronous");
+    m_harness.preferences().SetInt(ServerCache::FILE_TO_LOAD_KEY, 2);
+    Restart();
+    EXPECT_EQ(ColourOf("t1"), "threaded");
+}
+
+TEST_F(ServerCacheTest, ClearKeepsWhatMattersAndNukeDeletesAllButTheTextForm) {
+    StartCurrent();
+    Store(Thing("kept", "important"));
+    Cache().SetCacheItemImportant("kept", true);
+    Store(Thing("dropped", "plain"));
+    auto diskBound = std::make_shared<ResponseObjectHandler>(Cache(), std::vector<std::string>{"kept"},
+                                                             std::vector<std::string>{}, 1);
+    diskBound->SetWriteToDisk(true);
+    Cache().AddRequest("disk", diskBound);
+    Cache().AddRequest("plain",
+                       std::make_shared<ResponseObjectHandler>(Cache(), std::vector<std::string>{"dropped"},
+                                                               std::vector<std::string>{}, 1));
+    Cache().Clear();
+    EXPECT_TRUE(Cache().GetObject("kept"));
+    EXPECT_FALSE(Cache().GetObject("dropped"));
+    EXPECT_TRUE(Cache().GetRequest("disk"));
+    EXPECT_FALSE(Cache().GetRequest("plain"));
+
+    ASSERT_TRUE(Cache().WriteOutSerializeCache(false));
+    ASSERT_TRUE(Cache().WriteOutSerializeCache(false));
+    for (const char* file :
+         {ServerCache::OLD_CACHE_FILE_BZ, ServerCache::OLD_CACHE_FILE_RAW, ServerCache::OLD_CACHE_FILE_TEXT})
+        ASSERT_TRUE(Files().WriteData(file, "old"));
+    Cache().NukeLocalCache();
+    EXPECT_EQ(Cache().GetNumObjects(), 0u);
+    EXPECT_EQ(Cache().GetNumAnswers(), 0u);
+    for (const char* file : {ServerCache::CACHE_FILE, ServerCache::BACKUP_CACHE_FILE,
+                             ServerCache::OLD_CACHE_FILE_BZ, ServerCache::OLD_CACHE_FILE_RAW})
+        EXPECT_FALSE(Files().DataExists(file)) << file;
+    EXPECT_TRUE(Files().DataExists(ServerCache::OLD_CACHE_FILE_TEXT));
+}
+
 TEST_F(ServerCacheTest, ADamagedGenerationFallsBackWithoutDeletingWhatItHasNotTried) {
     const std::string payload =
         R"({"format_version":1, "cache_objects":{}, "cache_requests":{}, "local_cache":{}})";
