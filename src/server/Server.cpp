@@ -6,6 +6,7 @@
 #include "platform/log/Log.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/PreferenceStore.h"
+#include "server/DiffVersions.h"
 #include "server/RequestEnvelope.h"
 #include "server/ResponseObjectHandler.h"
 #include "server/ServerObjectFactory.h"
@@ -271,7 +272,7 @@ void Server::InitialiseCache() {
         if (!newInstallation && GetRequestsFrozen()) {
             const auto list = m_services.files->ReadAsset(
                 ServerCache::AssetPathOfResource(ServerCache::DIFF_VERSIONS_RESOURCE, ".txt"));
-            if (list) diffs = ServerCache::DiffVersionsAfter(*list, stored);
+            if (list) diffs = DiffVersions::After(*list, stored);
         }
         m_isNewVersion = true;
         skid::Log::Info("server cache: {} {}; rebuilding the cache",

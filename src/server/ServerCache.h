@@ -120,12 +120,6 @@ public:
     size_t GetNumAnswers() const { return m_requestCache.size(); }
     int GetFileToLoad() const { return m_fileToLoad; }
 
-    // The lines of a DiffVersions text naming a version above `storedVersion`, in file order;
-    // lines are trimmed, and a blank line or one that is not a dotted number is skipped (logged).
-    static std::vector<std::string> DiffVersionsAfter(std::string_view text, std::string_view storedVersion);
-    // Field by field as numbers; a missing field ranks below any present one.
-    static int CompareVersions(std::string_view a, std::string_view b);
-    static bool IsDottedNumber(std::string_view version);
     // "Configs/<name>" -> "cache/<name><extension>", the assets folder the resources live in.
     static std::string AssetPathOfResource(std::string_view resource, std::string_view extension);
 

@@ -415,6 +415,12 @@ TEST_F(ServerCacheTest, OlderFormsAreReadWhenThereIsNoGeneration) {
     }
 }
 
+TEST(ServerCacheResources, ResourcesMapIntoTheCacheAssetsFolder) {
+    EXPECT_EQ(ServerCache::AssetPathOfResource("Configs/Diffs/1.2.0", ".json"), "cache/Diffs/1.2.0.json");
+    EXPECT_EQ(ServerCache::AssetPathOfResource(ServerCache::BAKED_CACHE_RESOURCE, ".bytes"),
+              "cache/pelto_cache_serialized.bytes");
+}
+
 TEST_F(ServerCacheTest, FirstRunOfANewInstallationReadsTheShippedCopy) {
     PutShippedCache("shipped");
     m_harness.Start();
@@ -474,20 +480,6 @@ TEST_F(ServerCacheTest, AFrozenPlayerGetsOnlyTheDiffsAboveItsVersion) {
     EXPECT_FALSE(Cache().GetObject("new-1.0.5"));
     Restart();
     EXPECT_EQ(ColourOf("new-1.2.0"), "added");
-}
-
-TEST(ServerCacheVersions, DiffVersionLinesAreTrimmedAndCheckedBeforeTheyNameAFile) {
-    EXPECT_EQ(ServerCache::DiffVersionsAfter("1.0.5\n1.1.0\n1.2.0", "1.1.0"),
-              std::vector<std::string>{"1.2.0"});
-    EXPECT_EQ(ServerCache::DiffVersionsAfter("1.2.0\r\n\n  \njunk\n../1.3\n1.3/x\n1.10\n", "1.9"),
-              std::vector<std::string>{"1.10"});
-    const struct {
-        const char* a;
-        const char* b;
-        int order;
-    } cases[] = {{"1.2", "1.10", -1}, {"1.1", "1.1.0", -1}, {"2.0", "1.9.9", 1}, {"1.1.1", "1.1.1", 0}};
-    for (auto c : cases) EXPECT_EQ(ServerCache::CompareVersions(c.a, c.b), c.order) << c.a << " " << c.b;
-    EXPECT_EQ(ServerCache::AssetPathOfResource("Configs/Diffs/1.2.0", ".json"), "cache/Diffs/1.2.0.json");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // that text must read back with the same entries; a version the list yields must be digits and dots.
 #include "core/json/JsonSerializer.h"
 #include "server/CacheSerializer.h"
+#include "server/DiffVersions.h"
 #include "server/ServerCache.h"
 #include "server/ServerObjectFactory.h"
 #include "server/ServerTime.h"
@@ -92,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CheckJsonDocument(rest, true);
             return 0;
         default:
-            for (const std::string& version : QNServer::ServerCache::DiffVersionsAfter(rest, "1.1.0"))
-                if (!QNServer::ServerCache::IsDottedNumber(version)) __builtin_trap();
+            for (const std::string& version : QNServer::DiffVersions::After(rest, "1.1.0"))
+                if (!QNServer::DiffVersions::IsVersion(version)) __builtin_trap();
             return 0;
     }
 }
