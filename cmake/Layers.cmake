@@ -80,6 +80,6 @@ function(skid_test_program program label library)
     endif()
     gtest_discover_tests(${program}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${label}
+        PROPERTIES LABELS ${label} TIMEOUT 300
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 endfunction()

@@ -183,13 +183,18 @@ bool Bootstrap::OpenSaveData() {
 
 // The services below that arrive with their own work leave their accessors in the null form until
 // then, which does nothing and answers none or false.
-void Bootstrap::InitServer() {
-    // Every record type an answer may carry, in the registry's order, before the server client
-    // reads any answer or cache: the server client itself names no settings class.
-    QNServer::ServerObjectFactory& factory = QNServer::ServerObjectFactory::Instance();
+void Bootstrap::RegisterRecordTypes(QNServer::ServerObjectFactory& factory) {
+    // Every record type an answer may carry, in the registry's order.
     factory.RegisterType<QNServer::Player>(QNServer::Player::OBJECT_TYPE_NAME);
     factory.RegisterType<QNSettings::GameSettings>(QNSettings::GameSettings::OBJECT_TYPE_NAME);
     QNServer::EconomyRecordTypes::Register(factory);
+}
+
+void Bootstrap::InitServer() {
+    // Before the server client reads any answer or cache: the server client itself names no
+    // settings class.
+    QNServer::ServerObjectFactory& factory = QNServer::ServerObjectFactory::Instance();
+    RegisterRecordTypes(factory);
 
     // Its draws come from a source of its own, so the game's seeded stream never moves.
     m_clientABTestSystem = std::make_unique<QNSettings::ClientABTestSystem>(*m_saveDataManager);
@@ -206,7 +211,7 @@ void Bootstrap::InitServer() {
     options.logRequests = connection.log;
     m_server = std::make_unique<QNServer::Server>(
         QNServer::Server::Services{*m_preferences, *m_device, GetEngine().Coroutines(), *m_webTransport,
-                                   factory},
+                                   factory, m_files.get()},
         std::move(options));
     if (m_config.serverInterface) m_config.serverInterface->SetPopUpOpener(m_coreUI.get());
     m_server->SetClientABTestSystem(m_clientABTestSystem.get());

@@ -28,6 +28,7 @@ class PreferenceStore;
 namespace QNServer {
 class PlayerHandler;
 class Server;
+class ServerObjectFactory;
 class ServerInterface;
 }  // namespace QNServer
 
@@ -95,6 +96,9 @@ public:
     ~Bootstrap() override;
 
     static Bootstrap* Instance() { return s_instance.Get(); }
+    // Every record type an answer or a cache file may carry, in the registry's order; the cache
+    // bake registers the same, so the shipped cache holds what the game reads.
+    static void RegisterRecordTypes(QNServer::ServerObjectFactory& factory);
 
     void OnCreate() override;
     void OnStart() override;

@@ -148,6 +148,9 @@ TEST(BootScene, ARewardedVideoThatCannotBeShownSaysWhyInTheInformationPopup) {
 // The shipped assets with the settings' force-connection section switched on from the first boot.
 std::filesystem::path AssetsAskingForAConnection(const std::filesystem::path& into) {
     std::filesystem::copy(SKIDLINE_ASSETS_DIR, into, std::filesystem::copy_options::recursive);
+    // The shipped server cache carries the shipped document, which a first boot reads over the
+    // local copy: without it this copy's document is the one the game starts with.
+    std::filesystem::remove_all(into / "cache");
     const std::filesystem::path settings = into / "settings" / "game_settings.json";
     std::stringstream text;
     text << std::ifstream(settings).rdbuf();

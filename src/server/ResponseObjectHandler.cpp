@@ -188,4 +188,49 @@ void ResponseObjectHandler::RefreshFallbacks() {
         if (auto current = m_cache->GetObject(id)) item = std::move(*current);
 }
 
+ResponseObjectHandler::ResponseObjectHandler(Persisted persisted)
+    : m_cache(nullptr),
+      m_creationTime(persisted.creationTime),
+      m_creationKey(std::move(persisted.creationKey)),
+      m_order(std::move(persisted.order)),
+      m_serializableHitObjectIDs(std::move(persisted.hitIds)),
+      m_serializableHelperObjectIDs(std::move(persisted.helperIds)) {}
+
+void ResponseObjectHandler::PrepareForSerialize() {
+    m_serializableHitObjectIDs.assign(m_hitObjectIDs.begin(), m_hitObjectIDs.end());
+    m_serializableHelperObjectIDs = m_helperObjectIDs;
+    if (!m_cache) return;
+    for (const auto* ids : {&m_serializableHitObjectIDs, &m_serializableHelperObjectIDs})
+        for (const std::string& id : *ids)
+            if (auto item = m_cache->GetObject(id)) item->objectData->SetWriteToDisk();
+}
+
+void ResponseObjectHandler::StuffCache() {
+    if (!m_cache) return;
+    for (auto& [id, item] : m_cacheFallback) {
+        if (!item.objectData) continue;
+        item.objectData->SetWriteToDisk();
+        m_cache->SetCacheItem(id, item);
+    }
+}
+
+void ResponseObjectHandler::HandlePostDeserialize(ServerCache& cache) {
+    m_cache = &cache;
+    m_hitObjectIDs =
+        std::set<std::string>(m_serializableHitObjectIDs.begin(), m_serializableHitObjectIDs.end());
+    m_helperObjectIDs.clear();
+    for (const std::string& id : m_serializableHelperObjectIDs)
+        if (std::find(m_helperObjectIDs.begin(), m_helperObjectIDs.end(), id) == m_helperObjectIDs.end())
+            m_helperObjectIDs.push_back(id);
+    m_cacheFallback.clear();
+    for (const auto* ids : {&m_serializableHitObjectIDs, &m_serializableHelperObjectIDs})
+        for (const std::string& id : *ids)
+            if (auto item = cache.GetObject(id)) m_cacheFallback[id] = std::move(*item);
+}
+
+ResponseObjectHandler::Persisted ResponseObjectHandler::GetPersisted() const {
+    return {m_creationTime, m_creationKey, m_order, m_serializableHitObjectIDs,
+            m_serializableHelperObjectIDs};
+}
+
 }  // namespace QNServer

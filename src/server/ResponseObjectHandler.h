@@ -30,12 +30,25 @@ public:
     static constexpr const char* SETTINGS_HELPER = "settings";
     static constexpr const char* SETTINGS_OBJECT_TYPE = "game";
 
+    // What the cache file keeps of an answer.
+    struct Persisted {
+        int64_t creationTime = 0;
+        std::optional<std::string> creationKey;
+        std::vector<std::string> order;
+        std::vector<std::string> hitIds;
+        std::vector<std::string> helperIds;
+        bool operator==(const Persisted&) const = default;
+    };
+
     // Reads a server answer's "resources": every hit and helper of a registered type becomes a
     // record, stored in the cache under the storing rule.
     ResponseObjectHandler(QNCore::JsonValue resources, ServerCache& cache);
     // An answer made from cached documents.
     ResponseObjectHandler(ServerCache& cache, std::vector<std::string> hitIds,
                           std::vector<std::string> helperIds, int64_t creationTime);
+    // An answer read back from the cache file; it reaches records once HandlePostDeserialize
+    // attaches it to a cache.
+    explicit ResponseObjectHandler(Persisted persisted);
 
     // The resources in their standard shape: "hits", "order" and "helper_objects" present (an
     // "order" the server left out follows "hits"), a bare {"object_id": id, id: {...}} answer turned
@@ -89,6 +102,18 @@ public:
     // cache's answer map).
     void RefreshFallbacks();
 
+    // Before a write: copies the id sets into the lists the file keeps and marks every cached
+    // record this answer names for the disk.
+    void PrepareForSerialize();
+    // Stores the records this answer remembers back into the cache (storing rule, marked for disk),
+    // so an answer whose ids the cache dropped is still whole in the file.
+    void StuffCache();
+    // After a read: attaches the answer to the cache, rebuilds its id sets from the kept lists and
+    // takes its remembered records from the cache's current items.
+    void HandlePostDeserialize(ServerCache& cache);
+    // The kept lists as the last PrepareForSerialize (or the file) left them.
+    Persisted GetPersisted() const;
+
 private:
     void ReadHits(QNCore::JsonTable& resources);
     void ReadHelpers(QNCore::JsonTable& resources);
@@ -107,6 +132,8 @@ private:
     bool m_writeToDisk = false;
     bool m_important = false;
     std::unordered_map<std::string, ServerCache::CacheItem> m_cacheFallback;
+    std::vector<std::string> m_serializableHitObjectIDs;
+    std::vector<std::string> m_serializableHelperObjectIDs;
 };
 
 }  // namespace QNServer

@@ -1,10 +1,13 @@
 #include "server/Server.h"
 
+#include "core/json/JsonSerializer.h"
 #include "core/services/IClientABTestSystem.h"
 #include "core/utils/TimeUtils.h"
 #include "platform/device/Device.h"
 #include "platform/log/Log.h"
+#include "platform/storage/Files.h"
 #include "platform/storage/PreferenceStore.h"
+#include "server/DiffVersions.h"
 #include "server/RequestEnvelope.h"
 #include "server/ResponseObjectHandler.h"
 #include "server/ServerObjectFactory.h"
@@ -58,7 +61,17 @@ Server::Server(Services services, Options options)
       m_cache(services.factory, m_serverTime),
       m_authDetails(services.preferences),
       m_decoder(m_options.decodeThreads),
-      m_routines(services.coroutines) {}
+      m_routines(services.coroutines) {
+    ServerCache::Storage storage;
+    storage.files = services.files;
+    storage.preferences = &services.preferences;
+    storage.queueSavedRequest = [this](std::shared_ptr<Request> request) {
+        QueueSavedRequest(std::move(request));
+    };
+    storage.savedRequests = [this] { return GetSavedRequests(); };
+    storage.requestsFrozen = [this] { return GetRequestsFrozen(); };
+    m_cache.SetStorage(std::move(storage));
+}
 
 Server::~Server() {
     m_queueActive = false;
@@ -82,11 +95,13 @@ void Server::Initialise(IDelegate* del) {
 
     if (!m_authDetails.LoadFromPlayerPreferences()) m_authDetails.NewInstallId();
     if (m_delegate) m_delegate->RegisterServerObjects(m_services.factory);
+    // After the record types: the file names its records by their type names.
+    m_objectTypesToKeepInCache = {"base_inventory", "bank"};
+    InitialiseCache();
 
     m_queueActive = true;
     m_routines.Start(Ticker());
     m_routines.Start(FramePump());
-    m_objectTypesToKeepInCache = {"base_inventory", "bank"};
     m_newUserHandler = [this](const ResponseObjectHandler& answer) {
         SaveNewPlayerCreatedAuthDetails(answer);
     };
@@ -241,8 +256,66 @@ void Server::NewUserCreated(const std::shared_ptr<ResponseObjectHandler>& answer
     if (answer && m_newUserHandler) m_newUserHandler(*answer);
 }
 
+void Server::InitialiseCache() {
+    if (!m_cache.HasFiles()) return;
+    const std::string appVersion = m_services.device.AppVersion();
+    const std::string stored = m_authDetails.authGameEditionVersion;
+    if (stored == appVersion) {
+        m_cache.LoadCache();
+    } else {
+        const bool newInstallation = stored.empty();
+        skid::PreferenceStore& preferences = m_services.preferences;
+        if (newInstallation)
+            preferences.SetString(INSTALLED_ON_VERSION_KEY, appVersion);
+        else if (!preferences.HasKey(INSTALLED_ON_VERSION_KEY))
+            preferences.SetString(INSTALLED_ON_VERSION_KEY, stored);
+        std::vector<std::string> diffs;
+        if (!newInstallation && GetRequestsFrozen()) {
+            const auto list = m_services.files->ReadAsset(
+                ServerCache::AssetPathOfResource(ServerCache::DIFF_VERSIONS_RESOURCE, ".txt"));
+            if (list) diffs = DiffVersions::After(*list, stored);
+        }
+        m_isNewVersion = true;
+        skid::Log::Info("server cache: {} {}; rebuilding the cache",
+                        newInstallation ? "new installation of" : "update to", appVersion);
+        // The new version is kept only once the rebuilt cache is on disk: otherwise the next start
+        // rebuilds again from the old files, which are still there.
+        if (m_cache.CleanAndLoadCache(m_objectTypesToKeepInCache, diffs)) {
+            m_authDetails.authGameEditionVersion = appVersion;
+            m_authDetails.SaveToPlayerPreferences();
+        } else {
+            preferences.Flush();
+        }
+    }
+    const ServerCache::LoadReport& report = m_cache.GetLoadReport();
+    skid::Log::Info("server cache: read {} ({} objects, {} answers, {} saved requests)", report.source,
+                    report.objects, report.answers, report.savedRequests);
+}
+
+void Server::QueueSavedRequest(std::shared_ptr<Request> request) {
+    if (!request) return;
+    request->retryRequestFromDisk = true;
+    // The text the stored hash was made over: while the request goes out unchanged, it keeps it.
+    auto signedText = QNCore::JsonSerializer::JsonEncode(request->requestData.ToJson());
+    const std::string key = QueueRequest(request, {}, {}, {}, {}, 0, 0.0f);
+    if (key.empty() || !signedText) return;
+    if (auto found = m_queueByKey.find(key); found != m_queueByKey.end() && found->second->request == request)
+        found->second->signedText = std::move(*signedText);
+}
+
+std::vector<std::shared_ptr<Request>> Server::GetSavedRequests() const {
+    std::vector<std::shared_ptr<Request>> saved;
+    for (const auto& item : m_queue) {
+        if (!item->request->retryRequestFromDisk) continue;
+        // An answered one is not kept, so it is not sent twice; one on its way may not arrive.
+        if (item->keptForDisk || IsSendable(item->status) || item->status == QueueStatus::IN_PROGRESS)
+            saved.push_back(item->request);
+    }
+    return saved;
+}
+
 void Server::WriteOutCache() {
-    // The cache's files come with the cache persistence; until then the cache lives for the run.
+    m_cache.WriteOutSerializeCache(false);
 }
 
 std::string Server::GetClientABGroupIDFromTestID(const std::string& testId) {

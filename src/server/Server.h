@@ -20,6 +20,7 @@
 
 namespace skid {
 class Device;
+class Files;
 class PreferenceStore;
 }  // namespace skid
 
@@ -114,6 +115,7 @@ public:
 
     static constexpr const char* ENVIRONMENT_KEY = "currentServerEnviroment";
     static constexpr const char* FREEZE_REQUESTS_KEY = "freeze_requests";
+    static constexpr const char* INSTALLED_ON_VERSION_KEY = "installed_on_version_key";
 
     enum ServerEnviromentID { UNKNOWN = 0, STAGING = 1, UAT = 2, LIVE = 3, NUM = 4 };
 
@@ -134,6 +136,8 @@ public:
         skid::CoroutineScheduler& coroutines;
         skid::IWebTransport& transport;
         ServerObjectFactory& factory;
+        // The data directory and the shipped cache; none: the cache lives for the run only.
+        const skid::Files* files = nullptr;
     };
 
     struct Options {
@@ -158,8 +162,19 @@ public:
 
     // Keeps the delegate (may be none); reads the environment (0 or missing: LIVE, stored) and sets
     // the base URL; loads the identity, making a new install id while there is no player; lets the
-    // delegate register its record types; starts the ticker; installs the new-user handler.
+    // delegate register its record types; loads the cache; starts the ticker; installs the new-user
+    // handler.
     void Initialise(IDelegate* del);
+    // Loads the cache files, or rebuilds them from the shipped copy on the first run of this app
+    // version (a frozen player gets the shipped diffs instead), and logs what was read.
+    void InitialiseCache();
+    // This run is the first of a new installation or app version.
+    bool IsNewVersion() const { return m_isNewVersion; }
+    // Queues a request read back from the cache file: no callbacks, no group, signed again with its
+    // stored hash while its text is unchanged.
+    void QueueSavedRequest(std::shared_ptr<Request> request);
+    // The disk-retried requests not yet answered, in queue order: what the cache file keeps.
+    std::vector<std::shared_ptr<Request>> GetSavedRequests() const;
 
     // cacheTimeout in milliseconds, responseTimeout in seconds (0 or less: none). Returns the queue
     // key, or empty when the call was refused.
@@ -316,6 +331,7 @@ private:
     std::string m_baseURI;
     ServerEnviromentID m_currentEnviroment = LIVE;
     std::vector<std::string> m_objectTypesToKeepInCache;
+    bool m_isNewVersion = false;
 };
 
 }  // namespace QNServer

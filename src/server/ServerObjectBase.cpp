@@ -63,6 +63,22 @@ void ServerObjectBase::ReadKeys(const JsonTable& table, const ReadOptions& optio
     }
 }
 
+namespace {
+thread_local int t_keepAbsentFields = 0;
+}  // namespace
+
+KeepAbsentFields::KeepAbsentFields() {
+    ++t_keepAbsentFields;
+}
+
+KeepAbsentFields::~KeepAbsentFields() {
+    --t_keepAbsentFields;
+}
+
+bool KeepAbsentFields::Active() {
+    return t_keepAbsentFields > 0;
+}
+
 JsonTable ServerObjectBase::GenerateHashTable(bool onlyUploadableFields) {
     Populate();
     JsonTable table;

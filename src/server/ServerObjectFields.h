@@ -47,8 +47,9 @@ struct FieldCodec<std::shared_ptr<R>> {
         field->ReadFields(table ? *table : EMPTY, options);
     }
     static QNCore::JsonValue Write(const std::shared_ptr<R>& field, bool onlyUploadableFields) {
-        return field ? QNCore::JsonValue(field->GenerateHashTable(onlyUploadableFields))
-                     : QNCore::JsonValue(QNCore::JsonTable{});
+        if (!field)
+            return KeepAbsentFields::Active() ? QNCore::JsonValue() : QNCore::JsonValue(QNCore::JsonTable{});
+        return QNCore::JsonValue(field->GenerateHashTable(onlyUploadableFields));
     }
 };
 
@@ -101,6 +102,7 @@ struct FieldCodec<std::optional<std::map<std::string, V>>> {
     }
     static QNCore::JsonValue Write(const std::optional<std::map<std::string, V>>& field,
                                    bool onlyUploadableFields) {
+        if (!field && KeepAbsentFields::Active()) return QNCore::JsonValue();
         QNCore::JsonTable table;
         if (field) {
             for (const auto& [key, entry] : *field)

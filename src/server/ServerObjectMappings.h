@@ -34,6 +34,19 @@ struct ReadOptions {
     bool initEmptyArrays = false;
 };
 
+// While one lives on a thread, writing a record there (GenerateHashTable) gives an absent record or
+// dictionary field as null rather than as an empty table, so that reading the table back leaves
+// the field absent: the cache file must not turn a section the document left out (say, a platform
+// variant preferred when present) into an empty one.
+class KeepAbsentFields {
+public:
+    KeepAbsentFields();
+    ~KeepAbsentFields();
+    KeepAbsentFields(const KeepAbsentFields&) = delete;
+    KeepAbsentFields& operator=(const KeepAbsentFields&) = delete;
+    static bool Active();
+};
+
 // Reading and writing one field type; each shape is defined in ServerObjectFields.h, which every
 // file that registers mappings includes.
 template <typename Field>

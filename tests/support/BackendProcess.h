@@ -21,6 +21,7 @@ public:
         std::string faults;  // a fault script's text; empty: none
         bool operatorEndpoint = true;
         std::vector<std::string> arguments;  // more of the back-end's own flags
+        std::filesystem::path seed;          // a seed file of the test's; empty: the shipped one
     };
 
     BackendProcess();

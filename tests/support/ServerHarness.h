@@ -2,6 +2,7 @@
 
 #include "core/json/JsonSerializer.h"
 #include "platform/engine/Engine.h"
+#include "platform/storage/Files.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/time/Clock.h"
 #include "server/AuthDetails.h"
@@ -68,10 +69,18 @@ public:
         m_preferences.Flush();
     }
 
+    // Gives the server cache files: a data directory and an assets folder of the harness's own
+    // (the shipped cache and diffs go under assets/cache/). Before Start.
+    skid::Files& UseCacheFiles() {
+        if (!m_files) m_files = std::make_unique<skid::Files>(m_dir.Path() / "assets", m_dir.Path() / "data");
+        return *m_files;
+    }
+    skid::Files* files() { return m_files.get(); }
+
     Server& Start(Server::IDelegate* del = nullptr) {
-        m_server = std::make_unique<Server>(
-            Server::Services{m_preferences, m_device, m_engine.Coroutines(), m_transport, m_factory},
-            m_options);
+        m_server = std::make_unique<Server>(Server::Services{m_preferences, m_device, m_engine.Coroutines(),
+                                                             m_transport, m_factory, m_files.get()},
+                                            m_options);
         m_server->Initialise(del);
         return *m_server;
     }
@@ -120,6 +129,7 @@ private:
     skid::Engine m_engine;
     skid::ManualWallClock m_wall;
     ServerObjectFactory m_factory;
+    std::unique_ptr<skid::Files> m_files;
     std::unique_ptr<Server> m_server;  // last: it goes before the engine and the transport it uses
 };
 

@@ -64,7 +64,50 @@ bool InflateAll(z_stream& stream, std::string_view gzip, size_t maxOutput, std::
     }
 }
 
+// Inflates into `out` until it holds `length` bytes; then one more step with a one-byte window
+// tells a stream that ends there (its trailer now checked) from a longer one.
+bool InflatePrefix(z_stream& stream, std::string_view gzip, size_t length, std::string& out) {
+    out.resize(length);
+    InputFeed feed(gzip);
+    size_t filled = 0;
+    while (filled < length) {
+        feed.Refill(stream);
+        const size_t room = std::min(length - filled, static_cast<size_t>(UINT_MAX));
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + filled);
+        stream.avail_out = static_cast<uInt>(room);
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        filled += room - stream.avail_out;
+        if (status == Z_STREAM_END) {
+            if (filled < length) return false;
+            return true;
+        }
+        if (status != Z_OK) return false;
+    }
+    Bytef spare = 0;
+    while (true) {
+        feed.Refill(stream);
+        stream.next_out = &spare;
+        stream.avail_out = 1;
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        if (status == Z_STREAM_END || stream.avail_out == 0) return true;  // checked, or longer
+        if (status != Z_OK) return false;
+    }
+}
+
 }  // namespace
+
+std::optional<std::string> GzipDecompressPrefix(std::string_view gzip, size_t length) {
+    z_stream stream{};
+    if (inflateInit2(&stream, GZIP_WINDOW_BITS) != Z_OK) {
+        Log::Error("Gzip: cannot start the decompressor (out of memory)");
+        return std::nullopt;
+    }
+    std::string out;
+    const bool complete = InflatePrefix(stream, gzip, length, out);
+    inflateEnd(&stream);
+    if (!complete) return std::nullopt;
+    return out;
+}
 
 std::string GzipCompress(std::string_view bytes) {
     z_stream stream{};

@@ -19,4 +19,10 @@ std::string GzipCompress(std::string_view bytes);
 // bomb cannot make it allocate gigabytes. Nothing is logged: the caller names the source.
 std::optional<std::string> GzipDecompress(std::string_view gzip, size_t maxOutput);
 
+// The first `length` bytes a gzip stream inflates to, for containers that name their payload's
+// length: none when the stream yields fewer bytes or breaks before them. No more than `length`
+// bytes are inflated; a stream that ends right after them must also pass its trailer checks, while
+// a longer one is cut there unread.
+std::optional<std::string> GzipDecompressPrefix(std::string_view gzip, size_t length);
+
 }  // namespace skid

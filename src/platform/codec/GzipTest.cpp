@@ -71,6 +71,21 @@ TEST(Gzip, RejectsTrailingGarbage) {
         EXPECT_EQ(GzipDecompress(HelloGzip() + trailer, NO_LIMIT), std::nullopt) << trailer.size();
 }
 
+TEST(Gzip, PrefixReadsExactlyTheNamedLength) {
+    const std::string original = NoiseBytes(200'000);
+    const std::string gzip = GzipCompress(original);
+    EXPECT_EQ(GzipDecompressPrefix(gzip, original.size()), original);
+    EXPECT_EQ(GzipDecompressPrefix(gzip, 1000), original.substr(0, 1000));  // a longer stream is cut
+    EXPECT_EQ(GzipDecompressPrefix(gzip, original.size() + 1), std::nullopt);
+    EXPECT_EQ(GzipDecompressPrefix(GzipCompress(""), 0), "");
+    // A stream that ends at the length still has its trailer checked.
+    std::string damagedCrc = HelloGzip();
+    damagedCrc[17] = static_cast<char>(damagedCrc[17] ^ 0x01);
+    EXPECT_EQ(GzipDecompressPrefix(damagedCrc, 5), std::nullopt);
+    EXPECT_EQ(GzipDecompressPrefix(HelloGzip().substr(0, 20), 5), std::nullopt);
+    EXPECT_EQ(GzipDecompressPrefix("not gzip", 0), std::nullopt);
+}
+
 TEST(Gzip, StopsAtTheOutputLimit) {
     const std::string original(10'000'000, '\0');
     const std::string bomb = GzipCompress(original);

@@ -196,6 +196,43 @@ bool Files::DataExists(std::string_view name) const {
     return path && lstat(path->c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool Files::RenameData(std::string_view from, std::string_view to) const {
+    const auto source = DataPath(from);
+    const auto target = DataPath(to);
+    if (!source || !target) return false;
+    if (std::rename(source->c_str(), target->c_str()) != 0) {
+        if (errno != ENOENT)
+            Log::Error("Files: cannot rename {} to {}: {}", source->string(), target->string(),
+                       std::strerror(errno));
+        return false;
+    }
+    if (!SyncDirectory(m_dataDirectory))
+        Log::Warn("Files: renamed {} but cannot sync its directory: {}", source->string(),
+                  std::strerror(errno));
+    return true;
+}
+
+size_t Files::DeleteLeftoverTemporaries(std::string_view name) const {
+    const auto path = DataPath(name);
+    if (!path) return 0;
+    // The names WriteData gives its temporary files: "." + the name (cut) + "." + six characters.
+    std::string prefix = ".";
+    prefix += name.substr(0, MAX_TEMPORARY_STEM);
+    prefix += ".";
+    constexpr size_t UNIQUE_SUFFIX = 6;
+    size_t deleted = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dataDirectory, error)) {
+        const std::string file = entry.path().filename().string();
+        if (file.size() != prefix.size() + UNIQUE_SUFFIX || file.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        struct stat status {};
+        if (lstat(entry.path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+        if (unlink(entry.path().c_str()) == 0) ++deleted;
+    }
+    return deleted;
+}
+
 std::optional<std::string> Files::ReadAsset(std::string_view relativePath, size_t maxBytes) const {
     if (!IsAssetPath(relativePath)) {
         Log::Error("Files: rejected asset path {:?}: it must be relative, without empty, '.' or '..' parts",

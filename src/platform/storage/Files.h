@@ -51,6 +51,13 @@ public:
     // True when the file is gone afterwards, including when it never existed.
     bool DeleteData(std::string_view name) const;
     bool DataExists(std::string_view name) const;
+    // Moves a data file over another (replacing it atomically) and syncs the directory, for
+    // rotating generations of a file. False (logged) when either name is rejected or the rename
+    // fails; a missing source is not logged.
+    bool RenameData(std::string_view from, std::string_view to) const;
+    // Deletes what an interrupted WriteData(name, ...) left behind (its temporary files); the
+    // number deleted.
+    size_t DeleteLeftoverTemporaries(std::string_view name) const;
 
     std::optional<std::string> ReadAsset(std::string_view relativePath,
                                          size_t maxBytes = DEFAULT_MAX_READ_BYTES) const;

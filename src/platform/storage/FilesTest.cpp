@@ -70,6 +70,24 @@ TEST_F(FilesTest, WritesReadsReplacesAndDeletes) {
     EXPECT_TRUE(m_files.DeleteData("save.json"));  // already gone
 }
 
+TEST_F(FilesTest, RenamesOverAFileAndDeletesOnlyItsOwnLeftovers) {
+    ASSERT_TRUE(m_files.WriteData("cache.gz1", "new"));
+    ASSERT_TRUE(m_files.WriteData("cache.gz2", "old"));
+    EXPECT_TRUE(m_files.RenameData("cache.gz1", "cache.gz2"));
+    EXPECT_FALSE(m_files.DataExists("cache.gz1"));
+    EXPECT_EQ(m_files.ReadData("cache.gz2"), "new");
+    EXPECT_FALSE(m_files.RenameData("cache.gz1", "cache.gz2"));  // nothing to move
+    EXPECT_FALSE(m_files.RenameData("cache.gz2", "../escaped"));
+    EXPECT_EQ(m_files.ReadData("cache.gz2"), "new");
+
+    WriteRaw(DataDirectory() / ".cache.gz1.AbC123", "torn");
+    WriteRaw(DataDirectory() / ".cache.gz1.x", "not ours");
+    WriteRaw(DataDirectory() / ".other.gz1.AbC123", "not ours");
+    EXPECT_EQ(m_files.DeleteLeftoverTemporaries("cache.gz1"), 1u);
+    EXPECT_EQ(NamesIn(DataDirectory()),
+              (std::vector<std::string>{".cache.gz1.x", ".other.gz1.AbC123", "cache.gz2"}));
+}
+
 TEST_F(FilesTest, DataIsOwnerOnly) {
     const mode_t savedUmask = ::umask(0);  // a file created the plain way would now be 0666
     WriteRaw(DataDirectory() / "old", "wide");
