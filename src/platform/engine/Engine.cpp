@@ -76,6 +76,8 @@ void Engine::Tick(double realSeconds) {
     m_scene->RunUpdate();
     m_coroutines->ResumeFrameWaits();
     m_scene->RunLateUpdate();
+    // Real time: slow motion and the tutorial's freeze never slow the sound.
+    m_audio.Mix(realSeconds);
 
     if (m_renderer) m_renderer->Render(*m_scene);
     m_scene->FlushDestroyed();
