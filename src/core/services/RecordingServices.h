@@ -82,8 +82,12 @@ public:
         Record(clip, channel);
     }
     void Stop(int channel) override { Record("stop", channel); }
-    bool SFXEnabled() override { return true; }
-    bool MusicEnabled() override { return true; }
+    bool SFXEnabled() override { return m_sfxEnabled; }
+    bool MusicEnabled() override { return m_musicEnabled; }
+    void SetSFXEnabled(bool enabled) override { m_sfxEnabled = enabled; }
+    void SetMusicEnabled(bool enabled) override { m_musicEnabled = enabled; }
+    // Every name is listed: the recording plays whatever it is asked for.
+    bool HasClip(const std::string&) override { return true; }
 
     const std::vector<std::string>& Played() const { return m_played; }
     void Clear() { m_played.clear(); }
@@ -93,6 +97,8 @@ private:
         m_played.push_back(clip + "@" + std::to_string(channel));
     }
     std::vector<std::string> m_played;
+    bool m_sfxEnabled = true;
+    bool m_musicEnabled = true;
 };
 
 }  // namespace QNCore
