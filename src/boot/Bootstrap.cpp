@@ -7,6 +7,7 @@
 #include "core/stats/UseStatsManager.h"
 #include "core/umbrella/Umbrella.h"
 #include "core/utils/TimeUtils.h"
+#include "gameplay/CWSoundManager.h"
 #include "platform/codec/SecureRandom.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
@@ -21,6 +22,7 @@
 #include "server/Server.h"
 #include "server/ServerInterface.h"
 #include "server/ServerObjectFactory.h"
+#include "services/audio/AudioManager.h"
 #include "services/localisation/TextManager.h"
 #include "settings/GameSettings.h"
 #include "settings/GameSettingsInterface.h"
@@ -80,6 +82,7 @@ void Bootstrap::InitCore() {
     if (OpenSaveData()) {
         // The level records are plain entries of the same store, flushed with the saved data.
         QNGameplay::GameManager::SetPreferenceStore(m_preferences.get());
+        QNGameplay::CWSoundManager::SetPreferenceStore(m_preferences.get());
     } else {
         skid::Log::Error("start-up: {}", m_startFailure);
         m_saveDataManager.reset();
@@ -245,7 +248,11 @@ void Bootstrap::InitAds() {}
 void Bootstrap::InitGDPR() {}
 void Bootstrap::InitMarket() {}
 void Bootstrap::InitRating() {}
-void Bootstrap::InitAudio() {}
+void Bootstrap::InitAudio() {
+    m_audioManager = std::make_unique<QNAudio::AudioManager>(GetEngine(), m_saveDataManager.get());
+    m_audioManager->Initialise(m_config.audioInterface);
+    Umbrella::Instance().InitialiseAudioUmbrella(m_audioManager.get());
+}
 
 void Bootstrap::InitHaptics() {
     m_hapticsManager = std::make_unique<RecordingHaptics>();
@@ -300,6 +307,7 @@ void Bootstrap::OnDestroy() {
     // Nothing may reach the services after they are gone.
     Umbrella::Instance().Clear();
     QNGameplay::GameManager::SetPreferenceStore(nullptr);
+    QNGameplay::CWSoundManager::SetPreferenceStore(nullptr);
     s_instance.Reset();
 }
 

@@ -30,6 +30,10 @@ class ServerInterface;
 namespace QNLocalisation {
 class TextManager;
 }
+namespace QNAudio {
+class AudioManager;
+class IAudioDelegate;
+}  // namespace QNAudio
 namespace QNSettings {
 class GameSettingsInterface;
 class GameSettingsManager;
@@ -56,6 +60,7 @@ struct BootstrapConfig {
     UI::CoreUIInterface coreUIInterface;                   // the framework's popup templates and their canvas
     QNServer::ServerInterface* serverInterface = nullptr;  // not owned; the server client's delegate
     ServerConnection server;                               // the back-end, if any
+    QNAudio::IAudioDelegate* audioInterface = nullptr;     // not owned; none: no channels, no mixer moves
     std::vector<skid::GameObject*> sceneExecutionOrder;    // switched off in the scene, on in this order
 };
 
@@ -88,6 +93,7 @@ public:
     LocalPushNotification* GetLocalPushNotification() const { return m_localPushNotification.get(); }
     RecordingAnalytics* GetAnalytics() const { return m_analyticsHandler.get(); }
     RecordingHaptics* GetHaptics() const { return m_hapticsManager.get(); }
+    QNAudio::AudioManager* GetAudioManager() const { return m_audioManager.get(); }
     skid::PreferenceStore* GetPreferenceStore() const { return m_preferences.get(); }
     skid::Files& GetFiles() const { return *m_files; }
     UI::CoreUI* GetCoreUI() const { return m_coreUI.get(); }
@@ -140,6 +146,7 @@ private:
     skid::ObjectRef<DeviceSettingsManager> m_deviceSettingsManager;
     std::unique_ptr<LocalPushNotification> m_localPushNotification;
     std::unique_ptr<RecordingAnalytics> m_analyticsHandler;
+    std::unique_ptr<QNAudio::AudioManager> m_audioManager;
     std::unique_ptr<RecordingHaptics> m_hapticsManager;
     std::unique_ptr<UI::CoreUI> m_coreUI;
     std::unique_ptr<QNLocalisation::TextManager> m_textManager;

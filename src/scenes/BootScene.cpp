@@ -7,6 +7,7 @@
 #include "progression/ProjectSaveDataInterface.h"
 #include "scenes/FrameworkPopupTemplates.h"
 #include "scenes/GameScene.h"
+#include "scenes/SoundDesigns.h"
 #include "scenes/UILayout.h"
 #include "server/ServerInterface.h"
 
@@ -93,6 +94,8 @@ void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup) 
         skid::GameObject* boot = scene.CreateGameObject(BOOTSTRAP_OBJECT);
         boot->SetActive(false);
         config.serverInterface = boot->AddComponent<QNServer::ServerInterface>(FORCE_UPGRADE_POPUP);
+        config.audioInterface = boot->AddComponent<QNAudio::AudioInterface>(
+            BuildAudioInterfaceFields(scene.GetEngine().GetAudio()));
         auto* bootstrap = boot->AddComponent<QNCore::Bootstrap>(std::move(config));
         boot->SetActive(true);
         if (!bootstrap->GetStartFailure().empty()) {

@@ -1,4 +1,5 @@
 #include "scenes/GameScene.h"
+#include "scenes/SoundDesigns.h"
 
 #include "camera/CameraController.h"
 #include "cars/Car.h"
@@ -116,6 +117,7 @@ GameObjects BuildGameObjects(skid::Scene& scene, const GameSceneSetup& setup) {
 
     GameObjects made;
     skid::ui::EventSystem::Instance();
+    BuildGameSoundPlayer(scene);
     made.rootCanvas = BuildRootCanvas(scene);
 
     QNGameplay::SimpleBank::Instance();
