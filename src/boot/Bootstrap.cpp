@@ -23,6 +23,8 @@
 #include "server/ServerInterface.h"
 #include "server/ServerObjectFactory.h"
 #include "services/audio/AudioManager.h"
+#include "services/haptics/HapticsDesktop.h"
+#include "services/haptics/HapticsManager.h"
 #include "services/localisation/TextManager.h"
 #include "settings/GameSettings.h"
 #include "settings/GameSettingsInterface.h"
@@ -255,8 +257,17 @@ void Bootstrap::InitAudio() {
 }
 
 void Bootstrap::InitHaptics() {
-    m_hapticsManager = std::make_unique<RecordingHaptics>();
-    Umbrella::Instance().InitialiseHapticsUmbrella(m_hapticsManager.get());
+    skid::Scene& scene = GetScene();
+    skid::GameObject* object =
+        scene.CreateGameObject(QNHaptics::Haptics::HapticsManager::OBJECT_NAME, GetTransform().GetParent());
+    scene.KeepAcrossLoads(object);
+    auto* haptics = object->AddComponent<QNHaptics::Haptics::HapticsManager>();
+    // The bursts' gaps follow the run's seed, apart from the game's own stream.
+    constexpr uint64_t BURST_STREAM = 0x4861707469637321ull;
+    haptics->Initialise(std::make_unique<HapticsDesktop>(*m_device), m_saveDataManager.get(),
+                        GetEngine().GetSeed() ^ BURST_STREAM);
+    m_hapticsManager = haptics;
+    Umbrella::Instance().InitialiseHapticsUmbrella(haptics);
 }
 
 void Bootstrap::SetCrossLinks() {

@@ -30,6 +30,9 @@ class ServerInterface;
 namespace QNLocalisation {
 class TextManager;
 }
+namespace QNHaptics::Haptics {
+class HapticsManager;
+}
 namespace QNAudio {
 class AudioManager;
 class IAudioDelegate;
@@ -92,7 +95,7 @@ public:
     Stats::UseStatsManager* GetUseStatsManager() const { return m_useStatsManager.get(); }
     LocalPushNotification* GetLocalPushNotification() const { return m_localPushNotification.get(); }
     RecordingAnalytics* GetAnalytics() const { return m_analyticsHandler.get(); }
-    RecordingHaptics* GetHaptics() const { return m_hapticsManager.get(); }
+    QNHaptics::Haptics::HapticsManager* GetHaptics() const { return m_hapticsManager.Get(); }
     QNAudio::AudioManager* GetAudioManager() const { return m_audioManager.get(); }
     skid::PreferenceStore* GetPreferenceStore() const { return m_preferences.get(); }
     skid::Files& GetFiles() const { return *m_files; }
@@ -147,7 +150,7 @@ private:
     std::unique_ptr<LocalPushNotification> m_localPushNotification;
     std::unique_ptr<RecordingAnalytics> m_analyticsHandler;
     std::unique_ptr<QNAudio::AudioManager> m_audioManager;
-    std::unique_ptr<RecordingHaptics> m_hapticsManager;
+    skid::ObjectRef<QNHaptics::Haptics::HapticsManager> m_hapticsManager;
     std::unique_ptr<UI::CoreUI> m_coreUI;
     std::unique_ptr<QNLocalisation::TextManager> m_textManager;
     std::unique_ptr<QNSettings::NetworkSettingsManager> m_networkSettingsManager;

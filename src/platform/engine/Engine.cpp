@@ -17,7 +17,7 @@ const PointerState s_noPointer{};
 constexpr double STEP_TOLERANCE = 1e-9;
 }  // namespace
 
-Engine::Engine(uint64_t seed) : m_random(seed), m_previous(s_current) {
+Engine::Engine(uint64_t seed) : m_seed(seed), m_random(seed), m_previous(s_current) {
     // A session starts from the launch state; an engine nested in a running one shares its state.
     if (!m_previous) StaticResets::ClearAll();
     m_coroutines = std::make_unique<CoroutineScheduler>(m_time);

@@ -66,6 +66,9 @@ public:
     Resources& GetResources() { return m_resources; }
     CoroutineScheduler& Coroutines() { return *m_coroutines; }
     Random& GetRandom() { return m_random; }
+    // The seed the engine was made with: for random sources of their own that follow the run's seed
+    // without drawing from the game's stream.
+    uint64_t GetSeed() const { return m_seed; }
     AudioMixer& GetAudio() { return m_audio; }
     TimeState& GetTimeState() { return m_time; }
     const TimeState& GetTimeState() const { return m_time; }
@@ -103,6 +106,7 @@ private:
     void RunFixedSteps();
 
     TimeState m_time;
+    uint64_t m_seed;
     Random m_random;
     Resources m_resources;
     // Before the scene: the scene's audio sources unregister from it as they go.
