@@ -1,5 +1,6 @@
 #include "scenes/GameScene.h"
 #include "scenes/SoundDesigns.h"
+#include "screens/AudioAutoButton.h"
 
 #include "camera/CameraController.h"
 #include "cars/Car.h"
@@ -47,6 +48,7 @@ skid::ui::Canvas* BuildRootCanvas(skid::Scene& scene) {
     // world at its sides, a taller one more above and below.
     scaler->SetScreenMatchMode(skid::ui::CanvasScaler::ScreenMatchMode::EXPAND);
     UI::ScreenManager::Instance()->SetRootCanvas(canvas);
+    object->AddComponent<QNUserInterface::AudioAutoButton>();
     return canvas;
 }
 

@@ -36,8 +36,8 @@ void PopUpSettings::OnStart() {
 }
 
 void PopUpSettings::PlayButtonSound(bool positive) {
-    Umbrella::Instance().Audio().PlaySFX(positive ? SOUND_BUTTON_POSITIVE : SOUND_BUTTON_NEGATIVE, 0.0f, true, false,
-                                         {}, SOUND_CHANNEL, 1.0f);
+    Umbrella::Instance().Audio().PlaySFX(positive ? SOUND_BUTTON_POSITIVE : SOUND_BUTTON_NEGATIVE, 0.0f, true,
+                                         false, {}, SOUND_CHANNEL, 1.0f);
 }
 
 void PopUpSettings::OnSoundTogglePressed() {
@@ -70,8 +70,10 @@ std::string PopUpSettings::EscapeForMail(const std::string& text) {
     std::string escaped = skid::QueryString::Escape(text);
     std::string out;
     for (char c : escaped) {
-        if (c == '+') out += "%20";
-        else out += c;
+        if (c == '+')
+            out += "%20";
+        else
+            out += c;
     }
     return out;
 }
