@@ -50,9 +50,9 @@ constexpr float INTRO = 0.2f;
 constexpr float OUTRO = 0.15f;
 
 // The start screen's controls, on its top band, left of the title.
-constexpr glm::vec2 SETTINGS_BUTTON_POSITION{-215.0f, 420.0f};
-constexpr glm::vec2 MUSIC_TOGGLE_POSITION{215.0f, 420.0f};
-constexpr glm::vec2 SMALL_BUTTON_SIZE{76.0f, 76.0f};
+constexpr glm::vec2 SETTINGS_BUTTON_POSITION{-195.0f, 420.0f};
+constexpr glm::vec2 MUSIC_TOGGLE_POSITION{195.0f, 420.0f};
+constexpr glm::vec2 SMALL_BUTTON_SIZE{130.0f, 64.0f};
 constexpr glm::vec4 SMALL_BUTTON_COLOUR{0.25f, 0.28f, 0.38f, 1.0f};
 constexpr glm::vec4 MUSIC_ON_COLOUR{0.20f, 0.75f, 0.30f, 1.0f};
 constexpr glm::vec4 MUSIC_OFF_COLOUR{0.55f, 0.55f, 0.60f, 1.0f};
