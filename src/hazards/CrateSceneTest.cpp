@@ -16,6 +16,7 @@
 #include "settings/UpgradeSettings.h"
 #include "support/GameSoundsForTests.h"
 #include "support/ProgressionTestScene.h"
+#include "support/RecordingHaptics.h"
 
 #include <gtest/gtest.h>
 

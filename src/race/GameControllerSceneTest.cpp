@@ -14,6 +14,7 @@
 #include "support/GameSoundsForTests.h"
 #include "support/ProgressionTestScene.h"
 #include "support/RaceTestScene.h"
+#include "support/RecordingHaptics.h"
 #include "track/TrackManager.h"
 #include "ui/screens/GameScreenManager.h"
 #include "ui/screens/ScreenManager.h"
