@@ -35,8 +35,9 @@ void AudioManager::Initialise(IDelegate* del) {
 }
 
 void AudioManager::SubscribeToAdEvents() {
-    // The ads service's notifications reach HandleAdStartedShow, HandleAdShown and
-    // HandleAdFailedShow; the ads service subscribes them here once it raises them.
+    // Hook for the ads service's AdEvents: AdStartedShow runs HandleAdStartedShow, AdShown
+    // HandleAdShown and AdFailedShow HandleAdFailedShow, each through a connection this service
+    // keeps. Until the ads service raises them, nothing is subscribed.
 }
 
 void AudioManager::PopulateChannels() {
