@@ -5,6 +5,7 @@
 #include "boot/Bootstrap.h"
 #include "core/stats/UseStatsManager.h"
 #include "gameplay/GameplayEvents.h"
+#include "platform/audio/WavWriter.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
@@ -42,6 +43,15 @@ void ReportStartFailure(const std::string& failure) {
 }
 
 int RunHeadless(const RunOptions& options) {
+    // Opened before anything runs: a path that cannot be written stops the run before its first frame.
+    skid::WavWriter audioOut;
+    if (!options.audioOut.empty()) {
+        std::string problem;
+        if (!audioOut.Open(options.audioOut, problem)) {
+            std::fprintf(stderr, "skidline: --audio-out: %s\n", problem.c_str());
+            return BAD_OPTION_EXIT_CODE;
+        }
+    }
     QNScenes::GameSession session({.dataDirectory = options.dataDir,
                                    .assetsDirectory = options.assetsDir,
                                    .server = options.server,
@@ -49,6 +59,7 @@ int RunHeadless(const RunOptions& options) {
                                    .adScript = options.adScript,
                                    .frameSeconds = options.frameSeconds,
                                    .autopilot = true});
+    if (audioOut.IsOpen()) session.GetEngine().GetAudio().SetOutput(&audioOut);
     switch (session.Start()) {
         case QNScenes::GameSession::StartResult::NOT_BOOTED:
             return 1;
@@ -102,6 +113,11 @@ int RunHeadless(const RunOptions& options) {
                     time.time);
     const uint64_t stateHash = QNScenes::GameStateHash(session.GetScene());
     session.Quit();
+    session.GetEngine().GetAudio().SetOutput(nullptr);
+    if (audioOut.IsOpen() && !audioOut.Close()) {
+        std::fprintf(stderr, "skidline: --audio-out: %s was not written whole\n", options.audioOut.c_str());
+        exitCode = 1;
+    }
     // The last line on standard error, on its own, so scripts compare runs without parsing the log.
     std::fprintf(stderr, "state hash %016llx\n", static_cast<unsigned long long>(stateHash));
     return exitCode;

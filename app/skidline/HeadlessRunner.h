@@ -16,6 +16,7 @@ struct RunOptions {
     std::string dataDir;
     std::string assetsDir;
     std::string screenshot;
+    std::string audioOut;    // headless: the run's mix as a WAV file
     bool autopilot = false;  // window: the autopilot plays instead of the mouse
     double frameSeconds = 1.0 / 60.0;
     QNCore::ServerConnection server{};        // none: no back-end

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     app.add_option("--data-dir", options.dataDir,
                    "where saved data lives (default: the user's data directory)");
     app.add_option("--screenshot", options.screenshot, "window: write a PNG of the last frame to this file");
+    app.add_option("--audio-out", options.audioOut, "headless: write the run's sound as a 16-bit WAV file");
     app.add_flag("--autopilot", options.autopilot,
                  "window: the autopilot plays (demos, screenshots of a race, frame-rate figures)");
     options.assetsDir = SKIDLINE_ASSETS_DIR;

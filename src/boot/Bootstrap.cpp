@@ -8,6 +8,7 @@
 #include "core/stats/UseStatsManager.h"
 #include "core/umbrella/Umbrella.h"
 #include "core/utils/TimeUtils.h"
+#include "gameplay/CWSoundManager.h"
 #include "platform/codec/SecureRandom.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
@@ -26,6 +27,9 @@
 #include "server/ServerInterface.h"
 #include "server/ServerObjectFactory.h"
 #include "server/VendorID.h"
+#include "services/audio/AudioManager.h"
+#include "services/haptics/HapticsDesktop.h"
+#include "services/haptics/HapticsManager.h"
 #include "services/localisation/TextManager.h"
 #include "settings/ClientABTestSystem.h"
 #include "settings/GameSettings.h"
@@ -86,6 +90,7 @@ void Bootstrap::InitCore() {
     if (OpenSaveData()) {
         // The level records are plain entries of the same store, flushed with the saved data.
         QNGameplay::GameManager::SetPreferenceStore(m_preferences.get());
+        QNGameplay::CWSoundManager::SetPreferenceStore(m_preferences.get());
     } else {
         skid::Log::Error("start-up: {}", m_startFailure);
         m_saveDataManager.reset();
@@ -291,11 +296,24 @@ void Bootstrap::InitAds() {
 void Bootstrap::InitGDPR() {}
 void Bootstrap::InitMarket() {}
 void Bootstrap::InitRating() {}
-void Bootstrap::InitAudio() {}
+void Bootstrap::InitAudio() {
+    m_audioManager = std::make_unique<QNAudio::AudioManager>(GetEngine(), m_saveDataManager.get());
+    m_audioManager->Initialise(m_config.audioInterface);
+    Umbrella::Instance().InitialiseAudioUmbrella(m_audioManager.get());
+}
 
 void Bootstrap::InitHaptics() {
-    m_hapticsManager = std::make_unique<RecordingHaptics>();
-    Umbrella::Instance().InitialiseHapticsUmbrella(m_hapticsManager.get());
+    skid::Scene& scene = GetScene();
+    skid::GameObject* object =
+        scene.CreateGameObject(QNHaptics::Haptics::HapticsManager::OBJECT_NAME, GetTransform().GetParent());
+    scene.KeepAcrossLoads(object);
+    auto* haptics = object->AddComponent<QNHaptics::Haptics::HapticsManager>();
+    // The bursts' gaps follow the run's seed, apart from the game's own stream.
+    constexpr uint64_t BURST_STREAM = 0x4861707469637321ull;
+    haptics->Initialise(std::make_unique<HapticsDesktop>(*m_device), m_saveDataManager.get(),
+                        GetEngine().GetSeed() ^ BURST_STREAM);
+    m_hapticsManager = haptics;
+    Umbrella::Instance().InitialiseHapticsUmbrella(haptics);
 }
 
 void Bootstrap::SetCrossLinks() {
@@ -351,6 +369,7 @@ void Bootstrap::OnDestroy() {
     // Nothing may reach the services after they are gone.
     Umbrella::Instance().Clear();
     QNGameplay::GameManager::SetPreferenceStore(nullptr);
+    QNGameplay::CWSoundManager::SetPreferenceStore(nullptr);
     s_instance.Reset();
 }
 

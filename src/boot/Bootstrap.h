@@ -39,6 +39,13 @@ class AdsManager;
 namespace QNLocalisation {
 class TextManager;
 }
+namespace QNHaptics::Haptics {
+class HapticsManager;
+}
+namespace QNAudio {
+class AudioManager;
+class IAudioDelegate;
+}  // namespace QNAudio
 namespace QNSettings {
 class ClientABTestSystem;
 class GameSettingsInterface;
@@ -76,6 +83,7 @@ struct BootstrapConfig {
     QNServer::ServerInterface* serverInterface = nullptr;  // not owned; the server client's delegate
     ServerConnection server;                               // the back-end, if any
     AdNetworkSetup ads;
+    QNAudio::IAudioDelegate* audioInterface = nullptr;   // not owned; none: no channels, no mixer moves
     std::vector<skid::GameObject*> sceneExecutionOrder;  // switched off in the scene, on in this order
 };
 
@@ -110,7 +118,8 @@ public:
     Stats::UseStatsManager* GetUseStatsManager() const { return m_useStatsManager.get(); }
     LocalPushNotification* GetLocalPushNotification() const { return m_localPushNotification.get(); }
     RecordingAnalytics* GetAnalytics() const { return m_analyticsHandler.get(); }
-    RecordingHaptics* GetHaptics() const { return m_hapticsManager.get(); }
+    QNHaptics::Haptics::HapticsManager* GetHaptics() const { return m_hapticsManager.Get(); }
+    QNAudio::AudioManager* GetAudioManager() const { return m_audioManager.get(); }
     skid::PreferenceStore* GetPreferenceStore() const { return m_preferences.get(); }
     skid::Files& GetFiles() const { return *m_files; }
     UI::CoreUI* GetCoreUI() const { return m_coreUI.get(); }
@@ -171,7 +180,8 @@ private:
     skid::ObjectRef<DeviceSettingsManager> m_deviceSettingsManager;
     std::unique_ptr<LocalPushNotification> m_localPushNotification;
     std::unique_ptr<RecordingAnalytics> m_analyticsHandler;
-    std::unique_ptr<RecordingHaptics> m_hapticsManager;
+    std::unique_ptr<QNAudio::AudioManager> m_audioManager;
+    skid::ObjectRef<QNHaptics::Haptics::HapticsManager> m_hapticsManager;
     std::unique_ptr<UI::CoreUI> m_coreUI;
     std::unique_ptr<QNLocalisation::TextManager> m_textManager;
     std::unique_ptr<QNSettings::NetworkSettingsManager> m_networkSettingsManager;

@@ -14,6 +14,8 @@
 #include "server/PlayerHandler.h"
 #include "server/Server.h"
 #include "server/ServerObjectFactory.h"
+#include "services/audio/AudioManager.h"
+#include "services/haptics/HapticsManager.h"
 #include "services/localisation/TextManager.h"
 #include "settings/GameSettings.h"
 #include "support/FakeDevice.h"
@@ -44,7 +46,8 @@ struct ServiceProbe : skid::Component {
         bool ready = umbrella.Core().GetSaveData() && umbrella.Core().GetUseStats() &&
                      umbrella.Core().DeviceGetLanguageCode() == "pt_BR" &&
                      dynamic_cast<RecordingAnalytics*>(&umbrella.Analytics()) &&
-                     dynamic_cast<RecordingHaptics*>(&umbrella.Haptics());
+                     dynamic_cast<QNHaptics::Haptics::HapticsManager*>(&umbrella.Haptics()) &&
+                     dynamic_cast<QNAudio::AudioManager*>(&umbrella.Audio());
         m_journal.push_back(m_name + (ready ? " found every service" : " found a service missing"));
     }
     Journal& m_journal;

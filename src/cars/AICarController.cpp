@@ -7,6 +7,7 @@
 #include "cars/IObstacleAvoidance.h"
 #include "core/Tessam.h"
 #include "gameplay/CollisionLayers.h"
+#include "gameplay/GameSounds.h"
 #include "gameplay/SceneInterface.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/Mathf.h"
@@ -144,7 +145,7 @@ void AICarController::HandleContact(const skid::Collision& collision) {
         if (const skid::Rigidbody* rammer = RammingBody(collision);
             rammer &&
             IsHardHit(glm::length(rammer->GetVelocity()), glm::length(collision.relativeVelocity))) {
-            QNCore::Tessam::PlayOneShotSFX(CAR_TO_CAR_SFX);
+            GameSounds::Play(CAR_TO_CAR_SFX);
             Crash();
         }
     }

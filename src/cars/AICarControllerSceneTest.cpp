@@ -1,7 +1,7 @@
 #include "cars/AICarController.h"
 
 #include "cars/CarFall.h"
-#include "gameplay/RaceSounds.h"
+#include "gameplay/GameSounds.h"
 #include "hazards/ObstacleManager.h"
 #include "support/AICarTestScene.h"
 
@@ -148,7 +148,7 @@ TEST_F(AICarControllerSceneTest, AHardRamCrashesTheOpponentAndItBlowsUpOnce) {
     car.GetTransform().SetPosition(at + glm::vec3(60.0f, 0.0f, 0.0f));
     Frames(static_cast<int>(3.0 / STEP));
     EXPECT_FALSE(ref) << "blown up";
-    EXPECT_EQ(TimesPlayed(RaceSounds::EXPLOSION), 1) << "a crash that also falls off blows up once";
+    EXPECT_EQ(TimesPlayed(GameSounds::EXPLOSION), 1) << "a crash that also falls off blows up once";
 }
 
 TEST_F(AICarControllerSceneTest, ACrashAndAFallEndingInOneFrameBlowTheCarUpOnce) {
@@ -156,7 +156,7 @@ TEST_F(AICarControllerSceneTest, ACrashAndAFallEndingInOneFrameBlowTheCarUpOnce)
     Frames(2);
     car.GetFall()->ExplodeCar(true);  // the crash's end
     car.GetFall()->ExplodeCar(true);  // the fall's end, the same frame
-    EXPECT_EQ(TimesPlayed(RaceSounds::EXPLOSION), 1);
+    EXPECT_EQ(TimesPlayed(GameSounds::EXPLOSION), 1);
 }
 
 TEST_F(AICarControllerSceneTest, ASlowRammerDoesNotCrashTheOpponent) {

@@ -10,8 +10,8 @@
 #include "cars/UnitHUD.h"
 #include "core/Tessam.h"
 #include "gameplay/FTUEManager.h"
+#include "gameplay/GameSounds.h"
 #include "gameplay/GameplayEvents.h"
-#include "gameplay/RaceSounds.h"
 #include "gameplay/SceneInterface.h"
 #include "gameplay/Tags.h"
 #include "gameplay/UpgradeNames.h"
@@ -340,7 +340,7 @@ void Car::CheckForFinish() {
     m_finishingPosition = race ? race->CarFinished(m_isPlayer) : 0;
     if (m_isPlayer) {
         if (IChaseCamera* camera = SceneInterface<IChaseCamera>::Find()) camera->ZoomInAtFinish();
-        RaceSounds::Play(RaceSounds::FINISH);
+        GameSounds::Play(GameSounds::FINISH);
     }
 }
 

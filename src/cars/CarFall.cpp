@@ -3,7 +3,7 @@
 #include "cars/Car.h"
 #include "cars/IRaceControl.h"
 #include "core/Tessam.h"
-#include "gameplay/RaceSounds.h"
+#include "gameplay/GameSounds.h"
 #include "gameplay/SceneInterface.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
@@ -24,7 +24,7 @@ void CarFall::ExplodeCar(bool destroyCar) {
     // An opponent whose crash and fall both end blows up once.
     if (GetGameObject().IsDestroyRequested()) return;
     if (IsPlayer()) QNCore::Tessam::TriggerHaptics(QNCore::HapticType::HEAVY);
-    RaceSounds::Play(RaceSounds::EXPLOSION);
+    GameSounds::Play(GameSounds::EXPLOSION);
     skid::Transform& transform = GetTransform();
     if (!m_explosionTemplate.empty())
         if (skid::GameObject* effect = GetScene().Instantiate(m_explosionTemplate, transform.GetParent()))

@@ -6,8 +6,8 @@
 #include "cars/ReferenceTopSpeed.h"
 #include "core/Tessam.h"
 #include "gameplay/FTUEManager.h"
+#include "gameplay/GameSounds.h"
 #include "gameplay/GameplayEvents.h"
-#include "gameplay/RaceSounds.h"
 #include "gameplay/SceneInterface.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/Mathf.h"
@@ -154,7 +154,7 @@ void FlickController::Release() {
             ++m_properFlickCount;
         }
         QNCore::Tessam::TriggerHaptics(QNCore::HapticType::HEAVY);
-        RaceSounds::Play(RaceSounds::BOOST);
+        GameSounds::Play(GameSounds::BOOST);
     }
     if (m_touching) SendFieldOfViewMultiplier(1.0f);
     if (m_hasFlicked) SetTimeScale(1.0f, m_touching);

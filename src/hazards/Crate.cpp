@@ -2,7 +2,7 @@
 
 #include "cars/Car.h"
 #include "core/Tessam.h"
-#include "gameplay/RaceSounds.h"
+#include "gameplay/GameSounds.h"
 #include "gameplay/Tags.h"
 #include "gameplay/UpgradeNames.h"
 #include "platform/engine/Engine.h"
@@ -69,7 +69,7 @@ void Crate::OnCollisionEnter(const skid::Collision& collision) {
     const Car* car = collision.gameObject->GetComponentInParent<Car>();
     if (!car || !car->IsPlayer()) return;
     const int clip = GetEngine().GetRandom().Range(0, BUMP_CLIP_COUNT);
-    QNCore::Tessam::PlayOneShotSFX(BUMP_CLIP_PREFIX + std::to_string(clip), 1.0f);
+    GameSounds::Play(BUMP_CLIP_PREFIX + std::to_string(clip));
     if (m_burst) return;
     m_burst = true;
     StartCoroutine(BurstSequence());
@@ -83,7 +83,7 @@ skid::Coroutine Crate::BurstSequence() {
         body->AddTorque({BURST_TORQUE_IMPULSE, 0.0f, BURST_TORQUE_IMPULSE}, skid::ForceMode::IMPULSE);
     }
     co_await skid::WaitSeconds{EXPLODE_WAIT_TIME};
-    RaceSounds::Play(RaceSounds::EXPLOSION);
+    GameSounds::Play(GameSounds::EXPLOSION);
     QNCore::Tessam::TriggerHaptics(QNCore::HapticType::HEAVY);
     skid::Transform& transform = GetTransform();
     if (!m_burstEffect.empty())

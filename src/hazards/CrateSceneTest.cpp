@@ -2,7 +2,7 @@
 
 #include "cars/AICarController.h"
 #include "cars/Car.h"
-#include "gameplay/RaceSounds.h"
+#include "gameplay/GameSounds.h"
 #include "gameplay/Tags.h"
 #include "gameplay/UpgradeNames.h"
 #include "hazards/Obstacle.h"
@@ -14,7 +14,9 @@
 #include "progression/GameManager.h"
 #include "progression/UpgradeManager.h"
 #include "settings/UpgradeSettings.h"
+#include "support/GameSoundsForTests.h"
 #include "support/ProgressionTestScene.h"
+#include "support/RecordingHaptics.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +46,7 @@ TEST(Crate, PaysTheBonusValueTimesTheCrateCoinsTruncated) {
 class CrateSceneTest : public ProgressionTestScene {
 protected:
     CrateSceneTest() {
-        QNCore::Umbrella::Instance().InitialiseAudioUmbrella(&m_audio);
+        m_player = &skid::testing::InstallGameSounds(m_engine.GetScene());
         QNCore::Umbrella::Instance().InitialiseHapticsUmbrella(&m_haptics);
         UseSettings(R"({"gameplaySettings": {"crateCoins": 10},
             "upgrades": {"bonusCoinSettings": {"value": {"initialValue": 1.5, "increaseValue": 0.25}}}})");
@@ -94,13 +96,11 @@ protected:
     }
 
     int TimesPlayed(const std::string& prefix) const {
-        int count = 0;
-        for (const std::string& played : m_audio.Played()) count += played.rfind(prefix, 0) == 0 ? 1 : 0;
-        return count;
+        return skid::testing::TimesPlayedStartingWith(*m_player, prefix);
     }
 
     skid::PhysicsWorld m_world{m_engine};
-    QNCore::RecordingAudio m_audio;
+    QNGameplay::CWSoundManager* m_player = nullptr;
     QNCore::RecordingHaptics m_haptics;
     Crate* m_crate = nullptr;
 };
@@ -116,7 +116,7 @@ TEST_F(CrateSceneTest, ThePlayersCarBurstsItOnceForTheBonusCoinsAndItGoes) {
     EXPECT_EQ(CoinUtils::GetCachedCoins(), 0) << "paid when it bursts, a tenth of a second on";
     Frames(6);
     EXPECT_EQ(CoinUtils::GetCachedCoins(), 15) << "1.5 x 10";
-    EXPECT_EQ(TimesPlayed(RaceSounds::EXPLOSION), 1);
+    EXPECT_EQ(TimesPlayed(GameSounds::EXPLOSION), 1);
     ASSERT_FALSE(m_haptics.Pulses().empty());
     EXPECT_EQ(m_haptics.Pulses().back().type, QNCore::HapticType::HEAVY);
     EXPECT_TRUE(m_crate->GetCoins()->IsActiveSelf());

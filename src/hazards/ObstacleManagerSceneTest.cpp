@@ -11,6 +11,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/spline/Spline.h"
+#include "support/RecordingHaptics.h"
 #include "track/TrackManager.h"
 
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
 #include "race/AnimEvents.h"
 
-#include "gameplay/RaceSounds.h"
+#include "gameplay/GameSounds.h"
 #include "race/GameController.h"
 
 namespace QNGameplay {
 
 void AnimEvents::CountDown() {
-    RaceSounds::Play(RaceSounds::LIGHT);
+    GameSounds::Play(GameSounds::LIGHT);
 }
 
 void AnimEvents::StartCarDriving() {
-    RaceSounds::Play(RaceSounds::START_RACE);
+    GameSounds::Play(GameSounds::START_RACE);
     if (auto* gameController = GameController::Find()) gameController->RaceStarted();
 }
 

@@ -11,9 +11,9 @@
 #include "core/Tessam.h"
 #include "core/utils/NumberText.h"
 #include "gameplay/FTUEManager.h"
+#include "gameplay/GameSounds.h"
 #include "gameplay/GameplayEvents.h"
 #include "gameplay/RaceHelpers.h"
-#include "gameplay/RaceSounds.h"
 #include "gameplay/SceneInterface.h"
 #include "gameplay/UpgradeNames.h"
 #include "hazards/ObstacleManager.h"
@@ -123,7 +123,7 @@ void GameController::GameplayEvents_GameStarted() {
 
 void GameController::StartCountdown() {
     m_numberOfCarsFinished = 0;
-    RaceSounds::StopMusic();
+    GameSounds::EndMusic();
     // A game started again before the last countdown ended runs one banner, not two.
     StopCoroutine(m_levelNumberSequence);
     StopCoroutine(m_splineSetUp);
@@ -138,7 +138,7 @@ void GameController::StartCountdown() {
 skid::Coroutine GameController::LevelNumberSequence() {
     GameplayEvents::SendLevelNumberSequence(true);
     co_await skid::WaitRealSeconds{LEVEL_NUMBER_WHOOSH_DELAY};
-    RaceSounds::Play(RaceSounds::WHOOSH);
+    GameSounds::Play(GameSounds::WHOOSH);
     co_await skid::WaitRealSeconds{LEVEL_NUMBER_HOLD};
     if (FTUEManager::TutorialIsActive()) {
         SlowGameForTutorial();
@@ -317,7 +317,7 @@ skid::Coroutine GameController::FinishSequence(int position) {
     // save, so a quit or a kill on the results screen keeps both.
     if (SimpleBank* bank = SimpleBank::Instance()) bank->HoldReward(reward);
     co_await skid::WaitSeconds{INTERSTITIAL_DELAY};
-    RaceSounds::PlayMusic();
+    GameSounds::StartMusic();
     QNCore::Tessam::ShowInterstitialAd(BEFORE_RESULTS_LOCATION);
 }
 

@@ -2,8 +2,8 @@
 
 #include "cars/RankedPlayer.h"
 #include "cars/Ranking.h"
+#include "gameplay/GameSounds.h"
 #include "gameplay/GameplayEvents.h"
-#include "gameplay/RaceSounds.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/time/Time.h"
@@ -11,8 +11,10 @@
 #include "progression/GameManager.h"
 #include "progression/ThemeManager.h"
 #include "screens/LevelCompleteScreen.h"
+#include "support/GameSoundsForTests.h"
 #include "support/ProgressionTestScene.h"
 #include "support/RaceTestScene.h"
+#include "support/RecordingHaptics.h"
 #include "track/TrackManager.h"
 #include "ui/screens/GameScreenManager.h"
 #include "ui/screens/ScreenManager.h"
@@ -41,6 +43,7 @@ protected:
         m_ads = skid::testing::FakeAds::Empty();
         umbrella.InitialiseAdsUmbrella(&m_ads);
         umbrella.InitialiseAudioUmbrella(&m_audio);
+        m_player = &skid::testing::InstallGameSounds(m_engine.GetScene());
         GameManager::SetPreferenceStore(m_store.get());
 
         skid::Resources& resources = m_engine.GetResources();
@@ -103,6 +106,7 @@ protected:
     skid::PhysicsWorld m_world{m_engine};
     QNCore::RecordingHaptics m_haptics;
     QNCore::RecordingAudio m_audio;
+    CWSoundManager* m_player = nullptr;
     GameController* m_controller = nullptr;
 };
 
@@ -192,10 +196,7 @@ TEST_F(GameControllerSceneTest, TheBannerTakesThreeRealSecondsInSlowMotion) {
         GameplayEvents::LevelNumberSequence.Subscribe([&](bool show) { shown.push_back(show); });
     GameplayEvents::SendGameStartedEvent();
     EXPECT_EQ(shown, std::vector<bool>{true});
-    const auto whooshes = [&] {
-        return std::count(m_audio.Played().begin(), m_audio.Played().end(),
-                          std::string(RaceSounds::WHOOSH) + "@0");
-    };
+    const auto whooshes = [&] { return m_player->TimesPlayed(GameSounds::WHOOSH); };
     Frames(4);
     EXPECT_EQ(whooshes(), 0);
     Frames(1);  // 0.1 s of real time

@@ -8,6 +8,7 @@
 #include "scenes/ClientABTestDesign.h"
 #include "scenes/FrameworkPopupTemplates.h"
 #include "scenes/GameScene.h"
+#include "scenes/SoundDesigns.h"
 #include "scenes/UILayout.h"
 #include "server/ServerInterface.h"
 
@@ -116,6 +117,8 @@ void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup) 
         boot->SetActive(false);
         config.serverInterface = boot->AddComponent<QNServer::ServerInterface>(FORCE_UPGRADE_POPUP);
         config.serverInterface->SetClientAB(ClientABTestDesign::Asset());
+        config.audioInterface = boot->AddComponent<QNAudio::AudioInterface>(
+            BuildAudioInterfaceFields(scene.GetEngine().GetAudio()));
         auto* bootstrap = boot->AddComponent<QNCore::Bootstrap>(std::move(config));
         boot->SetActive(true);
         if (!bootstrap->GetStartFailure().empty()) {

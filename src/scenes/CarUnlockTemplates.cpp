@@ -16,6 +16,7 @@
 #include "progression/CarUnlockManager.h"
 #include "scenes/CarModels.h"
 #include "scenes/UILayout.h"
+#include "screens/AudioAutoButton.h"
 #include "screens/NewCarUnlockStage.h"
 #include "screens/PopUpNewCar.h"
 #include "screens/ProgressionPopUps.h"
@@ -122,6 +123,8 @@ void BuildSwapCarButton(skid::GameObject& root) {
     auto* swap = root.AddComponent<QNGameplay::SwapCarButton>();
     skid::GameObject* buttonObject = Element(root, "Button", {0.0f, 0.0f}, SWAP_BUTTON_SIZE);
     buttonObject->AddComponent<skid::ui::Image>()->SetColor(SWAP_BUTTON_COLOUR);
+    // It plays its own sound: no automatic click.
+    buttonObject->SetTag(QNUserInterface::AudioAutoButton::DONT_TRIGGER_AUTO_SOUND_TAG);
     skid::ObjectRef<QNGameplay::SwapCarButton> self(swap);
     buttonObject->AddComponent<skid::ui::Button>()->AddListener([self] {
         if (auto* live = self.Get()) live->OnPressed();

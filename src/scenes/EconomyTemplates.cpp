@@ -11,6 +11,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "scenes/UILayout.h"
+#include "screens/AudioAutoButton.h"
 #include "screens/BankDisplay.h"
 #include "screens/CoinWidget.h"
 #include "screens/OfflineEarningsPopUp.h"
@@ -124,6 +125,7 @@ void AddUpgradeButtonStates(skid::GameObject& root, QNCore::UI::UIAnimator& uiAn
 void BuildUpgradeButton(skid::GameObject& root, const char* upgradeName) {
     root.AddComponent<skid::ui::RectTransform>()->SetSizeDelta(UPGRADE_BUTTON_SIZE);
     skid::ui::Button* button = ButtonWithImage(root, UPGRADE_BUTTON_COLOUR);
+    root.SetTag(QNUserInterface::AudioAutoButton::DONT_TRIGGER_AUTO_SOUND_TAG);  // it sounds on its own
     auto* uiAnimator = root.AddComponent<QNCore::UI::UIAnimator>();
     AddUpgradeButtonStates(root, *uiAnimator);
 

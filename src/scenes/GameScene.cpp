@@ -1,4 +1,6 @@
 #include "scenes/GameScene.h"
+#include "scenes/SoundDesigns.h"
+#include "screens/AudioAutoButton.h"
 
 #include "camera/CameraController.h"
 #include "cars/Car.h"
@@ -46,6 +48,7 @@ skid::ui::Canvas* BuildRootCanvas(skid::Scene& scene) {
     // world at its sides, a taller one more above and below.
     scaler->SetScreenMatchMode(skid::ui::CanvasScaler::ScreenMatchMode::EXPAND);
     UI::ScreenManager::Instance()->SetRootCanvas(canvas);
+    object->AddComponent<QNUserInterface::AudioAutoButton>();
     return canvas;
 }
 
@@ -116,6 +119,7 @@ GameObjects BuildGameObjects(skid::Scene& scene, const GameSceneSetup& setup) {
 
     GameObjects made;
     skid::ui::EventSystem::Instance();
+    BuildGameSoundPlayer(scene);
     made.rootCanvas = BuildRootCanvas(scene);
 
     QNGameplay::SimpleBank::Instance();

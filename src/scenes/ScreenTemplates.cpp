@@ -1,4 +1,5 @@
 #include "scenes/ScreenTemplates.h"
+#include "scenes/SettingsTemplates.h"
 
 #include "platform/render/Camera.h"
 #include "platform/render/MeshFilter.h"
@@ -13,6 +14,7 @@
 #include "scenes/EconomyTemplates.h"
 #include "scenes/RacePrompts.h"
 #include "scenes/UILayout.h"
+#include "screens/AudioAutoButton.h"
 #include "screens/BankDisplay.h"
 #include "screens/GameOverScreen.h"
 #include "screens/LevelCompleteScreen.h"
@@ -144,6 +146,7 @@ void BuildStartScreen(skid::GameObject& root) {
               {Design::UPGRADE_SPACING * static_cast<float>(i - 1), Design::UPGRADE_ROW_Y});
     ActionButton(root, QNGameplay::StartScreen::PLAY_BUTTON, Design::START_PLAY_POSITION, "StartScreen.Play",
                  Call(screen, &QNGameplay::StartScreen::StartGame));
+    AddSettingsControls(root);
 }
 
 void AddResultStates(skid::GameObject& root, QNCore::UI::UIAnimator& uiAnimator) {
@@ -266,7 +269,8 @@ void BuildLogoScreen(skid::GameObject& root) {
     skid::GameObject* start = ActionButton(root, QNGameplay::LogoScreenController::START_BUTTON,
                                            Design::PLAY_POSITION, "StartScreen.TapToPlay",
                                            Call(screen, &QNGameplay::LogoScreenController::OnStartPressed));
-    // The logo has a moment to itself before the button comes.
+    // The logo has a moment to itself before the button comes; it plays its own sound.
+    start->SetTag(QNUserInterface::AudioAutoButton::DONT_TRIGGER_AUTO_SOUND_TAG);
     start->SetActive(false);
     auto* delayed = root.AddComponent<QNGameplay::TurnOnAfterTime>();
     delayed->SetTarget(start);
@@ -283,6 +287,7 @@ void RegisterScreenTemplates(skid::Resources& resources) {
     resources.RegisterTemplate(ScreenName(UI::ScreenID::LEVEL_SELECT), BuildLevelSelectScreen);
     resources.RegisterTemplate(LOGO_SCREEN_TEMPLATE, BuildLogoScreen);
     RegisterPausePopUpTemplate(resources);
+    RegisterSettingsTemplates(resources);
 }
 
 }  // namespace QNScenes

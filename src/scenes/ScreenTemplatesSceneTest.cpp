@@ -2,8 +2,8 @@
 
 #include "cars/RankedPlayer.h"
 #include "cars/Ranking.h"
+#include "gameplay/GameSounds.h"
 #include "gameplay/GameplayEvents.h"
-#include "gameplay/RaceSounds.h"
 #include "platform/storage/Files.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Canvas.h"
@@ -50,10 +50,7 @@ protected:
     }
     ~ScreenTemplatesSceneTest() override { skid::Time::SetTimeScaleAndStep(1.0f); }
 
-    int Played(const char* clip) const {
-        return static_cast<int>(
-            std::count(m_audio.Played().begin(), m_audio.Played().end(), std::string(clip) + "@0"));
-    }
+    int Played(const char* clip) const { return m_player->TimesPlayed(clip); }
     template <typename T>
     T* Current() const {
         return dynamic_cast<T*>(UI::ScreenManager::Instance()->GetCurrentScreen());
@@ -83,10 +80,10 @@ TEST_F(ScreenTemplatesSceneTest, TheStartLightsComeOnOneASecondAndGoingOutStartT
     for (const auto& step : timeline) {
         Frames(step.frames);
         frame += step.frames;
-        EXPECT_EQ(Played(QNGameplay::RaceSounds::LIGHT), step.lights) << "after " << frame << " frames";
+        EXPECT_EQ(Played(QNGameplay::GameSounds::LIGHT), step.lights) << "after " << frame << " frames";
         EXPECT_EQ(raceStarts, step.starts) << "after " << frame << " frames";
     }
-    EXPECT_EQ(Played(QNGameplay::RaceSounds::START_RACE), 1);
+    EXPECT_EQ(Played(QNGameplay::GameSounds::START_RACE), 1);
     const skid::GameObject* lights = OnScreen("StartingSequence");
     ASSERT_NE(lights, nullptr);
     EXPECT_FLOAT_EQ(skid::ui::CanvasGroup::EffectiveAlpha(*lights), 0.0f) << "the panel fades once out";

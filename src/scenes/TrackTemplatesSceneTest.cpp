@@ -8,6 +8,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "support/RaceSceneFixture.h"
+#include "support/RecordingHaptics.h"
 #include "track/TrackSplineCreator.h"
 
 #include <gtest/gtest.h>

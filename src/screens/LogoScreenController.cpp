@@ -2,7 +2,7 @@
 
 #include "cars/Car.h"
 #include "core/Tessam.h"
-#include "gameplay/RaceSounds.h"
+#include "gameplay/GameSounds.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
@@ -48,7 +48,7 @@ void LogoScreenController::OnUpdate() {
 
 skid::Coroutine LogoScreenController::ShowCarNextFrame() {
     co_await skid::NextFrame{};
-    RaceSounds::PlayMusic();
+    GameSounds::StartMusic();
     skid::GameObject* container = m_carContainer.Get();
     const CarUnlockManager* cars = CarUnlockManager::Find();
     if (!container || !cars) co_return;
@@ -67,7 +67,7 @@ skid::Coroutine LogoScreenController::ShowCarNextFrame() {
 void LogoScreenController::OnStartPressed() {
     if (m_startPressed) return;
     m_startPressed = true;
-    QNCore::Tessam::PlayOneShotSFX(BUTTON_IN_SOUND, 1.0f);
+    GameSounds::Play(BUTTON_IN_SOUND);
     skid::ObjectRef<LogoScreenController> self(this);
     auto route = [self] {
         if (self) GameManager::OpenLaunchScreen();

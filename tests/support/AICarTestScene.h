@@ -19,6 +19,7 @@
 #include "platform/spline/Spline.h"
 #include "race/GameController.h"
 #include "support/FlatTrack.h"
+#include "support/GameSoundsForTests.h"
 #include "support/ProgressionTestScene.h"
 #include "track/TrackManager.h"
 
@@ -36,7 +37,7 @@ protected:
         .force = 160.0f, .topSpeed = 30.0f, .sidewaysGrip = 30.0f, .sidewaysStaticGrip = 80.0f};
 
     AICarTestScene() {
-        QNCore::Umbrella::Instance().InitialiseAudioUmbrella(&m_audio);
+        m_player = &skid::testing::InstallGameSounds(m_engine.GetScene());
         m_engine.GetResources().RegisterTemplate(AI_CAR, BuildAICar);
         for (const char* model : {"Test/ModelA", "Test/ModelB", "Test/ModelC", "Test/ModelD"})
             m_engine.GetResources().RegisterTemplate(model, [](skid::GameObject&) {});
@@ -80,13 +81,8 @@ protected:
         GameController::Instance()->SetGroundCollider(ground);
     }
 
-    // How often `clip` was asked for.
-    int TimesPlayed(const std::string& clip) const {
-        int count = 0;
-        for (const std::string& played : m_audio.Played())
-            if (played.rfind(clip + "@", 0) == 0) ++count;
-        return count;
-    }
+    // How often `clip` was played on the game sound player.
+    int TimesPlayed(const std::string& clip) const { return m_player->TimesPlayed(clip); }
 
     // Metres along the spline from the start line to the car's nearest point.
     float DistanceAfterStart(const Car& car) const {
@@ -123,7 +119,7 @@ protected:
     }
 
     skid::PhysicsWorld m_world{m_engine};
-    QNCore::RecordingAudio m_audio;
+    QNGameplay::CWSoundManager* m_player = nullptr;
     AICarManager* m_manager = nullptr;
     skid::Spline* m_spline = nullptr;
 };

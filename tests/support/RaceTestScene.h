@@ -19,6 +19,7 @@
 #include "platform/time/Time.h"
 #include "race/GameController.h"
 #include "support/FlatTrack.h"
+#include "support/RecordingHaptics.h"
 #include "track/TrackManager.h"
 
 #include <gtest/gtest.h>

@@ -13,6 +13,7 @@
 #include "scenes/EconomyTemplates.h"
 #include "scenes/ScreenTemplates.h"
 #include "services/localisation/TextManager.h"
+#include "support/GameSoundsForTests.h"
 #include "support/ProgressionTestScene.h"
 #include "ui/screens/ScreenManager.h"
 
@@ -27,6 +28,7 @@ protected:
         QNCore::Umbrella& umbrella = QNCore::Umbrella::Instance();
         umbrella.InitialiseLocalisationUmbrella(&m_texts);
         umbrella.InitialiseAudioUmbrella(&m_audio);
+        m_player = &skid::testing::InstallGameSounds(m_engine.GetScene());
         m_ads = skid::testing::FakeAds::Empty();
         umbrella.InitialiseAdsUmbrella(&m_ads);
         skid::Resources& resources = m_engine.GetResources();
@@ -52,6 +54,7 @@ protected:
     skid::Files m_files;
     QNLocalisation::TextManager m_texts;
     QNCore::RecordingAudio m_audio;
+    QNGameplay::CWSoundManager* m_player = nullptr;  // the race's sounds
 };
 
 }  // namespace QNScenes::testing

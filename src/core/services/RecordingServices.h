@@ -40,33 +40,6 @@ private:
     std::string m_playerId;
 };
 
-// Haptics until the vibration service exists: keeps every pulse asked for.
-class RecordingHaptics final : public IHaptics {
-public:
-    struct Pulse {
-        HapticType type;
-        int amount;         // 1 for a single trigger
-        float timeBetween;  // seconds between the pulses of a burst
-    };
-
-    void Trigger(HapticType type) override {
-        if (m_enabled) m_pulses.push_back({type, 1, 0.0f});
-    }
-    void TriggerBurst(int amount, float timeBetween, HapticType type) override {
-        if (m_enabled && amount > 0) m_pulses.push_back({type, amount, timeBetween});
-    }
-    bool GetSupported() override { return true; }
-    bool GetEnabled() override { return m_enabled; }
-    void SetEnabled(bool enabled) override { m_enabled = enabled; }
-
-    const std::vector<Pulse>& Pulses() const { return m_pulses; }
-    void Clear() { m_pulses.clear(); }
-
-private:
-    std::vector<Pulse> m_pulses;
-    bool m_enabled = true;
-};
-
 // Audio for tests: plays nothing and keeps every clip asked for, as "clip@channel".
 class RecordingAudio final : public IAudio {
 public:
@@ -82,8 +55,12 @@ public:
         Record(clip, channel);
     }
     void Stop(int channel) override { Record("stop", channel); }
-    bool SFXEnabled() override { return true; }
-    bool MusicEnabled() override { return true; }
+    bool SFXEnabled() override { return m_sfxEnabled; }
+    bool MusicEnabled() override { return m_musicEnabled; }
+    void SetSFXEnabled(bool enabled) override { m_sfxEnabled = enabled; }
+    void SetMusicEnabled(bool enabled) override { m_musicEnabled = enabled; }
+    // Every name is listed: the recording plays whatever it is asked for.
+    bool HasClip(const std::string&) override { return true; }
 
     const std::vector<std::string>& Played() const { return m_played; }
     void Clear() { m_played.clear(); }
@@ -93,6 +70,8 @@ private:
         m_played.push_back(clip + "@" + std::to_string(channel));
     }
     std::vector<std::string> m_played;
+    bool m_sfxEnabled = true;
+    bool m_musicEnabled = true;
 };
 
 }  // namespace QNCore

@@ -82,7 +82,8 @@ public:
     bool IsAdShowing() override { return false; }
 };
 
-// The effects and music of the game, by clip name.
+// The effects and music of the game, by the name of a sound-list field. `delay` counts samples at
+// 44.1 kHz before the clip starts.
 class IAudio {
 public:
     virtual ~IAudio() = default;
@@ -94,6 +95,10 @@ public:
     virtual void Stop(int channel) = 0;
     virtual bool SFXEnabled() = 0;
     virtual bool MusicEnabled() = 0;
+    virtual void SetSFXEnabled(bool enabled) = 0;
+    virtual void SetMusicEnabled(bool enabled) = 0;
+    // Whether the sound list holds a clip under this name.
+    virtual bool HasClip(const std::string& clip) = 0;
 };
 
 class NullAudio final : public IAudio {
@@ -104,6 +109,9 @@ public:
     void Stop(int) override {}
     bool SFXEnabled() override { return false; }
     bool MusicEnabled() override { return false; }
+    void SetSFXEnabled(bool) override {}
+    void SetMusicEnabled(bool) override {}
+    bool HasClip(const std::string&) override { return false; }
 };
 
 // Stored values: never renumber.

@@ -17,7 +17,7 @@ const PointerState s_noPointer{};
 constexpr double STEP_TOLERANCE = 1e-9;
 }  // namespace
 
-Engine::Engine(uint64_t seed) : m_random(seed), m_previous(s_current) {
+Engine::Engine(uint64_t seed) : m_seed(seed), m_random(seed), m_previous(s_current) {
     // A session starts from the launch state; an engine nested in a running one shares its state.
     if (!m_previous) StaticResets::ClearAll();
     m_coroutines = std::make_unique<CoroutineScheduler>(m_time);
@@ -76,6 +76,8 @@ void Engine::Tick(double realSeconds) {
     m_scene->RunUpdate();
     m_coroutines->ResumeFrameWaits();
     m_scene->RunLateUpdate();
+    // Real time: slow motion and the tutorial's freeze never slow the sound.
+    m_audio.Mix(realSeconds);
 
     if (m_renderer) m_renderer->Render(*m_scene);
     m_scene->FlushDestroyed();

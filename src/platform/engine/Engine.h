@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio/AudioMixer.h"
 #include "platform/coroutine/CoroutineScheduler.h"
 #include "platform/events/Event.h"
 #include "platform/input/Pointer.h"
@@ -39,7 +40,8 @@ public:
 //   1. input: the pointer source is polled;
 //   2. fixed steps while the scaled clock holds a whole step: OnFixedUpdate, one physics step,
 //      fixed-step waits;
-//   3. OnUpdate, then coroutines waiting on a frame, on time or on a condition, then OnLateUpdate;
+//   3. OnUpdate, then coroutines waiting on a frame, on time or on a condition, then OnLateUpdate,
+//      then the audio mix for the frame's real length;
 //   4. render (when a renderer is attached), then the deferred destructions.
 class Engine {
 public:
@@ -64,6 +66,10 @@ public:
     Resources& GetResources() { return m_resources; }
     CoroutineScheduler& Coroutines() { return *m_coroutines; }
     Random& GetRandom() { return m_random; }
+    // The seed the engine was made with: for random sources of their own that follow the run's seed
+    // without drawing from the game's stream.
+    uint64_t GetSeed() const { return m_seed; }
+    AudioMixer& GetAudio() { return m_audio; }
     TimeState& GetTimeState() { return m_time; }
     const TimeState& GetTimeState() const { return m_time; }
 
@@ -100,8 +106,11 @@ private:
     void RunFixedSteps();
 
     TimeState m_time;
+    uint64_t m_seed;
     Random m_random;
     Resources m_resources;
+    // Before the scene: the scene's audio sources unregister from it as they go.
+    AudioMixer m_audio;
     std::unique_ptr<CoroutineScheduler> m_coroutines;
     std::unique_ptr<Scene> m_scene;
     ScriptedPointer m_scriptedPointer;

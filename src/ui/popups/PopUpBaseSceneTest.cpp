@@ -39,6 +39,9 @@ public:
     void Stop(int) override {}
     bool SFXEnabled() override { return true; }
     bool MusicEnabled() override { return true; }
+    void SetSFXEnabled(bool) override {}
+    void SetMusicEnabled(bool) override {}
+    bool HasClip(const std::string&) override { return true; }
     std::vector<std::string> played;
 };
 

@@ -1,0 +1,11 @@
+#include "screens/SettingsButton.h"
+
+#include "screens/PopUpSettings.h"
+
+namespace QNUserInterface {
+
+void SettingsButton::OnPress() {
+    PopUpSettings::Show();
+}
+
+}  // namespace QNUserInterface
