@@ -1,5 +1,6 @@
 #include "services/audio/AudioManager.h"
 
+#include "ads/AdEvents.h"
 #include "core/savedata/SaveDataManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
@@ -35,9 +36,11 @@ void AudioManager::Initialise(IDelegate* del) {
 }
 
 void AudioManager::SubscribeToAdEvents() {
-    // Hook for the ads service's AdEvents: AdStartedShow runs HandleAdStartedShow, AdShown
-    // HandleAdShown and AdFailedShow HandleAdFailedShow, each through a connection this service
-    // keeps. Until the ads service raises them, nothing is subscribed.
+    // Kept as connections: a second Initialise replaces them rather than hearing each ad twice.
+    m_adStartedShow = QNAds::AdEvents::AdStartedShow.Subscribe([this] { HandleAdStartedShow(); });
+    m_adShown =
+        QNAds::AdEvents::AdShown.Subscribe([this](const std::string& location) { HandleAdShown(location); });
+    m_adFailedShow = QNAds::AdEvents::AdFailedShow.Subscribe([this] { HandleAdFailedShow(); });
 }
 
 void AudioManager::PopulateChannels() {

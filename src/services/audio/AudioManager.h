@@ -2,6 +2,7 @@
 
 #include "core/services/Services.h"
 #include "platform/coroutine/CoroutineScheduler.h"
+#include "platform/events/Event.h"
 #include "platform/scene/Object.h"
 #include "services/audio/AudioChannel.h"
 #include "services/audio/AudioInterface.h"
@@ -91,6 +92,9 @@ private:
     skid::RoutineHost m_routines;
     IAudioDelegate* m_delegate = nullptr;
     std::vector<skid::ObjectRef<AudioChannel>> m_channels;
+    skid::Connection m_adStartedShow;
+    skid::Connection m_adShown;
+    skid::Connection m_adFailedShow;
     bool m_musicEnabled = true;
     bool m_sfxEnabled = true;
 };

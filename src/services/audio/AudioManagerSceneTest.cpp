@@ -1,5 +1,7 @@
 #include "services/audio/AudioManager.h"
 
+#include "ads/AdEvents.h"
+
 #include "core/savedata/SaveDataManager.h"
 #include "platform/audio/Synthesiser.h"
 #include "platform/engine/Engine.h"
@@ -119,6 +121,17 @@ TEST_F(AudioManagerTest, AnAdSilencesAtOnceAndBringsBackTheSwitchesAsTheyAreThen
     audio.HandleAdStartedShow();
     audio.HandleAdFailedShow();
     EXPECT_EQ(Snapshot(), "SFX");
+}
+
+TEST_F(AudioManagerTest, TheAdServicesNotificationsReachIt) {
+    Start();
+    QNAds::AdEvents::AdStartedShow.Raise();
+    EXPECT_EQ(Snapshot(), "None");
+    QNAds::AdEvents::AdShown.Raise("after_results");
+    EXPECT_EQ(Snapshot(), "All");
+    QNAds::AdEvents::AdStartedShow.Raise();
+    QNAds::AdEvents::AdFailedShow.Raise();
+    EXPECT_EQ(Snapshot(), "All");
 }
 
 TEST_F(AudioManagerTest, ChannelsAreMadePerGroupAndKeptAcrossLoads) {
