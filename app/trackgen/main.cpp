@@ -61,7 +61,17 @@ constexpr int FIRST_ENEMY_LEVEL = 9;
 constexpr float ENEMY_SPAWNER_SHARE = 0.6f;
 constexpr float ENEMY_SPAWNER_ACROSS = 7.0f;
 constexpr float CLEAR_AROUND_SPAWNER = 20.0f;
+// The first track is the tutorial's: it bends at every body node, to alternate sides, so the
+// tutorial has a few corners to freeze at. Its targets go where a straight run from the last one
+// would stray this far from the centre line; the last lies just past the finish.
+constexpr float TUTORIAL_BEND = 14.0f;
+constexpr float TUTORIAL_MAX_CHORD_STRAY = 3.0f;
+constexpr float TUTORIAL_LAST_PAST_FINISH = 5.0f;
+constexpr float TUTORIAL_WALK_STEP = 1.0f;  // metres along the spline
 }  // namespace Design
+
+// The first race teaches the flick.
+constexpr int TUTORIAL_LEVEL = 0;
 
 struct Options {
     std::filesystem::path out = std::filesystem::path(SKIDLINE_ASSETS_DIR) / "tracks";
@@ -89,6 +99,26 @@ public:
     Furnisher(const TrackAuthoring& layout, TrackHazardBuilder& hazards, const skid::Spline& spline,
               skid::Random& random)
         : m_layout(layout), m_hazards(hazards), m_spline(spline), m_random(random) {}
+
+    // Walks the centre line from the start line and drops a target wherever the straight run from
+    // the last one (from the start line for the first) would stray too far from it.
+    std::vector<glm::vec3> TutorialTargets() const {
+        const skid::Spline& spline = m_spline;
+        const float start = spline.TfToDistance(m_layout.StartLineTF());
+        const float finish = spline.TfToDistance(m_layout.FinishLineTF());
+        std::vector<glm::vec3> targets;
+        float from = start;
+        float lastGood = start;
+        for (float d = start + Design::TUTORIAL_WALK_STEP; d < finish; d += Design::TUTORIAL_WALK_STEP) {
+            if (ChordStray(spline, from, d) > Design::TUTORIAL_MAX_CHORD_STRAY && lastGood > from) {
+                targets.push_back(At(spline, lastGood, 0.0f));
+                from = lastGood;
+            }
+            lastGood = d;
+        }
+        targets.push_back(At(spline, finish + Design::TUTORIAL_LAST_PAST_FINISH, 0.0f));
+        return targets;
+    }
 
     void Furnish(int level) {
         const skid::Spline& spline = m_spline;
@@ -145,6 +175,22 @@ private:
         }
     }
 
+    // How far the centre line between two distances strays from the straight line joining them.
+    static float ChordStray(const skid::Spline& spline, float from, float to) {
+        const glm::vec3 a = At(spline, from, 0.0f);
+        const glm::vec3 b = At(spline, to, 0.0f);
+        const glm::vec3 ab = b - a;
+        const float lengthSquared = glm::dot(ab, ab);
+        float stray = 0.0f;
+        for (float d = from; d <= to; d += Design::TUTORIAL_WALK_STEP) {
+            const glm::vec3 p = At(spline, d, 0.0f);
+            const float t =
+                lengthSquared > 0.0f ? std::clamp(glm::dot(p - a, ab) / lengthSquared, 0.0f, 1.0f) : 0.0f;
+            stray = std::max(stray, glm::distance(p, a + ab * t));
+        }
+        return stray;
+    }
+
     bool InClearSpan(float distance) const {
         return std::any_of(m_clear.begin(), m_clear.end(),
                            [&](const Span& span) { return span.from <= distance && distance <= span.to; });
@@ -171,16 +217,21 @@ TrackData GenerateTrack(const Options& options, int level) {
     engine.GetRandom().SetSeed(trackSeed);
     skid::Random furnishing(trackSeed ^ 0x9e3779b97f4a7c15u);
 
+    const bool tutorial = level == TUTORIAL_LEVEL;
     TrackAuthoring layout(*track.creator, *track.hazards, QNScenes::TrackTemplates::SPLINE_NODE);
     layout.SetSidewaysShift(SidewaysShiftForLevel(level));
+    if (tutorial) layout.SetAlternatingBend(Design::TUTORIAL_BEND);
     track.creator->SetTrackWidth(Design::WIDTH);
     layout.GenerateTrack(TrackSplineCreator::TrackLengthForLevel(level));
-    Furnisher(layout, *track.hazards, *track.spline, furnishing).Furnish(level);
+    Furnisher furnisher(layout, *track.hazards, *track.spline, furnishing);
+    // The tutorial sends the car straight from target to target: nothing may stand on the way.
+    if (!tutorial) furnisher.Furnish(level);
 
     TrackData data;
     layout.PopulateTrackData(data);
     data.clientID = fmt::format("track_{:02}", level + 1);
-    data.ftue = false;
+    data.ftue = tutorial;
+    if (tutorial) data.ftueTargets = furnisher.TutorialTargets();
     return data;
 }
 
@@ -220,9 +271,9 @@ int main(int argc, char** argv) {
             skid::Log::Error("trackgen: cannot write {}", path.string());
             return 1;
         }
-        fmt::print("{}: {:.0f} m, {} nodes, {} jumps, {} obstacles, {} enemy spawners\n",
+        fmt::print("{}: {:.0f} m, {} nodes, {} jumps, {} obstacles, {} enemy spawners, {} tutorial targets\n",
                    path.filename().string(), track.length, track.controlPoints.size(), track.jumps.size(),
-                   track.obstacles.size(), track.enemySpawners.size());
+                   track.obstacles.size(), track.enemySpawners.size(), track.ftueTargets.size());
     }
     return 0;
 }

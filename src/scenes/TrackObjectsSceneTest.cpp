@@ -64,12 +64,17 @@ TEST(TrackObjects, EveryCatalogueTrackLoadsAndKeepsTheCatalogueRules) {
         EXPECT_EQ(track.clientID, fmt::format("track_{:02}", level + 1));
         EXPECT_EQ(track.length, TrackSplineCreator::TrackLengthForLevel(static_cast<int>(level)));
         EXPECT_EQ(track.width, 25.0f);
-        EXPECT_FALSE(track.ftue);
+        EXPECT_EQ(track.ftue, level == 0) << "the first track alone is the tutorial's";
+        EXPECT_EQ(track.ftueTargets.empty(), level != 0);
         const float nodes = static_cast<float>(track.controlPoints.size());
         EXPECT_FLOAT_EQ(track.startTF, 2.0f / nodes);
         EXPECT_FLOAT_EQ(track.finishTF, (nodes - 3.0f) / nodes) << "three nodes after the finish";
         if (level == 0) {
             EXPECT_TRUE(track.jumps.empty()) << "the first race has no jump";
+            EXPECT_TRUE(track.obstacles.empty()) << "nothing between the tutorial's targets";
+            EXPECT_GE(track.ftueTargets.size(), 3u);
+            EXPECT_LE(track.ftueTargets.size(), 6u);
+            continue;
         }
         std::set<ObstacleType> own;
         for (const auto& obstacle : track.obstacles) own.insert(obstacle.type);
@@ -127,6 +132,35 @@ TEST(TrackObjects, EveryCatalogueTrackBuildsARaceableTrack) {
         for (const auto& jump : track.jumps)
             EXPECT_GT(spline.TfToDistance(spline.GetNearestTf(jump.start)), start);
     }
+}
+
+// The tutorial sends the car straight at each target from where it froze (up to 10 units before
+// the target) and from the start line at the first: every such run stays 2 m inside the walls.
+TEST(TrackObjects, TheTutorialsRunsBetweenItsTargetsStayOnTheRoad) {
+    Catalogue catalogue;
+    const TrackData& track = catalogue.tracks.at(0);
+    ASSERT_TRUE(track.ftue);
+    RaceTrack race;
+    race.objects.creator->LoadTrack(track);
+    const skid::Spline& spline = *race.objects.spline;
+    const float allowed = track.width / 2.0f - 2.0f;
+    glm::vec3 from = spline.GetPoint(track.startTF);
+    for (size_t i = 0; i < track.ftueTargets.size(); ++i) {
+        const glm::vec3 to = track.ftueTargets[i];
+        for (int step = 0; step <= 100; ++step) {
+            const glm::vec3 p = glm::mix(from, to, static_cast<float>(step) / 100.0f);
+            const glm::vec3 centre = spline.GetPoint(spline.GetNearestTf(p));
+            EXPECT_LT(glm::length(glm::vec2(p.x - centre.x, p.z - centre.z)), allowed) << "to target " << i;
+        }
+        if (i + 1 < track.ftueTargets.size()) {
+            // Frozen as it came within reach: at worst 10 units short, on its way in.
+            const glm::vec3 in = glm::normalize(to - from);
+            from = to - in * 10.0f;
+        }
+    }
+    const float last = spline.TfToDistance(spline.GetNearestTf(track.ftueTargets.back()));
+    EXPECT_GT(last, spline.TfToDistance(track.finishTF)) << "the last target lies past the finish";
+    EXPECT_LT(last, spline.TfToDistance(track.finishTF) + 20.0f) << "just past it";
 }
 
 // A few of the later tracks send enemies: each spawner stands on the road between the start and

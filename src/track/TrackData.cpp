@@ -121,6 +121,27 @@ void ReadEnemySpawners(const JsonValue& root, TrackData& track, std::string_view
     }
 }
 
+// The tutorial without its targets is no tutorial, but the track still races.
+void ReadFtueTargets(const JsonValue& root, TrackData& track, std::string_view source) {
+    const JsonValue* targets = root.Find("ftueTargets");
+    if (!targets) return;
+    if (!targets->IsList() || targets->Size() > TrackData::MAX_FTUE_TARGETS) {
+        skid::Log::Error("track {}: \"ftueTargets\" is not a list of at most {} points; the track has none",
+                         source, TrackData::MAX_FTUE_TARGETS);
+        return;
+    }
+    std::vector<glm::vec3> points;
+    for (size_t i = 0; i < targets->Size(); ++i) {
+        auto point = Point(&(*targets)[i]);
+        if (!point) {
+            skid::Log::Error("track {}: tutorial target {} is not a point; the track has none", source, i);
+            return;
+        }
+        points.push_back(*point);
+    }
+    track.ftueTargets = std::move(points);
+}
+
 }  // namespace
 
 std::optional<TrackData> TrackData::FromJson(std::string_view text, std::string_view source) {
@@ -137,6 +158,7 @@ std::optional<TrackData> TrackData::FromJson(std::string_view text, std::string_
     }
     ReadObstacles(*root, track, source);
     ReadEnemySpawners(*root, track, source);
+    ReadFtueTargets(*root, track, source);
     return track;
 }
 

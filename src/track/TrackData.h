@@ -18,9 +18,10 @@ enum class ObstacleType : int { BARREL = 0, CONE = 1, CRATE = 2 };
 //    "jumps": [{"start": [0,0,100], "end": [0,2,110]}],
 //    "obstacles": [{"pos": [1,0,200], "type": 1}],
 //    "enemySpawners": [{"pos": [-6,0,600]}],
-//    "ftue": false}
+//    "ftue": false,
+//    "ftueTargets": [[0,0,150], ...]}
 // Every point is an array of three numbers [x, y, z], in metres. "jumps", "obstacles",
-// "enemySpawners" and "ftue" may be left out.
+// "enemySpawners", "ftue" and "ftueTargets" may be left out.
 struct TrackData {
     static constexpr const char* DEFAULT_CLIENT_ID = "CLIENT_ID";
     // The race spline needs two points to have a direction and a length.
@@ -28,6 +29,8 @@ struct TrackData {
     // metres from the origin, on each axis: far beyond any track, and small enough that the
     // spline's lengths and the physics stay exact floats (huge values made races that never end).
     static constexpr float MAX_COORDINATE = 100'000.0f;
+    // The tutorial's corners on one track.
+    static constexpr size_t MAX_FTUE_TARGETS = 32;
 
     struct JumpData {
         glm::vec3 start{0.0f};
@@ -52,11 +55,15 @@ struct TrackData {
     std::vector<ObstacleData> obstacles;
     std::vector<EnemySpawnerData> enemySpawners;
     bool ftue = false;
+    // Where the tutorial aims the car, in order, on a tutorial track.
+    std::vector<glm::vec3> ftueTargets;
 
     // The track in `text`, or none (one logged line naming `source` and the fault) when the text is
     // not a valid track: too few control points, a missing or non-finite number, a TF outside
     // 0 <= startTF < finishTF <= 1, or a malformed jump. A malformed obstacle or enemy spawner is
-    // dropped with a log line and the rest of the track still loads.
+    // dropped with a log line and the rest of the track still loads; so is a target list that is
+    // not a list of points or holds more than MAX_FTUE_TARGETS (the whole list: the tutorial aims
+    // at all of its targets or at none).
     static std::optional<TrackData> FromJson(std::string_view text, std::string_view source);
 };
 

@@ -105,6 +105,34 @@ TEST(TrackData, EnemySpawnersAreOptionalAndABadOneIsDropped) {
     EXPECT_TRUE(notAList->enemySpawners.empty());
 }
 
+TEST(TrackData, TutorialTargetsAreOptionalAndABadListIsDroppedWhole) {
+    EXPECT_TRUE(TrackData::FromJson(Track(), "t")->ftueTargets.empty()) << "a file from before targets";
+    std::string many = "[";
+    for (size_t i = 0; i <= TrackData::MAX_FTUE_TARGETS; ++i)
+        many += (i ? ",[0,0," : "[0,0,") + std::to_string(i) + "]";
+    many += "]";
+    const struct {
+        std::string list;
+        size_t want;
+    } cases[] = {
+        {"[[1,0,100],[-2,0,300],[0,0,500]]", 3},
+        {"[]", 0},
+        {"[[1,0,100],[0,1],[0,0,500]]", 0},  // one bad point drops them all
+        {R"([[1,0,100],[0,"1",0]])", 0},
+        {R"({"pos": [0,0,0]})", 0},
+        {many, 0},                                     // one more than the tutorial aims at
+        {many.substr(0, many.rfind(",[")) + "]", 32},  // as many as it does
+    };
+    for (const auto& c : cases) {
+        std::string text = Track();
+        text.insert(text.rfind('}'), R"(, "ftueTargets": )" + c.list);
+        auto track = TrackData::FromJson(text, "tracks/t01.json");
+        ASSERT_TRUE(track) << "the track races either way: " << c.list;
+        EXPECT_EQ(track->ftueTargets.size(), c.want) << c.list;
+        EXPECT_TRUE(track->ftue);
+    }
+}
+
 TEST(TrackCatalogue, LoadsTheValidJsonFilesInNameOrderAndLeavesOutTheRest) {
     skid::testing::TempDir assets;
     std::filesystem::create_directories(assets.Path() / "tracks");

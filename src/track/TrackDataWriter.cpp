@@ -62,7 +62,13 @@ std::string TrackDataWriter::ToJson(const TrackData& track) {
                          return "{\"pos\": " + Point(spawner.pos) + "}";
                      }) +
                 ",\n";
-    text += fmt::format("  \"ftue\": {}\n}}\n", track.ftue);
+    // Left out when empty too: only the tutorial track has targets.
+    if (track.ftueTargets.empty()) {
+        text += fmt::format("  \"ftue\": {}\n}}\n", track.ftue);
+        return text;
+    }
+    text += fmt::format("  \"ftue\": {},\n", track.ftue);
+    text += "  \"ftueTargets\": " + List(track.ftueTargets, Point) + "\n}\n";
     return text;
 }
 

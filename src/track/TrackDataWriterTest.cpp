@@ -17,6 +17,7 @@ TEST(TrackDataWriter, WrittenTrackReadsBackTheSame) {
     track.obstacles = {{{-3.25f, 0, 300}, ObstacleType::CRATE}, {{2, 0, 310}, ObstacleType::CONE}};
     track.enemySpawners = {{{-6, 0, 600}}};
     track.ftue = true;
+    track.ftueTargets = {{1, 0, 150}, {-2.5f, 0, 400}};
 
     const std::string text = TrackDataWriter::ToJson(track);
     EXPECT_EQ(text.find("-0,"), std::string::npos) << "no negative zero:\n" << text;
@@ -39,6 +40,7 @@ TEST(TrackDataWriter, WrittenTrackReadsBackTheSame) {
     ASSERT_EQ(read->enemySpawners.size(), 1u);
     EXPECT_EQ(read->enemySpawners[0].pos, glm::vec3(-6, 0, 600));
     EXPECT_TRUE(read->ftue);
+    EXPECT_EQ(read->ftueTargets, track.ftueTargets);
     EXPECT_EQ(TrackDataWriter::ToJson(*read), text) << "writing what was read changes nothing";
 }
 
