@@ -38,12 +38,13 @@ using skid::testing::ShareOf;
 
 class World : public skid::testing::GameWindowTest {
 protected:
-    // Boots, passes the logo into the first race and waits until its camera has swung into the race pose.
+    // Boots, passes the logo into a race (the second level's: the first is the tutorial's) and waits until
+    // its camera has swung into the race pose.
     bool IntoTheRace() {
         if (!m_scene.Ready() || !m_booted) return false;
         bool racing = false;
         skid::Connection onStart = GameplayEvents::RaceStarted.Subscribe([&] { racing = true; });
-        PassTheLogo();
+        PassTheLogoIntoARaceWithoutTheTutorial();
         for (int frame = 0; frame < 60 * 10 && !racing; ++frame) m_scene.RunFrames(1);
         if (!racing) return false;
         m_scene.RunFrames(60 * 3);
