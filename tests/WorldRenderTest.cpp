@@ -40,11 +40,19 @@ class World : public skid::testing::GameWindowTest {
 protected:
     // Boots, passes the logo into a race (the second level's: the first is the tutorial's) and waits until
     // its camera has swung into the race pose.
-    bool IntoTheRace() {
+    // With `firstTrack` it races the first track with its tutorial switched off (no targets), for
+    // its straight start.
+    bool IntoTheRace(bool firstTrack = false) {
         if (!m_scene.Ready() || !m_booted) return false;
         bool racing = false;
         skid::Connection onStart = GameplayEvents::RaceStarted.Subscribe([&] { racing = true; });
-        PassTheLogoIntoARaceWithoutTheTutorial();
+        if (firstTrack) {
+            m_scene.RunFrames(2);
+            QNGameplay::FTUEManager::Find()->SetTargets({});
+            PassTheLogo();
+        } else {
+            PassTheLogoIntoARaceWithoutTheTutorial();
+        }
         for (int frame = 0; frame < 60 * 10 && !racing; ++frame) m_scene.RunFrames(1);
         if (!racing) return false;
         m_scene.RunFrames(60 * 3);
@@ -71,7 +79,7 @@ protected:
 
 TEST_F(World, AJumpRampIsAShadedStripedKickerAndOpponentsReadOnEveryThemesRoad) {
     if (!m_scene.Ready()) GTEST_SKIP() << "no window here";
-    ASSERT_TRUE(IntoTheRace());
+    ASSERT_TRUE(IntoTheRace(true));
     const glm::vec3 foot = AheadOfTheCar(28.0f);
     ASSERT_NE(QNGameplay::TrackHazardBuilder::Instance()->PlaceJump({foot, AheadOfTheCar(68.0f)}), nullptr);
     // Every opponent model, parked in two rows between the car and the ramp.
