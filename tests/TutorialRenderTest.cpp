@@ -38,7 +38,8 @@ TEST_F(TutorialWindow, AFreshInstallFreezesAtTheFirstCornerWithTheGuideArrowAndT
     for (int frame = 0; frame < 60 * 15 && !frozen(); ++frame) m_scene.RunFrames(1);
     ASSERT_TRUE(frozen()) << "the autopilot closed the panel and the race froze at its first target";
     autopilot.SetPlaying(false);  // held still for the picture, before the drag
-    m_scene.RunFrames(3);
+    // The lights' panel fades out in real time after the lights go out, which is when it freezes.
+    m_scene.RunFrames(30);
 
     const FTUEManager& tutorial = *FTUEManager::Find();
     const QNGameplay::FTUEBoostArrow& guide = *tutorial.GetGuideArrow();

@@ -50,8 +50,8 @@ constexpr int PROMPT_FONT_SIZE = 46;
 constexpr glm::vec4 MATCH_ARROW_TEXT_COLOUR{1.0f, 0.45f, 0.40f, 1.0f};
 constexpr glm::vec4 RELEASE_TEXT_COLOUR{0.45f, 1.0f, 0.55f, 1.0f};
 constexpr glm::vec2 HAND_POSITION{0.0f, -90.0f};
-constexpr glm::vec2 HAND_SIZE{70.0f, 70.0f};
-constexpr glm::vec4 HAND_COLOUR{1.0f, 0.92f, 0.80f, 0.9f};
+constexpr glm::vec2 HAND_SIZE{44.0f, 44.0f};  // where the thumb presses
+constexpr glm::vec4 HAND_COLOUR{1.0f, 0.92f, 0.80f, 0.6f};
 
 constexpr glm::vec4 PAUSE_COVER_COLOUR{0.0f, 0.0f, 0.0f, 0.45f};
 constexpr glm::vec2 PAUSE_PANEL_SIZE{420.0f, 400.0f};
