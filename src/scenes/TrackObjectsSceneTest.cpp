@@ -6,6 +6,7 @@
 #include "hazards/Enemy.h"
 #include "hazards/EnemySpawner.h"
 #include "hazards/Jump.h"
+#include "hazards/Obstacle.h"
 #include "hazards/ObstacleManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/MeshCollider.h"
@@ -161,6 +162,61 @@ TEST(TrackObjects, TheTutorialsRunsBetweenItsTargetsStayOnTheRoad) {
     const float last = spline.TfToDistance(spline.GetNearestTf(track.ftueTargets.back()));
     EXPECT_GT(last, spline.TfToDistance(track.finishTF)) << "the last target lies past the finish";
     EXPECT_LT(last, spline.TfToDistance(track.finishTF) + 20.0f) << "just past it";
+}
+
+// Moving obstacles from the fifth track on: a slider, then a shuttle that pauses, then a cone on a
+// loop, each leaving at least 8 m of road open on one side at every moment, still obstacles nearby
+// counted.
+TEST(TrackObjects, MoversStandWhereListedAndAlwaysLeaveALaneOpen) {
+    Catalogue catalogue;
+    for (size_t level = 0; level < catalogue.tracks.size(); ++level) {
+        const TrackData& track = catalogue.tracks[level];
+        SCOPED_TRACE(track.clientID);
+        std::vector<const TrackData::PatternData*> patterns;
+        for (const auto& obstacle : track.obstacles)
+            if (obstacle.pattern) patterns.push_back(&*obstacle.pattern);
+        const size_t want = level < 4 ? 0 : level < 6 ? 1 : level < 9 ? 2 : 3;
+        ASSERT_EQ(patterns.size(), want);
+        if (want == 0) continue;
+        EXPECT_TRUE(patterns[0]->pingpong) << "the slider crosses and comes back";
+        if (want >= 2) {
+            EXPECT_EQ(patterns[1]->movements.at(1).type, 0) << "the shuttle pauses";
+        }
+        if (want >= 3) {
+            ASSERT_TRUE(patterns[2]->movements.at(0).spline);
+            EXPECT_TRUE(patterns[2]->movements.at(0).spline->loop) << "the cone circles";
+        }
+
+        RaceTrack race;
+        race.objects.creator->LoadTrack(track);
+        const float halfWidth = track.width / 2.0f;
+        constexpr float OBSTACLE_HALF = 1.0f;  // metres either side of an obstacle's centre
+        for (int sample = 0; sample < 40; ++sample) {
+            race.engine.RunFrames(12);  // about 0.2 s apart
+            const auto& records = race.objects.obstacles->GetObstacleList();
+            size_t checked = 0;
+            for (const auto& record : records) {
+                const skid::GameObject* object = record.obstacle.Get();
+                const auto* obstacle = object ? object->GetComponent<QNGameplay::Obstacle>() : nullptr;
+                if (!obstacle || !obstacle->IsMover()) continue;
+                ++checked;
+                // The widest free span across the road among everything within 5 m along it.
+                std::vector<std::pair<float, float>> blocked;
+                for (const auto& other : records)
+                    if (std::fabs(other.distance - record.distance) < 5.0f)
+                        blocked.emplace_back(other.x_offset - OBSTACLE_HALF, other.x_offset + OBSTACLE_HALF);
+                std::sort(blocked.begin(), blocked.end());
+                float from = -halfWidth, widest = 0.0f;
+                for (const auto& [a, b] : blocked) {
+                    widest = std::max(widest, a - from);
+                    from = std::max(from, b);
+                }
+                widest = std::max(widest, halfWidth - from);
+                EXPECT_GE(widest, 8.0f) << "at " << record.distance << " m, sample " << sample;
+            }
+            ASSERT_EQ(checked, want) << "every mover is in the register";
+        }
+    }
 }
 
 // A few of the later tracks send enemies: each spawner stands on the road between the start and
