@@ -6,6 +6,7 @@
 #include "cars/FlickController.h"
 #include "cars/SkidMark.h"
 #include "gameplay/GameplayEvents.h"
+#include "hazards/Obstacle.h"
 #include "hazards/TrackHazardBuilder.h"
 #include "platform/particles/ParticleEmitter.h"
 #include "platform/render/Camera.h"
@@ -19,6 +20,7 @@
 #include "scenes/OpponentTemplates.h"
 #include "scenes/RaceScene.h"
 #include "scenes/TrackTemplates.h"
+#include "screens/StartScreen.h"
 #include "support/GameWindowFixture.h"
 #include "support/PixelChecks.h"
 #include "track/TrackManager.h"
@@ -125,6 +127,46 @@ TEST_F(World, AJumpRampIsAShadedStripedKickerAndOpponentsReadOnEveryThemesRoad) 
         themes->RecolourObjects();
         m_scene.RunFrames(3);
     }
+}
+
+TEST_F(World, FromTheFifthTrackMoversSlideAlongTheirPathsPaintedOnTheRoad) {
+    if (!m_scene.Ready()) GTEST_SKIP() << "no window here";
+    ASSERT_TRUE(m_booted);
+    m_scene.RunFrames(2);
+    QNGameplay::TrackManager::IncAndSetIndex(4);  // track_05, the first with a mover
+    QNGameplay::GameController::Instance()->ResetRace();
+    bool racing = false;
+    skid::Connection onStart = GameplayEvents::RaceStarted.Subscribe([&] { racing = true; });
+    PassTheLogo();
+    for (int frame = 0; frame < 120 && Screen() != UI::ScreenID::START_SCREEN; ++frame) m_scene.RunFrames(1);
+    m_scene.RunFrames(30);
+    Click(QNGameplay::StartScreen::PLAY_BUTTON);
+    for (int frame = 0; frame < 60 * 10 && !racing; ++frame) m_scene.RunFrames(1);
+    ASSERT_TRUE(racing);
+    QNGameplay::Obstacle* mover = nullptr;
+    for (QNGameplay::Obstacle* obstacle : Scene().FindObjectsOfType<QNGameplay::Obstacle>())
+        if (obstacle->IsMover()) mover = obstacle;
+    ASSERT_NE(mover, nullptr);
+    // The car brought up to 14 m before the mover's pivot, facing it, at full speed as after a
+    // first flick, and the camera given time to follow it there.
+    const skid::Transform& pivot = *mover->GetTransform().GetParent();
+    PlayerCar().GetTransform().SetPositionAndRotation(
+        pivot.GetPosition() - pivot.Forward() * 14.0f + glm::vec3(0.0f, 0.3f, 0.0f), pivot.GetRotation());
+    QNGameplay::FlickController::SetTimeScale(1.0f, true);
+    m_scene.RunFrames(180);
+    const glm::vec3 before = mover->GetTransform().GetPosition();
+    m_scene.RunFrames(30);
+    EXPECT_GT(glm::distance(mover->GetTransform().GetPosition(), before), 0.5f) << "it moves";
+    const skid::Screenshot shot = Keep("world_mover_and_its_path");
+    // The painted path across the road beside the mover: 3 m to the side of the pivot, on the line.
+    const glm::vec3 onPath =
+        pivot.GetPosition() +
+        pivot.Right() * (mover->GetTransform().GetLocalPosition().x > 0.0f ? -2.0f : 2.0f);
+    EXPECT_GT(ShareAround(shot, onPath, 3,
+                          [](const glm::vec4& p) {
+                              return IsShadeOf(p, {1.0f, 0.80f, 0.20f, 1.0f});
+                          }),
+              0.2f);
 }
 
 TEST_F(World, AFlickLeavesABoostTrailAndASlideLeavesSkidMarksOnTheRoad) {
