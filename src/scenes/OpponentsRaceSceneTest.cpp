@@ -75,7 +75,8 @@ void OpponentsRaceSceneTest::DriveAFullField(int32_t level, const char* clientID
 
     int touches = 0;
     const auto obstacles = m_engine.GetScene().FindObjectsOfType<QNGameplay::Obstacle>();
-    ASSERT_GE(obstacles.size(), track.obstacles.size()) << "every obstacle, moving ones too, counts its touches";
+    ASSERT_GE(obstacles.size(), track.obstacles.size())
+        << "every obstacle, moving ones too, counts its touches";
     for (QNGameplay::Obstacle* obstacle : obstacles)
         obstacle->GetGameObject().AddComponent<TouchCounter>(touches);
 
