@@ -91,7 +91,8 @@ void BM_HeadlessRace(benchmark::State& state) {
     std::filesystem::remove_all(saved.parent_path() /
                                 ("skidline-race-bench-" + std::to_string(::getpid()) + "-run"));
 }
-BENCHMARK(BM_HeadlessRace)->Arg(6)->Arg(11)->Unit(benchmark::kMillisecond);
+// Level 1 is the tutorial's race, frozen at each target until the autopilot's matched release.
+BENCHMARK(BM_HeadlessRace)->Arg(1)->Arg(6)->Arg(11)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

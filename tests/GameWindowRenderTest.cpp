@@ -26,6 +26,7 @@
 #include "support/PixelChecks.h"
 #include "support/TempDir.h"
 #include "support/WindowTestScene.h"
+#include "track/TrackManager.h"
 #include "ui/screens/ScreenManager.h"
 
 #include <SDL.h>
@@ -71,6 +72,10 @@ TEST_F(GameWindow, ARaceByMouseThenCollectAndPlayLeadIntoTheNextRace) {
 TEST_F(GameWindow, ARaceDrivenByTheAutopilotShowsTheTrackTheCarAndTheInterface) {
     if (!m_scene.Ready()) GTEST_SKIP() << "no window here";
     ASSERT_TRUE(m_booted);
+    // A plain race: the tutorial's is pictured by a test of its own.
+    m_scene.RunFrames(2);
+    QNGameplay::TrackManager::IncAndSetIndex(1);
+    QNGameplay::GameController::Instance()->ResetRace();
     m_session.StartAutopilot();  // it plays through the scripted pointer, not the mouse
     bool racing = false;
     skid::Connection onStart = GameplayEvents::RaceStarted.Subscribe([&] { racing = true; });

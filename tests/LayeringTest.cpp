@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 // render tests link it, so nothing else under src/ may include it.
 constexpr const char* WINDOW_FOLDER = "platform/window";
 const std::map<std::string, int> LAYER_OF_FOLDER = {
-    {"platform", 0}, {WINDOW_FOLDER, 0}, {"core", 1}, {"ui", 2},      {"server", 3},   {"settings", 3},
-    {"market", 3},   {"analytics", 3},   {"ads", 3},  {"consent", 3}, {"services", 3}, {"gameplay", 4},
-    {"track", 4},    {"progression", 4}, {"cars", 4}, {"hazards", 4}, {"camera", 4},   {"race", 4},
-    {"screens", 4},  {"autopilot", 4},   {"boot", 5}, {"scenes", 5},  {"backend", 7},
+    {"platform", 0}, {WINDOW_FOLDER, 0}, {"core", 1},      {"ui", 2},      {"server", 3},   {"settings", 3},
+    {"market", 3},   {"analytics", 3},   {"ads", 3},       {"consent", 3}, {"services", 3}, {"gameplay", 4},
+    {"track", 4},    {"progression", 4}, {"cars", 4},      {"hazards", 4}, {"camera", 4},   {"race", 4},
+    {"screens", 4},  {"tutorial", 4},    {"autopilot", 4}, {"boot", 5},    {"scenes", 5},   {"backend", 7},
 };
 constexpr int CORE_LAYER = 1;
 constexpr int APP_LAYER = 6;
@@ -114,8 +114,9 @@ const std::map<std::string, int> STEP_OF_FOLDER = {
     {"services", 4},
     // the game: its shared vocabulary (events, sounds, collision layers, tags, upgrade names, a
     // race's small value types), the tracks, the economy, the cars, what stands in their way, the
-    // camera that follows them, the race that runs them, the screens over it, and the autopilot,
-    // which plays through the screens as a thumb does
+    // camera that follows them, the race that runs them, the screens over it, the first-race
+    // tutorial (it reads the game screen; the parts below ask it through an interface in the bottom
+    // folder), and the autopilot, which plays through the screens as a thumb does
     {"gameplay", 0},
     {"track", 1},
     {"progression", 2},
@@ -124,7 +125,8 @@ const std::map<std::string, int> STEP_OF_FOLDER = {
     {"camera", 5},
     {"race", 6},
     {"screens", 7},
-    {"autopilot", 8},
+    {"tutorial", 8},
+    {"autopilot", 9},
 };
 
 // The pairs that still call up a step, each with its reason.

@@ -38,6 +38,7 @@
 #include "screens/LogoScreenController.h"
 #include "screens/PausePopUp.h"
 #include "screens/PositionNumber.h"
+#include "screens/StartScreen.h"
 #include "support/TempDir.h"
 #include "track/TrackManager.h"
 #include "ui/popups/PopUpBase.h"
@@ -165,6 +166,13 @@ void EditSavedData(const std::filesystem::path& dataDir,
     ASSERT_TRUE(saved.Initialise(&buckets));
     edit(saved);
     ASSERT_TRUE(saved.Save());
+}
+
+// The first race is the tutorial's, which replaces the drag hint and holds the game still at its
+// corners. Tests of the plain race play it through and race the second track.
+void PastTheTutorialRace(Install& game) {
+    ASSERT_TRUE(game.FinishRace());
+    ASSERT_TRUE(game.BackToStart());
 }
 
 // Cars that stay ahead of the player all race, so the player's place is `count` + 1.
@@ -300,7 +308,9 @@ TEST(RaceFlow, AFallStartsTheRaceAgainAndItCanStillBeFinished) {
 TEST(RaceFlow, AFallDuringADragStartsTheRaceAgainAtNormalSpeed) {
     skid::testing::TempDir dir;
     Install game(dir.Path());
-    ASSERT_TRUE(game.RunUntil([&] { return game.Autopilot().GetFlickCount() >= 2; }));
+    PastTheTutorialRace(game);
+    const int flicks = game.Autopilot().GetFlickCount();
+    ASSERT_TRUE(game.RunUntil([&] { return game.Autopilot().GetFlickCount() >= flicks + 2; }));
     game.Autopilot().SetPlaying(false);
     ASSERT_TRUE(game.RunUntil([] { return !skid::Input::Pointer().held; }, 60));
     skid::ScriptedPointer& thumb = game.Scene().GetEngine().GetScriptedPointer();
@@ -547,13 +557,16 @@ TEST(RaceFlow, AFallSaysSoAndTheRestartedRaceKeepsTheCarInView) {
     EXPECT_EQ(outOfView, 0);
 }
 
-TEST(RaceFlow, BeforeTheFirstFlickTheScreenSaysDragToAimAndAShortDragShowsItsArrow) {
+TEST(RaceFlow, AfterTheTutorialRaceTheScreenSaysDragToAimUntilTheRacesFirstFlick) {
     skid::testing::TempDir dir;
     Install game(dir.Path());
+    PastTheTutorialRace(game);
     bool racing = false;
     skid::Connection onRace = GameplayEvents::RaceStarted.Subscribe([&] { racing = true; });
-    ASSERT_TRUE(game.PassTheLogo());
     game.Autopilot().SetPlaying(false);
+    game.Frames(30);
+    ASSERT_TRUE(game.Press(QNGameplay::StartScreen::PLAY_BUTTON));
+    ASSERT_TRUE(game.RunUntil([&] { return game.Screen() == ScreenID::GAMEPLAY_SCREEN; }, 60 * 3));
     game.Frames(2);
     EXPECT_FALSE(game.Current<GameScreen>()->IsDragHintShown()) << "not over the countdown";
     int outOfView = 0;
@@ -567,6 +580,8 @@ TEST(RaceFlow, BeforeTheFirstFlickTheScreenSaysDragToAimAndAShortDragShowsItsArr
     EXPECT_TRUE(screen->IsDragHintShown());
     EXPECT_EQ(TextAt(screen->GetTransform(), "DragHint/Text"), "Drag to aim");
 
+    // The first flick's minimum drag was learnt in the tutorial race: here every drag the arrow
+    // answers would boost.
     const QNGameplay::BoostArrow& arrow = *game.PlayerCar().GetBoostArrow();
     const glm::vec2 touch{270.0f, 500.0f};
     const auto dragTo = [&](float pixels) {
@@ -575,33 +590,17 @@ TEST(RaceFlow, BeforeTheFirstFlickTheScreenSaysDragToAimAndAShortDragShowsItsArr
     };
     game.Pointer().Press(touch);
     game.Frames(1);
-    const struct {
-        float pixels;
-        bool counts;
-    } drags[] = {{40.0f, false}, {90.0f, false}, {140.0f, false}, {170.0f, true}, {60.0f, false}};
-    for (const auto& drag : drags) {
-        dragTo(drag.pixels);
-        EXPECT_GT(arrow.GetSize(), 0.0f) << drag.pixels << " px: the arrow answers every drag";
-        EXPECT_EQ(arrow.ShowsCounts(), drag.counts) << drag.pixels << " px";
+    for (float pixels : {40.0f, 90.0f, 170.0f, 60.0f}) {
+        dragTo(pixels);
+        EXPECT_GT(arrow.GetSize(), 0.0f) << pixels << " px: the arrow answers every drag";
+        EXPECT_TRUE(arrow.ShowsCounts()) << pixels << " px";
     }
-    game.Pointer().Release();
-    game.Frames(2);
-    EXPECT_EQ(game.PlayerCar().State(), QNGameplay::Car::CarState::WAITING_FOR_INPUT) << "60 px: no flick";
-    EXPECT_FLOAT_EQ(arrow.GetSize(), 0.0f);
-    EXPECT_TRUE(screen->IsDragHintShown()) << "still to be learnt";
-
-    game.Pointer().Press(touch);
-    game.Frames(1);
-    dragTo(190.0f);
-    EXPECT_TRUE(arrow.ShowsCounts());
+    EXPECT_TRUE(screen->IsDragHintShown()) << "until the race's first flick";
     game.Pointer().Release();
     game.Frames(2);
     EXPECT_EQ(game.PlayerCar().State(), QNGameplay::Car::CarState::DRIVING);
+    EXPECT_FLOAT_EQ(arrow.GetSize(), 0.0f);
     EXPECT_FALSE(screen->IsDragHintShown()) << "learnt";
-    game.Pointer().Press(touch);
-    game.Frames(1);
-    dragTo(30.0f);
-    EXPECT_TRUE(arrow.ShowsCounts()) << "after the first flick every release boosts";
 }
 
 TEST(RaceFlow, BackPausesTheRaceFrozenUnderAPopupThatResumesExactlyOrRestartsTheRace) {
@@ -609,10 +608,13 @@ TEST(RaceFlow, BackPausesTheRaceFrozenUnderAPopupThatResumesExactlyOrRestartsThe
     Install game(dir.Path());
     bool racing = false;
     int starts = 0;
+    PastTheTutorialRace(game);
     skid::Connection onRace = GameplayEvents::RaceStarted.Subscribe([&] { racing = true; });
     skid::Connection onStart = GameplayEvents::GameStarted.Subscribe([&] { ++starts; });
-    ASSERT_TRUE(game.PassTheLogo());
     game.Autopilot().SetPlaying(false);
+    game.Frames(30);
+    ASSERT_TRUE(game.Press(QNGameplay::StartScreen::PLAY_BUTTON));
+    ASSERT_TRUE(game.RunUntil([&] { return game.Screen() == ScreenID::GAMEPLAY_SCREEN; }, 60 * 3));
     game.Frames(30);
     skid::ui::SystemBack::Raise();
     game.Frames(1);
@@ -654,7 +656,7 @@ TEST(RaceFlow, BackPausesTheRaceFrozenUnderAPopupThatResumesExactlyOrRestartsThe
     ASSERT_TRUE(game.RunUntil([&] { return PopUpBase::NumPopupsActive() == 0; }, 60));
     game.Autopilot().SetPlaying(true);
     ASSERT_TRUE(game.FinishRace());
-    EXPECT_EQ(game.Results().size(), 1u);
+    EXPECT_EQ(game.Results().size(), 2u) << "the tutorial's and this one";
 }
 
 TEST(RaceFlow, AFailedLevelOffersRetryWhichPaysAndRacesTheSameTrackAtOnce) {

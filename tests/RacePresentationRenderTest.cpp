@@ -53,7 +53,8 @@ protected:
     Car& PlayerCar() const { return *QNGameplay::GameController::Instance()->GetCar(); }
     // Until the lights are out and the drag is live.
     bool UntilRacing() {
-        if (!m_racing && Screen() == UI::ScreenID::NONE) PassTheLogo();
+        // The second level's race: the first is the tutorial's, without the drag hint.
+        if (!m_racing && Screen() == UI::ScreenID::NONE) PassTheLogoIntoARaceWithoutTheTutorial();
         return RunUntil([&] { return m_racing && CanFlick(); }, 60 * 8);
     }
     // Puts the car on the road a little before the finish and flicks it over the line by mouse.

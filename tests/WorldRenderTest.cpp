@@ -6,6 +6,7 @@
 #include "cars/FlickController.h"
 #include "cars/SkidMark.h"
 #include "gameplay/GameplayEvents.h"
+#include "hazards/Obstacle.h"
 #include "hazards/TrackHazardBuilder.h"
 #include "platform/particles/ParticleEmitter.h"
 #include "platform/render/Camera.h"
@@ -19,6 +20,7 @@
 #include "scenes/OpponentTemplates.h"
 #include "scenes/RaceScene.h"
 #include "scenes/TrackTemplates.h"
+#include "screens/StartScreen.h"
 #include "support/GameWindowFixture.h"
 #include "support/PixelChecks.h"
 #include "track/TrackManager.h"
@@ -38,12 +40,21 @@ using skid::testing::ShareOf;
 
 class World : public skid::testing::GameWindowTest {
 protected:
-    // Boots, passes the logo into the first race and waits until its camera has swung into the race pose.
-    bool IntoTheRace() {
+    // Boots, passes the logo into a race (the second level's: the first is the tutorial's) and waits until
+    // its camera has swung into the race pose.
+    // With `firstTrack` it races the first track with its tutorial switched off (no targets), for
+    // its straight start.
+    bool IntoTheRace(bool firstTrack = false) {
         if (!m_scene.Ready() || !m_booted) return false;
         bool racing = false;
         skid::Connection onStart = GameplayEvents::RaceStarted.Subscribe([&] { racing = true; });
-        PassTheLogo();
+        if (firstTrack) {
+            m_scene.RunFrames(2);
+            QNGameplay::FTUEManager::Find()->SetTargets({});
+            PassTheLogo();
+        } else {
+            PassTheLogoIntoARaceWithoutTheTutorial();
+        }
         for (int frame = 0; frame < 60 * 10 && !racing; ++frame) m_scene.RunFrames(1);
         if (!racing) return false;
         m_scene.RunFrames(60 * 3);
@@ -70,7 +81,7 @@ protected:
 
 TEST_F(World, AJumpRampIsAShadedStripedKickerAndOpponentsReadOnEveryThemesRoad) {
     if (!m_scene.Ready()) GTEST_SKIP() << "no window here";
-    ASSERT_TRUE(IntoTheRace());
+    ASSERT_TRUE(IntoTheRace(true));
     const glm::vec3 foot = AheadOfTheCar(28.0f);
     ASSERT_NE(QNGameplay::TrackHazardBuilder::Instance()->PlaceJump({foot, AheadOfTheCar(68.0f)}), nullptr);
     // Every opponent model, parked in two rows between the car and the ramp.
@@ -116,6 +127,46 @@ TEST_F(World, AJumpRampIsAShadedStripedKickerAndOpponentsReadOnEveryThemesRoad) 
         themes->RecolourObjects();
         m_scene.RunFrames(3);
     }
+}
+
+TEST_F(World, FromTheFifthTrackMoversSlideAlongTheirPathsPaintedOnTheRoad) {
+    if (!m_scene.Ready()) GTEST_SKIP() << "no window here";
+    ASSERT_TRUE(m_booted);
+    m_scene.RunFrames(2);
+    QNGameplay::TrackManager::IncAndSetIndex(4);  // track_05, the first with a mover
+    QNGameplay::GameController::Instance()->ResetRace();
+    bool racing = false;
+    skid::Connection onStart = GameplayEvents::RaceStarted.Subscribe([&] { racing = true; });
+    PassTheLogo();
+    for (int frame = 0; frame < 120 && Screen() != UI::ScreenID::START_SCREEN; ++frame) m_scene.RunFrames(1);
+    m_scene.RunFrames(30);
+    Click(QNGameplay::StartScreen::PLAY_BUTTON);
+    for (int frame = 0; frame < 60 * 10 && !racing; ++frame) m_scene.RunFrames(1);
+    ASSERT_TRUE(racing);
+    QNGameplay::Obstacle* mover = nullptr;
+    for (QNGameplay::Obstacle* obstacle : Scene().FindObjectsOfType<QNGameplay::Obstacle>())
+        if (obstacle->IsMover()) mover = obstacle;
+    ASSERT_NE(mover, nullptr);
+    // The car brought up to 14 m before the mover's pivot, facing it, at full speed as after a
+    // first flick, and the camera given time to follow it there.
+    const skid::Transform& pivot = *mover->GetTransform().GetParent();
+    PlayerCar().GetTransform().SetPositionAndRotation(
+        pivot.GetPosition() - pivot.Forward() * 14.0f + glm::vec3(0.0f, 0.3f, 0.0f), pivot.GetRotation());
+    QNGameplay::FlickController::SetTimeScale(1.0f, true);
+    m_scene.RunFrames(180);
+    const glm::vec3 before = mover->GetTransform().GetPosition();
+    m_scene.RunFrames(30);
+    EXPECT_GT(glm::distance(mover->GetTransform().GetPosition(), before), 0.5f) << "it moves";
+    const skid::Screenshot shot = Keep("world_mover_and_its_path");
+    // The painted path across the road beside the mover: 3 m to the side of the pivot, on the line.
+    const glm::vec3 onPath =
+        pivot.GetPosition() +
+        pivot.Right() * (mover->GetTransform().GetLocalPosition().x > 0.0f ? -2.0f : 2.0f);
+    EXPECT_GT(ShareAround(shot, onPath, 3,
+                          [](const glm::vec4& p) {
+                              return IsShadeOf(p, {1.0f, 0.80f, 0.20f, 1.0f});
+                          }),
+              0.2f);
 }
 
 TEST_F(World, AFlickLeavesABoostTrailAndASlideLeavesSkidMarksOnTheRoad) {

@@ -65,8 +65,10 @@ void TrackAuthoring::GenerateTrack(float trackLength) {
     float x = 0.0f;
     size_t k = 0;
     for (int i = -TrackSplineCreator::NUMBER_OF_NODES_BEFORE_START_LINE; i < n; ++i, ++k) {
+        if (m_alternatingBend > 0.0f && i >= 1) x = (i % 2 == 1 ? -1.0f : 1.0f) * m_alternatingBend;
         PlaceNode(k, {x, 0.0f, step * static_cast<float>(i)});
-        if (k >= 2 && static_cast<int>(k) <= n - 2) x += random.Range(-m_sidewaysShift, m_sidewaysShift);
+        if (m_alternatingBend <= 0.0f && k >= 2 && static_cast<int>(k) <= n - 2)
+            x += random.Range(-m_sidewaysShift, m_sidewaysShift);
     }
     float z = step * static_cast<float>(n - 1);
     for (int after = 0; after < m_creator.GetNumberOfNodesAfterFinishLine(); ++after, ++k) {

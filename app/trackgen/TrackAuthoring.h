@@ -32,6 +32,9 @@ public:
 
     // The largest shift across per node, metres.
     void SetSidewaysShift(float metres) { m_sidewaysShift = metres; }
+    // Instead of random shifts, each body node (from the one after the start line to the last one
+    // before the finish) stands this far to one side, alternating; 0 for random shifts.
+    void SetAlternatingBend(float metres) { m_alternatingBend = metres; }
 
     // A new layout of `trackLength` metres (the current length without an argument), with no
     // hazards on it.
@@ -53,6 +56,7 @@ private:
     std::vector<skid::ObjectRef<skid::GameObject>> m_trackPoints;
     float m_trackLength = 0.0f;
     float m_sidewaysShift = DEFAULT_SIDEWAYS_SHIFT_METRES;
+    float m_alternatingBend = 0.0f;
     int m_nodeCounter = 0;
 };
 

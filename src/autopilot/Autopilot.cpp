@@ -18,10 +18,12 @@
 #include "platform/ui/RectTransform.h"
 #include "race/GameController.h"
 #include "screens/GameOverScreen.h"
+#include "screens/GameScreen.h"
 #include "screens/LevelCompleteScreen.h"
 #include "screens/LevelSelectScreen.h"
 #include "screens/LogoScreenController.h"
 #include "screens/StartScreen.h"
+#include "tutorial/FTUEManager.h"
 #include "ui/popups/PopUpBase.h"
 #include "ui/screens/ScreenManager.h"
 
@@ -59,6 +61,11 @@ const char* ActionOf(const UI::Screen& screen) {
             return GameOverScreen::RESET_BUTTON;
         case UI::ScreenID::LEVEL_SELECT:
             return LevelSelectScreen::PLAY_BUTTON;
+        case UI::ScreenID::GAMEPLAY_SCREEN: {
+            // The race itself is steered, not tapped; only the tutorial panel asks for a tap.
+            const auto* game = dynamic_cast<const GameScreen*>(&screen);
+            return game && game->IsMainFTUEActive() ? GameScreen::TUTORIAL_OK_BUTTON : nullptr;
+        }
         default:
             return nullptr;
     }
@@ -77,8 +84,13 @@ skid::ScriptedPointer& Autopilot::Pointer() {
 }
 
 void Autopilot::OnUpdate() {
+    if (!m_playing) return;
+    if (m_holdingForTutorial) {
+        HoldForTheTutorial();
+        return;
+    }
     // A gesture still being played out is left to finish.
-    if (!m_playing || Pointer().HasPending() || skid::Input::Pointer().held) return;
+    if (Pointer().HasPending() || skid::Input::Pointer().held) return;
     if (skid::GameObject* control = ControlToTap()) {
         if (control->GetName() != m_waitingFor) {
             m_waitingFor = control->GetName();
@@ -98,6 +110,13 @@ void Autopilot::OnUpdate() {
     if (screen && screen->GetScreenID() == UI::ScreenID::GAMEPLAY_SCREEN && car) Drive(*car);
 }
 
+skid::GameObject* Autopilot::TopmostPopupControl() const {
+    const auto popups = GetScene().FindObjectsOfType<QNCore::UI::PopUpBase>();
+    for (auto it = popups.rbegin(); it != popups.rend(); ++it)
+        if (skid::ui::Button* button = FirstButton((*it)->GetGameObject())) return &button->GetGameObject();
+    return nullptr;
+}
+
 skid::GameObject* Autopilot::ControlToTap() const {
     // An ad covers everything: its close button, once it can be used, comes before anything under it.
     if (skid::GameObject* ad = skid::SimulatedAdSdk::FindAdScreen(GetScene())) {
@@ -106,13 +125,7 @@ skid::GameObject* Autopilot::ControlToTap() const {
         return button && button->IsInteractable() ? close : nullptr;
     }
     // A popup covers the screen: the newest one is dealt with first.
-    if (QNCore::UI::PopUpBase::IsTherePopupActive()) {
-        const auto popups = GetScene().FindObjectsOfType<QNCore::UI::PopUpBase>();
-        for (auto it = popups.rbegin(); it != popups.rend(); ++it)
-            if (skid::ui::Button* button = FirstButton((*it)->GetGameObject()))
-                return &button->GetGameObject();
-        return nullptr;
-    }
+    if (QNCore::UI::PopUpBase::IsTherePopupActive()) return TopmostPopupControl();
     UI::ScreenManager* screens = UI::ScreenManager::Find();
     UI::Screen* screen = screens ? screens->GetCurrentScreen() : nullptr;
     const char* action = screen ? ActionOf(*screen) : nullptr;
@@ -134,9 +147,37 @@ bool Autopilot::Tap(const skid::GameObject& control) {
     return true;
 }
 
+bool Autopilot::ServeTutorialFreeze(const Car& car) {
+    const FTUEManager* tutorial = FTUEManager::Find();
+    if (!tutorial || !tutorial->IsActive() || !tutorial->IsWaitingForFlick()) return false;
+    // Game time stands still at a freeze, so none of the race's reasons to flick would ever come
+    // up: the freeze alone calls for one, aimed at the target.
+    Flick(car, tutorial->CurrentTarget(), true);
+    m_holdingForTutorial = true;
+    m_heldFor = 0.0f;
+    return true;
+}
+
+void Autopilot::HoldForTheTutorial() {
+    if (Pointer().HasPending()) return;
+    m_heldFor += skid::Time::unscaledDeltaTime();
+    const FTUEManager* tutorial = FTUEManager::Find();
+    const bool frozen = tutorial && tutorial->IsActive() && tutorial->IsWaitingForFlick();
+    // Released on a match (the flick), when the freeze is gone, or after the limit to aim afresh:
+    // an unmatched release is refused by the tutorial and costs nothing.
+    const bool matched = frozen && tutorial->IsBoostArrowMatched();
+    if (matched || !frozen || m_heldFor >= m_style.tutorialHoldLimit) {
+        Pointer().Release();
+        m_holdingForTutorial = false;
+        if (matched) ++m_flicks;
+    }
+}
+
 void Autopilot::Drive(Car& car) {
     const auto* flick = GetScene().FindObjectOfType<FlickController>();
-    if (!flick || !flick->HasGameStarted() || !car.IsGrounded()) return;
+    if (!flick || !flick->HasGameStarted()) return;
+    if (ServeTutorialFreeze(car)) return;
+    if (!car.IsGrounded()) return;
     if (car.State() != Car::CarState::WAITING_FOR_INPUT && car.State() != Car::CarState::DRIVING) return;
     const skid::Spline* spline = GameController::Instance()->GetTrackSpline();
     const float length = spline ? spline->GetLength() : 0.0f;
@@ -155,7 +196,7 @@ bool Autopilot::WantsToFlick(const Car& car, const glm::vec3& aim) const {
     return std::abs(error) > m_style.maxHeadingError;
 }
 
-void Autopilot::Flick(const Car& car, const glm::vec3& aim) {
+void Autopilot::Flick(const Car& car, const glm::vec3& aim, bool hold) {
     const float heading = skid::Rotation::Yaw(aim - car.GetTransform().GetPosition());
     const CameraController* camera = CameraController::Find();
     const float cameraYaw = camera ? camera->GetTransform().GetEulerAngles().y : 0.0f;
@@ -170,8 +211,10 @@ void Autopilot::Flick(const Car& car, const glm::vec3& aim) {
     pointer.NextFrame();
     pointer.MoveTo(touch + drag);
     pointer.NextFrame();
-    pointer.Release();
     m_lastFlick = skid::Time::fixedTime();
+    // A held drag is a flick only once it is released on a match.
+    if (hold) return;
+    pointer.Release();
     ++m_flicks;
 }
 

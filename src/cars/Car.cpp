@@ -9,9 +9,9 @@
 #include "cars/RankedPlayer.h"
 #include "cars/UnitHUD.h"
 #include "core/Tessam.h"
-#include "gameplay/FTUEManager.h"
 #include "gameplay/GameSounds.h"
 #include "gameplay/GameplayEvents.h"
+#include "gameplay/ITutorial.h"
 #include "gameplay/SceneInterface.h"
 #include "gameplay/Tags.h"
 #include "gameplay/UpgradeNames.h"
@@ -177,7 +177,7 @@ void Car::Boost(float boostAmount) {
     const float speed = glm::length(velocity);
     if (speed > topSpeed) velocity *= topSpeed / speed;
 
-    const FTUEManager* tutorial = FTUEManager::TutorialIsActive() ? FTUEManager::Instance() : nullptr;
+    const ITutorial* tutorial = ITutorial::TutorialIsActive() ? ITutorial::Find() : nullptr;
     const glm::vec3 required =
         tutorial ? skid::Mathf::SafeNormalize(tutorial->GetDirection()) : glm::vec3(0.0f);
     if (tutorial && required != glm::vec3(0.0f)) {
@@ -283,7 +283,7 @@ bool Car::CheckGrounded() const {
 
 void Car::Drive() {
     DecomposeVelocity();
-    if (FTUEManager::TutorialIsActive()) m_sidewaysSpeed = 0.0f;
+    if (ITutorial::TutorialIsActive()) m_sidewaysSpeed = 0.0f;
     m_slidingAmount = std::fabs(m_sidewaysSpeed);
 
     const bool grounded = CheckGrounded();

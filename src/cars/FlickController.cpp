@@ -5,9 +5,9 @@
 #include "cars/IChaseCamera.h"
 #include "cars/ReferenceTopSpeed.h"
 #include "core/Tessam.h"
-#include "gameplay/FTUEManager.h"
 #include "gameplay/GameSounds.h"
 #include "gameplay/GameplayEvents.h"
+#include "gameplay/ITutorial.h"
 #include "gameplay/SceneInterface.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/Mathf.h"
@@ -19,7 +19,7 @@
 namespace QNGameplay {
 
 void FlickController::SetTimeScale(float scale, bool force) {
-    if (FTUEManager::TutorialIsActive() && !force) return;
+    if (ITutorial::TutorialIsActive() && !force) return;
     skid::Time::SetTimeScaleAndStep(scale);
 }
 
@@ -83,11 +83,11 @@ bool FlickController::DragWouldCount(float ratio) const {
 
 void FlickController::TouchStep() {
     Car* car = GetCar();
-    const bool tutorial = FTUEManager::TutorialIsActive();
+    const bool tutorial = ITutorial::TutorialIsActive();
     if ((!car || !car->IsGrounded()) && !tutorial) return;
     const skid::PointerState& pointer = skid::Input::Pointer();
 
-    if (FTUEManager::MainPopupIsActive()) {
+    if (ITutorial::MainPopupIsActive()) {
         if (!pointer.held && m_touching && car) car->SetBoostArrowScale(0.0f);
         m_touching = pointer.held;
         return;
@@ -135,9 +135,9 @@ void FlickController::Drag(const glm::vec2& pointer) {
 
 void FlickController::Release() {
     Car* car = GetCar();
-    const FTUEManager* tutorial = FTUEManager::Find();
+    const ITutorial* tutorial = ITutorial::Find();
     const bool tutorialAllows =
-        !FTUEManager::TutorialIsActive() || (tutorial && tutorial->IsBoostArrowMatched());
+        !ITutorial::TutorialIsActive() || (tutorial && tutorial->IsBoostArrowMatched());
     if (!car || !tutorialAllows || car->State() == Car::CarState::WAITING_FOR_START) return;
 
     const bool canFlick =

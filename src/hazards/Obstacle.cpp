@@ -19,7 +19,13 @@ void Obstacle::OnCreate() {
 
 skid::Coroutine Obstacle::ReleaseBodyNextFrame() {
     co_await skid::NextFrame{};
+    if (m_mover) co_return;
     if (skid::Rigidbody* body = GetComponent<skid::Rigidbody>()) body->SetKinematic(false);
+}
+
+void Obstacle::SetMover(bool mover) {
+    m_mover = mover;
+    if (skid::Rigidbody* body = GetComponent<skid::Rigidbody>(); body && mover) body->SetKinematic(true);
 }
 
 bool Obstacle::IsPlayersCar(const skid::Collision& collision) {

@@ -22,6 +22,11 @@ public:
     skid::Rigidbody* GetBody() const { return m_body; }
     void SetBody(skid::Rigidbody* body) { m_body = body; }
 
+    // A moving obstacle: its pattern moves it by its transform, so its body stays kinematic (the
+    // first frame's release would drop it out of its path), and the register measures it each frame.
+    void SetMover(bool mover);
+    bool IsMover() const { return m_mover; }
+
     // Whether the other side of a contact is (a part of) the player's car.
     static bool IsPlayersCar(const skid::Collision& collision);
 
@@ -33,6 +38,7 @@ private:
 
     Type m_type;
     skid::Rigidbody* m_body = nullptr;
+    bool m_mover = false;
 };
 
 }  // namespace QNGameplay

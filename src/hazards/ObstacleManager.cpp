@@ -1,5 +1,7 @@
 #include "hazards/ObstacleManager.h"
 
+#include "hazards/Obstacle.h"
+
 #include "gameplay/SceneInterface.h"
 #include "platform/log/Log.h"
 #include "platform/scene/GameObject.h"
@@ -37,6 +39,18 @@ void ObstacleManager::AddObstacle(skid::GameObject& object) {
     if (!GetTrackSpline())
         skid::Log::Error("obstacle manager: no track spline; \"{}\" is registered at 0", object.GetName());
     m_obstacleList.push_back(Measure(object));
+}
+
+void ObstacleManager::OnUpdate() {
+    bool moved = false;
+    for (ObstacleData& record : m_obstacleList) {
+        skid::GameObject* object = record.obstacle.Get();
+        const Obstacle* obstacle = object ? object->GetComponent<Obstacle>() : nullptr;
+        if (!obstacle || !obstacle->IsMover()) continue;
+        record = Measure(*object);
+        moved = true;
+    }
+    if (moved) SortObstacleList();
 }
 
 void ObstacleManager::SortObstacleList() {

@@ -63,6 +63,8 @@ public:
     float AIAvoidObstacles(float distance, float currentCarXOffset) override;
 
     void OnCreate() override;
+    // Moving obstacles are measured again every frame, so cars steer round them where they are.
+    void OnUpdate() override;
 
 private:
     skid::Coroutine SpawnFinishingLine();

@@ -5,6 +5,8 @@
 #include "core/services/RecordingServices.h"
 #include "core/umbrella/Umbrella.h"
 #include "hazards/Obstacle.h"
+#include "hazards/PatternDrawer.h"
+#include "hazards/TrackHazardBuilder.h"
 #include "hazards/Wall.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/BoxCollider.h"
@@ -156,6 +158,53 @@ TEST(ObstacleManager, ObstacleBodyIsHeldForItsFirstFrame) {
     EXPECT_FALSE(free->IsKinematic());
     EXPECT_TRUE(fixed->IsKinematic()) << "a designer's kinematic body stays so";
     EXPECT_EQ(free->GetTransform().GetPosition(), placed) << "it did not fall while held";
+}
+
+// A barrel sliding across the road and back: placed from its record under a pivot, it moves on the
+// game's clock, keeps its kinematic body past the first frame, draws its path, and the register
+// answers for where it is now.
+TEST(ObstacleManager, ASlidersRecordFollowsItSoTheAvoidanceAnswerChanges) {
+    StraightTrack t;
+    skid::PhysicsWorld world{t.engine};
+    t.engine.GetResources().RegisterTemplate("Barrel", [](skid::GameObject& root) {
+        root.AddComponent<skid::BoxCollider>();
+        root.AddComponent<skid::Rigidbody>();
+        root.AddComponent<Obstacle>(Obstacle::Type::BARREL);
+    });
+    auto* builder = t.scene.CreateGameObject("Hazards")->AddComponent<TrackHazardBuilder>();
+    builder->SetObstacleParent(&t.scene.CreateGameObject("Parent")->GetTransform());
+    builder->SetTemplates({"", "Barrel", "", "", ""});
+    TrackData::PatternData pattern;
+    pattern.pingpong = true;
+    TrackData::PatternMovementData slide;
+    slide.type = 3;
+    slide.initial = {-6, 0, 0};
+    slide.end = {6, 0, 0};
+    slide.duration = 2.0f;
+    pattern.movements = {slide};
+    skid::GameObject* barrel = builder->PlaceObstacle({{0, 0, 100}, ObstacleType::BARREL, pattern});
+    ASSERT_NE(barrel, nullptr);
+    t.manager->AddObstacle(*barrel);
+    const skid::Transform* pivot = barrel->GetTransform().GetParent();
+    ASSERT_NE(pivot, nullptr);
+    EXPECT_EQ(pivot->GetPosition(), glm::vec3(0, 0, 100)) << "the pivot stands at the record's place";
+    ASSERT_NE(pivot->GetGameObject().GetComponent<PatternDrawer>(), nullptr);
+
+    t.engine.Tick(0.02);
+    t.engine.Tick(0.02);
+    EXPECT_TRUE(barrel->GetComponent<skid::Rigidbody>()->IsKinematic())
+        << "the first frame's release leaves it";
+    ASSERT_EQ(pivot->GetGameObject().GetComponent<PatternDrawer>()->Lines().size(), 1u)
+        << "its path on the road";
+    const float early = t.manager->AIAvoidObstacles(90.0f, -5.0f);
+    EXPECT_NEAR(t.manager->GetObstacleList()[0].x_offset, -6.0f, 0.5f);
+    for (int i = 0; i < 50; ++i) t.engine.Tick(0.02);  // a second on: across the middle
+    EXPECT_NEAR(barrel->GetTransform().GetPosition().x, 0.0f, 0.5f);
+    for (int i = 0; i < 50; ++i) t.engine.Tick(0.02);  // at the far side
+    EXPECT_NEAR(t.manager->GetObstacleList()[0].x_offset, 6.0f, 0.5f);
+    const float late = t.manager->AIAvoidObstacles(90.0f, -5.0f);
+    EXPECT_NE(early, late) << "a car at -5 steers round it early and keeps its line once it has gone";
+    EXPECT_EQ(late, -5.0f);
 }
 
 TEST(ObstacleManager, PlayersCarHittingAnObstacleOrWallGivesAPulse) {

@@ -10,9 +10,9 @@
 #include "cars/Ranking.h"
 #include "core/Tessam.h"
 #include "core/utils/NumberText.h"
-#include "gameplay/FTUEManager.h"
 #include "gameplay/GameSounds.h"
 #include "gameplay/GameplayEvents.h"
+#include "gameplay/ITutorial.h"
 #include "gameplay/RaceHelpers.h"
 #include "gameplay/SceneInterface.h"
 #include "gameplay/UpgradeNames.h"
@@ -131,28 +131,42 @@ void GameController::StartCountdown() {
     m_splineSetUp = StartCoroutine(SplineDependentSetUp());
     if (auto* obstacleManager = ObstacleManager::Find()) obstacleManager->Generate();
     if (m_camera) m_camera->SetUpForStartLine();
-    if (!FTUEManager::TutorialIsActive())
+    if (!ITutorial::TutorialIsActive())
         if (AICarManager* opponents = AICarManager::Find()) opponents->Generate();
 }
 
 skid::Coroutine GameController::LevelNumberSequence() {
+    // This start's lights and camera. A tutorial freezes the game only once both are done: the
+    // lights' RaceStarted sets slow motion, which would lift a freeze, and the camera's start move
+    // runs in scaled time, so under a freeze it (and the flick input waiting for it) would stall.
+    bool raceStarted = false;
+    bool cameraReady = false;
+    skid::Connection onRaceStarted =
+        GameplayEvents::RaceStarted.Subscribe([&raceStarted] { raceStarted = true; });
+    skid::Connection onCameraReady =
+        GameplayEvents::CameraReady.Subscribe([&cameraReady] { cameraReady = true; });
     GameplayEvents::SendLevelNumberSequence(true);
     co_await skid::WaitRealSeconds{LEVEL_NUMBER_WHOOSH_DELAY};
     GameSounds::Play(GameSounds::WHOOSH);
     co_await skid::WaitRealSeconds{LEVEL_NUMBER_HOLD};
-    if (FTUEManager::TutorialIsActive()) {
-        SlowGameForTutorial();
-        co_await skid::WaitUntil{[] { return !PopupTutorialIsActive(); }};
-    }
     m_time = skid::Time::fixedTime();
-    const TrackData* track = CurrentTrack();
-    // Only a running tutorial may hold the game: a tutorial track with the tutorial switched off
-    // would otherwise stay frozen at time scale 0 for good.
-    if (track && track->ftue && FTUEManager::TutorialIsActive()) {
-        FTUEManager::Instance()->StartTutorialLevel();
-        SlowGameForTutorial();
+    if (!ITutorial::TutorialIsActive()) {
+        GameplayEvents::SendLevelNumberSequence(false);
+        co_return;
     }
     GameplayEvents::SendLevelNumberSequence(false);
+    co_await skid::WaitUntil{[&raceStarted, &cameraReady] { return raceStarted && cameraReady; }};
+    SlowGameForTutorial();
+    co_await skid::WaitUntil{[] { return !PopupTutorialIsActive(); }};
+    const TrackData* track = CurrentTrack();
+    // Only a running tutorial may hold the game: a tutorial track with the tutorial switched off
+    // would otherwise stay frozen at time scale 0 for good, with nothing saying to drag.
+    if (ITutorial* tutorial = ITutorial::Find(); track && track->ftue && tutorial && tutorial->IsActive()) {
+        tutorial->StartTutorialLevel();
+        SlowGameForTutorial();
+    } else {
+        ResumeAfterTutorialFreeze();
+    }
 }
 
 skid::Coroutine GameController::SplineDependentSetUp() {
@@ -341,11 +355,17 @@ void GameController::SendGameOverStats(const RaceResult& result) const {
 }
 
 bool GameController::PopupTutorialIsActive() {
-    return FTUEManager::MainPopupIsActive();
+    return ITutorial::MainPopupIsActive();
 }
 
 void GameController::SlowGameForTutorial() {
-    skid::Time::SetTimeScale(0.0f);
+    skid::Time::SetTimeScaleAndStep(0.0f);
+}
+
+void GameController::ResumeAfterTutorialFreeze() {
+    // The slow motion of a race waiting for its first flick, as the lights left it.
+    if (skid::Time::timeScale() == 0.0f)
+        FlickController::SetTimeScale(FlickController::SLO_MO_TIME_DELTA, true);
 }
 
 std::string GameController::PlaceText(int position) {

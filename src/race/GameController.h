@@ -106,6 +106,8 @@ public:
 
     static bool PopupTutorialIsActive();
     static void SlowGameForTutorial();
+    // A tutorial that lets go of a freeze without a flick leaves the race in its slow motion.
+    static void ResumeAfterTutorialFreeze();
     // The position followed by its English ordinal suffix: "1st", "12th", "22nd".
     static std::string PlaceText(int position);
     void DoCameraShake(float intensity, float duration);

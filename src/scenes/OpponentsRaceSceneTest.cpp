@@ -50,24 +50,33 @@ protected:
         QNGameplay::FlickController::SetTimeScale(1.0f, true);
     }
 
+    // `minField`: the least field the level's density gives.
+    void DriveAFullField(int32_t level, const char* clientID, size_t minField);
+
     testing::RaceSceneFixture m_race{m_engine, {.frameSeconds = FRAME}};
 };
 
-TEST_F(OpponentsRaceSceneTest, AFullFieldDrivesACatalogueTrackToTheFinishOnTheRoad) {
-    StartRaceAtLevel(8);
+// A full field to the finish: every car that is not rammed off finishes on the road, and obstacles,
+// moving ones too, are passed rather than hit.
+void OpponentsRaceSceneTest::DriveAFullField(int32_t level, const char* clientID, size_t minField) {
+    StartRaceAtLevel(level);
     const QNGameplay::TrackData& track = *QNGameplay::TrackManager::Instance()->GetCurrent();
-    ASSERT_EQ(track.clientID, "track_09");
+    ASSERT_EQ(track.clientID, clientID);
+    int movers = 0;
+    for (const auto& obstacle : track.obstacles) movers += obstacle.pattern ? 1 : 0;
+    ASSERT_GE(movers, 2) << "its movers are on the road too";
     ASSERT_GE(track.jumps.size(), 3u);
     const skid::Spline& spline = *QNGameplay::GameController::Instance()->GetTrackSpline();
     const std::vector<Car*> field = QNGameplay::AICarManager::Instance()->GetAICars();
     const float raceLength = spline.TfToDistance(track.finishTF) - spline.TfToDistance(track.startTF);
-    ASSERT_EQ(field.size(), static_cast<size_t>(QNGameplay::AICarManager::CarCount(8, raceLength)));
-    ASSERT_GE(field.size(), 20u) << "0.02 a metre";
+    ASSERT_EQ(field.size(), static_cast<size_t>(QNGameplay::AICarManager::CarCount(level, raceLength)));
+    ASSERT_GE(field.size(), minField) << "the level's density";
     std::vector<skid::ObjectRef<Car>> cars(field.begin(), field.end());
 
     int touches = 0;
     const auto obstacles = m_engine.GetScene().FindObjectsOfType<QNGameplay::Obstacle>();
-    ASSERT_GE(obstacles.size(), 20u);
+    ASSERT_GE(obstacles.size(), track.obstacles.size())
+        << "every obstacle, moving ones too, counts its touches";
     for (QNGameplay::Obstacle* obstacle : obstacles)
         obstacle->GetGameObject().AddComponent<TouchCounter>(touches);
 
@@ -114,6 +123,14 @@ TEST_F(OpponentsRaceSceneTest, AFullFieldDrivesACatalogueTrackToTheFinishOnTheRo
     RecordProperty("obstacle_touches", touches);
     RecordProperty("crashes", static_cast<int>(crashed.size()));
     EXPECT_LE(touches, 3) << "obstacles are passed, not hit";
+}
+
+TEST_F(OpponentsRaceSceneTest, AFullFieldDrivesACatalogueTrackToTheFinishOnTheRoad) {
+    DriveAFullField(8, "track_09", 20);  // 0.02 cars a metre
+}
+
+TEST_F(OpponentsRaceSceneTest, AFullFieldDrivesPastACirclingConeToTheFinish) {
+    DriveAFullField(9, "track_10", 8);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/ui/Image.h"
 #include "scenes/UILayout.h"
 #include "screens/PausePopUp.h"
+#include "tutorial/GameplayFTUE.h"
 
 #include <functional>
 
@@ -34,6 +35,23 @@ constexpr glm::vec4 FELL_OFF_TEXT_COLOUR{1.0f, 0.55f, 0.25f, 1.0f};
 constexpr glm::vec4 PANEL_COLOUR{0.10f, 0.12f, 0.18f, 0.85f};
 constexpr float POP_LENGTH = 0.25f;  // the panels grow in from
 constexpr float POP_FROM_SCALE = 0.5f;
+
+// The tutorial panel over the frozen start, and its prompts under the car, where the drag hint
+// stands in other races.
+constexpr glm::vec2 TUTORIAL_TEXT_POSITION{0.0f, 40.0f};
+constexpr glm::vec2 TUTORIAL_TEXT_SIZE{400.0f, 80.0f};
+constexpr int TUTORIAL_TEXT_FONT_SIZE = 48;
+constexpr glm::vec2 TUTORIAL_OK_POSITION{0.0f, -50.0f};
+constexpr glm::vec2 TUTORIAL_OK_SIZE{200.0f, 80.0f};
+constexpr glm::vec4 TUTORIAL_OK_COLOUR{0.20f, 0.75f, 0.30f, 1.0f};
+constexpr glm::vec2 PROMPT_POSITION{0.0f, -300.0f};
+constexpr glm::vec2 PROMPT_SIZE{420.0f, 86.0f};
+constexpr int PROMPT_FONT_SIZE = 46;
+constexpr glm::vec4 MATCH_ARROW_TEXT_COLOUR{1.0f, 0.45f, 0.40f, 1.0f};
+constexpr glm::vec4 RELEASE_TEXT_COLOUR{0.45f, 1.0f, 0.55f, 1.0f};
+constexpr glm::vec2 HAND_POSITION{0.0f, -90.0f};
+constexpr glm::vec2 HAND_SIZE{44.0f, 44.0f};  // where the thumb presses
+constexpr glm::vec4 HAND_COLOUR{1.0f, 0.92f, 0.80f, 0.6f};
 
 constexpr glm::vec4 PAUSE_COVER_COLOUR{0.0f, 0.0f, 0.0f, 0.45f};
 constexpr glm::vec2 PAUSE_PANEL_SIZE{420.0f, 400.0f};
@@ -126,9 +144,46 @@ void BuildPausePopUp(skid::GameObject& root) {
     AddPopupScaleStates(root, "Panel", 0.8f, Design::PAUSE_INTRO, Design::PAUSE_OUTRO);
 }
 
+// "Drag to aim" and a button that puts the panel away.
+void FillTutorialPanel(skid::GameObject& panel) {
+    Label(panel, "Text", Design::TUTORIAL_TEXT_POSITION, Design::TUTORIAL_TEXT_SIZE,
+          Design::TUTORIAL_TEXT_FONT_SIZE)
+        ->SetText(Localised("Tutorial.DragToAim"));
+    skid::GameObject* ok = Element(panel, QNGameplay::GameScreen::TUTORIAL_OK_BUTTON,
+                                   Design::TUTORIAL_OK_POSITION, Design::TUTORIAL_OK_SIZE);
+    ok->AddComponent<skid::ui::Image>()->SetColor(Design::TUTORIAL_OK_COLOUR);
+    skid::ObjectRef<skid::GameObject> shown(&panel);
+    ok->AddComponent<skid::ui::Button>()->AddListener([shown] {
+        if (skid::GameObject* live = shown.Get()) live->SetActive(false);
+    });
+    Label(*ok, "Caption", {0.0f, 0.0f}, Design::TUTORIAL_OK_SIZE, 42)->SetText(Localised("Generic.Ok"));
+}
+
+void AddTutorialPrompts(skid::GameObject& root) {
+    QNGameplay::GameplayFTUE::Fields prompts;
+    prompts.ftue1 = Element(root, "FTUEPrompts", Design::PROMPT_POSITION, Design::PROMPT_SIZE);
+    prompts.matchArrow = Element(*prompts.ftue1, "MatchArrow", {0.0f, 0.0f}, Design::PROMPT_SIZE);
+    Panel(*prompts.matchArrow, Design::PANEL_COLOUR);
+    Label(*prompts.matchArrow, "Text", {0.0f, 0.0f}, Design::PROMPT_SIZE, Design::PROMPT_FONT_SIZE,
+          Design::MATCH_ARROW_TEXT_COLOUR)
+        ->SetText(Localised("Tutorial.MatchArrow"));
+    prompts.releaseToShoot = Element(*prompts.ftue1, "ReleaseToShoot", {0.0f, 0.0f}, Design::PROMPT_SIZE);
+    Panel(*prompts.releaseToShoot, Design::PANEL_COLOUR);
+    Label(*prompts.releaseToShoot, "Text", {0.0f, 0.0f}, Design::PROMPT_SIZE, Design::PROMPT_FONT_SIZE,
+          Design::RELEASE_TEXT_COLOUR)
+        ->SetText(Localised("Tutorial.ReleaseToShoot"));
+    PopInWhenShown(*prompts.releaseToShoot);
+    prompts.hand = Element(*prompts.ftue1, "Hand", Design::HAND_POSITION, Design::HAND_SIZE);
+    Panel(*prompts.hand, Design::HAND_COLOUR);
+    prompts.ftue1->SetActive(false);
+    root.AddComponent<QNGameplay::GameplayFTUE>()->Configure(prompts);
+}
+
 }  // namespace
 
 void AddGameScreenPrompts(skid::GameObject& root, QNGameplay::GameScreen::Fields& fields) {
+    if (fields.popupTutorial) FillTutorialPanel(*fields.popupTutorial);
+    AddTutorialPrompts(root);
     fields.dragHint = DragHint(root);
     fields.fellOffMessage = FellOffMessage(root);
     if (fields.finishedSequence) PopInWhenShown(*fields.finishedSequence);

@@ -15,6 +15,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/Scene.h"
@@ -31,6 +32,8 @@
 #include "scenes/TrackMeshes.h"
 #include "track/TrackCatalogue.h"
 #include "track/TrackManager.h"
+#include "tutorial/FTUEBoostArrow.h"
+#include "tutorial/FTUEManager.h"
 
 #include <memory>
 #include <utility>
@@ -56,6 +59,16 @@ constexpr glm::vec4 ARROW_TOO_SHORT_COLOUR{0.92f, 0.94f, 1.0f, 1.0f};
 constexpr float EXPLOSION_LIFETIME = 1.5f;
 constexpr glm::vec3 REAR_WHEELS[]{{-0.8f, -0.08f, -1.3f}, {0.8f, -0.08f, -1.3f}};
 constexpr glm::vec3 BOOST_ARROW_POSITION{0.0f, -0.05f, 2.0f};
+// The tutorial's guide arrow: flat on the road under the car's own arrow, wider and longer so both
+// show, red until the car's arrow lies along it, then green.
+constexpr glm::vec3 GUIDE_ARROW_POSITION{0.0f, -0.09f, 0.0f};
+constexpr float GUIDE_ARROW_FROM = 2.0f;   // metres ahead of the car, where the shaft starts
+constexpr float GUIDE_ARROW_TO = 12.0f;    // the tip
+constexpr float GUIDE_ARROW_SHAFT = 0.7f;  // of the length
+constexpr float GUIDE_ARROW_SHAFT_WIDTH = 1.4f;
+constexpr float GUIDE_ARROW_HEAD_WIDTH = 3.6f;
+constexpr glm::vec4 GUIDE_MATCHED_COLOUR{0.25f, 0.95f, 0.40f, 1.0f};
+constexpr glm::vec4 GUIDE_UNMATCHED_COLOUR{1.0f, 0.30f, 0.25f, 1.0f};
 
 // Behind the cars: the catalogue's tracks run straight along x = 0 from two nodes before the
 // start-line node (at the origin) and the cars start up to 30 m before that node, so the back
@@ -152,6 +165,32 @@ QNGameplay::Car* BuildPlayerCar(skid::Scene& scene) {
     // The first car until the car unlocks say which one the player drives.
     visuals->SetCarVisual(CarTemplateName(CAR_01));
     return car;
+}
+
+// The tutorial's manager and its guide arrow, which follows the player's car.
+QNGameplay::FTUEManager* BuildTutorial(skid::Scene& scene, QNGameplay::Car& car) {
+    skid::GameObject* arrowObject = scene.CreateGameObject("FTUEBoostArrow");
+    skid::GameObject* sprite = scene.CreateGameObject("Sprite", &arrowObject->GetTransform());
+    sprite->GetTransform().SetLocalPosition(Design::GUIDE_ARROW_POSITION);
+    auto* line = sprite->AddComponent<skid::LineRenderer>();
+    const float headStart = Design::GUIDE_ARROW_SHAFT;
+    line->SetWidthCurve(skid::AnimationCurve::Linear({{0.0f, Design::GUIDE_ARROW_SHAFT_WIDTH},
+                                                      {headStart - 0.001f, Design::GUIDE_ARROW_SHAFT_WIDTH},
+                                                      {headStart, Design::GUIDE_ARROW_HEAD_WIDTH},
+                                                      {1.0f, 0.0f}}));
+    const float length = Design::GUIDE_ARROW_TO - Design::GUIDE_ARROW_FROM;
+    line->SetPositions({{0.0f, 0.0f, Design::GUIDE_ARROW_FROM},
+                        {0.0f, 0.0f, Design::GUIDE_ARROW_FROM + length * (headStart - 0.001f)},
+                        {0.0f, 0.0f, Design::GUIDE_ARROW_FROM + length * headStart},
+                        {0.0f, 0.0f, Design::GUIDE_ARROW_TO}});
+    line->SetColor(Design::GUIDE_UNMATCHED_COLOUR);
+    auto* arrow = arrowObject->AddComponent<QNGameplay::FTUEBoostArrow>();
+    arrow->SetColours({.matched = Design::GUIDE_MATCHED_COLOUR, .unmatched = Design::GUIDE_UNMATCHED_COLOUR});
+    arrow->SetSprite(sprite);
+    arrow->SetCar(&car);
+    QNGameplay::FTUEManager* manager = QNGameplay::FTUEManager::Instance();
+    manager->SetBoostArrow(arrow);
+    return manager;
 }
 
 // The rig's animator: what the race controller and the car ask of the camera at the start line
@@ -265,6 +304,7 @@ RaceObjects BuildRaceObjects(skid::Scene& scene) {
     made.flick = scene.CreateGameObject("FlickController")->AddComponent<QNGameplay::FlickController>();
     made.flick->SetCar(made.car);
 
+    made.tutorial = BuildTutorial(scene, *made.car);
     made.camera = BuildCamera(scene, made.car->GetGameObject());
     made.controller->SetCameraController(made.camera);
     made.opponents = OpponentTemplates::CreateAICarManager(scene);

@@ -19,6 +19,7 @@ class AICarManager;
 class CameraController;
 class Car;
 class FlickController;
+class FTUEManager;
 class GameController;
 }  // namespace QNGameplay
 
@@ -40,6 +41,7 @@ struct RaceObjects {
     QNGameplay::FlickController* flick = nullptr;
     QNGameplay::CameraController* camera = nullptr;
     QNGameplay::AICarManager* opponents = nullptr;
+    QNGameplay::FTUEManager* tutorial = nullptr;
     TrackObjects track;
     skid::Spline* spline = nullptr;
     skid::SplineExtruder* extruder = nullptr;

@@ -31,6 +31,10 @@ constexpr int NODES_AFTER_FINISH = 3;
 constexpr float RING_SPACING = 2.0f;
 constexpr glm::vec4 ROAD_COLOUR{0.22f, 0.23f, 0.26f, 1.0f};
 constexpr glm::vec4 WALL_COLOUR{0.90f, 0.20f, 0.18f, 1.0f};
+// A moving obstacle's path, painted on the road so a player sees where it goes.
+constexpr glm::vec4 MOVER_PATH_COLOUR{1.0f, 0.80f, 0.20f, 1.0f};
+constexpr float MOVER_PATH_WIDTH = 0.35f;  // metres
+constexpr int MOVER_PATH_SEGMENTS = 64;
 // The visible walls stand this high; their invisible copies are stretched to the wall height.
 constexpr float WALL_HEIGHT = 1.0f;
 constexpr float WALL_THICKNESS = 0.02f;  // of the width: half a metre on the default track
@@ -151,6 +155,9 @@ TrackObjects BuildTrackObjects(skid::Scene& scene) {
     made.hazards->SetObstacleParent(made.obstacleParent);
     made.hazards->SetTemplates({TrackTemplates::JUMP, TrackTemplates::BARREL, TrackTemplates::CONE,
                                 TrackTemplates::CRATE, EnemyTemplates::ENEMY_SPAWNER});
+    made.hazards->SetMoverLooks({.guideLineColour = Design::MOVER_PATH_COLOUR,
+                                 .guideLineWidth = Design::MOVER_PATH_WIDTH,
+                                 .splineAccuracy = Design::MOVER_PATH_SEGMENTS});
     made.creator->SetHazardBuilder(made.hazards);
     made.creator->SetTrackSpline(made.spline);
     made.creator->SetSplineGenerator(made.extruder);

@@ -6,6 +6,7 @@
 #include "hazards/Enemy.h"
 #include "hazards/EnemySpawner.h"
 #include "hazards/Jump.h"
+#include "hazards/Obstacle.h"
 #include "hazards/ObstacleManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/MeshCollider.h"
@@ -64,12 +65,17 @@ TEST(TrackObjects, EveryCatalogueTrackLoadsAndKeepsTheCatalogueRules) {
         EXPECT_EQ(track.clientID, fmt::format("track_{:02}", level + 1));
         EXPECT_EQ(track.length, TrackSplineCreator::TrackLengthForLevel(static_cast<int>(level)));
         EXPECT_EQ(track.width, 25.0f);
-        EXPECT_FALSE(track.ftue);
+        EXPECT_EQ(track.ftue, level == 0) << "the first track alone is the tutorial's";
+        EXPECT_EQ(track.ftueTargets.empty(), level != 0);
         const float nodes = static_cast<float>(track.controlPoints.size());
         EXPECT_FLOAT_EQ(track.startTF, 2.0f / nodes);
         EXPECT_FLOAT_EQ(track.finishTF, (nodes - 3.0f) / nodes) << "three nodes after the finish";
         if (level == 0) {
             EXPECT_TRUE(track.jumps.empty()) << "the first race has no jump";
+            EXPECT_TRUE(track.obstacles.empty()) << "nothing between the tutorial's targets";
+            EXPECT_GE(track.ftueTargets.size(), 3u);
+            EXPECT_LE(track.ftueTargets.size(), 6u);
+            continue;
         }
         std::set<ObstacleType> own;
         for (const auto& obstacle : track.obstacles) own.insert(obstacle.type);
@@ -126,6 +132,90 @@ TEST(TrackObjects, EveryCatalogueTrackBuildsARaceableTrack) {
         }
         for (const auto& jump : track.jumps)
             EXPECT_GT(spline.TfToDistance(spline.GetNearestTf(jump.start)), start);
+    }
+}
+
+// The tutorial sends the car straight at each target from where it froze (up to 10 units before
+// the target) and from the start line at the first: every such run stays 2 m inside the walls.
+TEST(TrackObjects, TheTutorialsRunsBetweenItsTargetsStayOnTheRoad) {
+    Catalogue catalogue;
+    const TrackData& track = catalogue.tracks.at(0);
+    ASSERT_TRUE(track.ftue);
+    RaceTrack race;
+    race.objects.creator->LoadTrack(track);
+    const skid::Spline& spline = *race.objects.spline;
+    const float allowed = track.width / 2.0f - 2.0f;
+    glm::vec3 from = spline.GetPoint(track.startTF);
+    for (size_t i = 0; i < track.ftueTargets.size(); ++i) {
+        const glm::vec3 to = track.ftueTargets[i];
+        for (int step = 0; step <= 100; ++step) {
+            const glm::vec3 p = glm::mix(from, to, static_cast<float>(step) / 100.0f);
+            const glm::vec3 centre = spline.GetPoint(spline.GetNearestTf(p));
+            EXPECT_LT(glm::length(glm::vec2(p.x - centre.x, p.z - centre.z)), allowed) << "to target " << i;
+        }
+        if (i + 1 < track.ftueTargets.size()) {
+            // Frozen as it came within reach: at worst 10 units short, on its way in.
+            const glm::vec3 in = glm::normalize(to - from);
+            from = to - in * 10.0f;
+        }
+    }
+    const float last = spline.TfToDistance(spline.GetNearestTf(track.ftueTargets.back()));
+    EXPECT_GT(last, spline.TfToDistance(track.finishTF)) << "the last target lies past the finish";
+    EXPECT_LT(last, spline.TfToDistance(track.finishTF) + 20.0f) << "just past it";
+}
+
+// Moving obstacles from the fifth track on: a slider, then a shuttle that pauses, then a cone on a
+// loop, each leaving at least 8 m of road open on one side at every moment, still obstacles nearby
+// counted.
+TEST(TrackObjects, MoversStandWhereListedAndAlwaysLeaveALaneOpen) {
+    Catalogue catalogue;
+    for (size_t level = 0; level < catalogue.tracks.size(); ++level) {
+        const TrackData& track = catalogue.tracks[level];
+        SCOPED_TRACE(track.clientID);
+        std::vector<const TrackData::PatternData*> patterns;
+        for (const auto& obstacle : track.obstacles)
+            if (obstacle.pattern) patterns.push_back(&*obstacle.pattern);
+        const size_t want = level < 4 ? 0 : level < 6 ? 1 : level < 9 ? 2 : 3;
+        ASSERT_EQ(patterns.size(), want);
+        if (want == 0) continue;
+        EXPECT_TRUE(patterns[0]->pingpong) << "the slider crosses and comes back";
+        if (want >= 2) {
+            EXPECT_EQ(patterns[1]->movements.at(1).type, 0) << "the shuttle pauses";
+        }
+        if (want >= 3) {
+            ASSERT_TRUE(patterns[2]->movements.at(0).spline);
+            EXPECT_TRUE(patterns[2]->movements.at(0).spline->loop) << "the cone circles";
+        }
+
+        RaceTrack race;
+        race.objects.creator->LoadTrack(track);
+        const float halfWidth = track.width / 2.0f;
+        constexpr float OBSTACLE_HALF = 1.0f;  // metres either side of an obstacle's centre
+        for (int sample = 0; sample < 40; ++sample) {
+            race.engine.RunFrames(12);  // about 0.2 s apart
+            const auto& records = race.objects.obstacles->GetObstacleList();
+            size_t checked = 0;
+            for (const auto& record : records) {
+                const skid::GameObject* object = record.obstacle.Get();
+                const auto* obstacle = object ? object->GetComponent<QNGameplay::Obstacle>() : nullptr;
+                if (!obstacle || !obstacle->IsMover()) continue;
+                ++checked;
+                // The widest free span across the road among everything within 5 m along it.
+                std::vector<std::pair<float, float>> blocked;
+                for (const auto& other : records)
+                    if (std::fabs(other.distance - record.distance) < 5.0f)
+                        blocked.emplace_back(other.x_offset - OBSTACLE_HALF, other.x_offset + OBSTACLE_HALF);
+                std::sort(blocked.begin(), blocked.end());
+                float from = -halfWidth, widest = 0.0f;
+                for (const auto& [a, b] : blocked) {
+                    widest = std::max(widest, a - from);
+                    from = std::max(from, b);
+                }
+                widest = std::max(widest, halfWidth - from);
+                EXPECT_GE(widest, 8.0f) << "at " << record.distance << " m, sample " << sample;
+            }
+            ASSERT_EQ(checked, want) << "every mover is in the register";
+        }
     }
 }
 

@@ -4,8 +4,8 @@
 #include "cars/Car.h"
 #include "core/Tessam.h"
 #include "core/events/CoreEvents.h"
-#include "gameplay/FTUEManager.h"
 #include "gameplay/GameplayEvents.h"
+#include "gameplay/ITutorial.h"
 #include "platform/math/SaturatingInt.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
@@ -60,7 +60,7 @@ void GameScreen::OnCreate() {
 
 void GameScreen::OnStart() {
     if (auto* aICarManager = AICarManager::Find()) aICarManager->PopulateGameScreenHUD(GetAIHUDTransform());
-    if (FTUEManager::TutorialIsActive()) ShowMainFTUE();
+    if (ITutorial::TutorialIsActive()) ShowMainFTUE();
 }
 
 void GameScreen::OnUpdate() {
@@ -118,7 +118,7 @@ void GameScreen::OnLevelNumberSequence(bool show) {
 
 void GameScreen::OnRaceStarted() {
     m_racing = true;
-    if (!m_hasFlicked && !FTUEManager::TutorialIsActive()) SetShown(m_dragHint, true);
+    if (!m_hasFlicked && !ITutorial::TutorialIsActive()) SetShown(m_dragHint, true);
 }
 
 void GameScreen::OnFirstInput() {

@@ -23,6 +23,8 @@ class GameScreen final : public UI::Screen {
 public:
     static constexpr const char* ANIM_INTRO = "intro";
     static constexpr const char* ANIM_NULL = "null";
+    // The tutorial panel's button, which hides the panel.
+    static constexpr const char* TUTORIAL_OK_BUTTON = "TutorialOk";
 
     // Scene references, set by the screen's template.
     struct Fields {

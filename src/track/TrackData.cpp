@@ -80,6 +80,124 @@ std::optional<std::string> ReadFields(const JsonValue& root, TrackData& track) {
     return std::nullopt;
 }
 
+std::optional<bool> OptionalBool(const JsonValue& record, const char* key, bool fallback) {
+    const JsonValue* value = record.Find(key);
+    if (!value) return fallback;
+    if (!value->IsBool()) return std::nullopt;
+    return value->AsBool();
+}
+
+std::optional<int> IntIn(const JsonValue* value, int low, int high) {
+    if (!value || !value->IsInteger() || value->AsInt64() < low || value->AsInt64() > high)
+        return std::nullopt;
+    return static_cast<int>(value->AsInt64());
+}
+
+// A Bezier path: 3k + 1 points (1 <= k <= the limit) and k + 1 modes.
+std::optional<TrackData::SplinePathData> ReadSplinePath(const JsonValue* value) {
+    if (!value || !value->IsTable()) return std::nullopt;
+    const JsonValue* points = value->Find("points");
+    const JsonValue* modes = value->Find("modes");
+    if (!points || !points->IsList() || !modes || !modes->IsList()) return std::nullopt;
+    const size_t count = points->Size();
+    if (count < 4 || (count - 1) % 3 != 0 || (count - 1) / 3 > TrackData::MAX_PATTERN_CURVES)
+        return std::nullopt;
+    if (modes->Size() != (count - 1) / 3 + 1) return std::nullopt;
+    TrackData::SplinePathData path;
+    for (size_t i = 0; i < count; ++i) {
+        auto point = Point(&(*points)[i]);
+        if (!point) return std::nullopt;
+        path.points.push_back(*point);
+    }
+    for (size_t i = 0; i < modes->Size(); ++i) {
+        auto mode = IntIn(&(*modes)[i], 0, 2);
+        if (!mode) return std::nullopt;
+        path.modes.push_back(*mode);
+    }
+    auto loop = OptionalBool(*value, "loop", false);
+    auto distributed = OptionalBool(*value, "distributed", false);
+    if (!loop || !distributed) return std::nullopt;
+    path.loop = *loop;
+    path.distributed = *distributed;
+    return path;
+}
+
+// One movement, or what was wrong with it.
+std::optional<std::string> ReadMovement(const JsonValue& record, TrackData::PatternMovementData& movement) {
+    if (!record.IsTable()) return "a movement is not an object";
+    auto type = IntIn(record.Find("type"), 0, 4);
+    if (!type) return "\"type\" is not 0 to 4";
+    movement.type = *type;
+    // A duration of no length would divide by zero and spin a sequence for ever.
+    auto duration = FiniteNumber(record.Find("duration"));
+    if (!duration || !(*duration > 0.0f) || *duration > TrackData::MAX_PATTERN_DURATION)
+        return "\"duration\" is not above 0 and at most 60 s";
+    movement.duration = *duration;
+    for (auto [key, target] : {std::pair{"initial", &movement.initial}, std::pair{"end", &movement.end}}) {
+        if (const JsonValue* value = record.Find(key)) {
+            auto point = Point(value);
+            if (!point) return std::string("\"") + key + "\" is not three numbers";
+            *target = *point;
+        }
+    }
+    if (const JsonValue* value = record.Find("initialTime")) {
+        auto number = FiniteNumber(value);
+        if (!number || *number < 0.0f || *number > TrackData::MAX_PATTERN_DURATION)
+            return "\"initialTime\" is not 0 to 60 s";
+        movement.initialTime = *number;
+    }
+    auto reversed = OptionalBool(record, "reversed", false);
+    auto orientate = OptionalBool(record, "orientate", false);
+    if (!reversed || !orientate) return "\"reversed\" or \"orientate\" is not true or false";
+    movement.reversed = *reversed;
+    movement.orientate = *orientate;
+    if (const JsonValue* value = record.Find("up")) {
+        auto up = IntIn(value, 0, 5);
+        if (!up) return "\"up\" is not 0 to 5";
+        movement.up = *up;
+    }
+    if (const JsonValue* curve = record.Find("curve")) {
+        if (!curve->IsList() || curve->Size() < 2 || curve->Size() > 64)
+            return "\"curve\" is not 2 to 64 keys";
+        for (size_t i = 0; i < curve->Size(); ++i) {
+            const JsonValue& key = (*curve)[i];
+            auto time = key.IsList() && key.Size() == 2 ? FiniteNumber(&key[0]) : std::nullopt;
+            auto value = key.IsList() && key.Size() == 2 ? FiniteNumber(&key[1]) : std::nullopt;
+            if (!time || !value) return "a curve key is not two numbers";
+            movement.curve.emplace_back(*time, *value);
+        }
+    }
+    if (movement.type == 4) {
+        movement.spline = ReadSplinePath(record.Find("spline"));
+        if (!movement.spline)
+            return "a spline movement needs a \"spline\" of 3k + 1 points (k <= 32) and k + 1 modes";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadPattern(const JsonValue& value, TrackData::PatternData& pattern) {
+    if (!value.IsTable()) return "not an object";
+    const JsonValue* movements = value.Find("movements");
+    if (!movements || !movements->IsList() || movements->Size() < 1 ||
+        movements->Size() > TrackData::MAX_PATTERN_MOVEMENTS)
+        return "\"movements\" is not a list of 1 to 8";
+    for (size_t i = 0; i < movements->Size(); ++i) {
+        TrackData::PatternMovementData movement;
+        if (auto fault = ReadMovement((*movements)[i], movement))
+            return "movement " + std::to_string(i) + ": " + *fault;
+        pattern.movements.push_back(std::move(movement));
+    }
+    auto pingpong = OptionalBool(value, "pingpong", false);
+    if (!pingpong) return "\"pingpong\" is not true or false";
+    pattern.pingpong = *pingpong;
+    if (const JsonValue* offset = value.Find("timeOffset")) {
+        auto number = FiniteNumber(offset);
+        if (!number || std::fabs(*number) > 1.0e6f) return "\"timeOffset\" is not a number of seconds";
+        pattern.timeOffset = *number;
+    }
+    return std::nullopt;
+}
+
 // Obstacles are decoration the race survives without, so one bad record costs only itself.
 void ReadObstacles(const JsonValue& root, TrackData& track, std::string_view source) {
     const JsonValue* obstacles = root.Find("obstacles");
@@ -99,7 +217,16 @@ void ReadObstacles(const JsonValue& root, TrackData& track, std::string_view sou
                              source, i, MAX_OBSTACLE_TYPE);
             continue;
         }
-        track.obstacles.push_back({*pos, static_cast<ObstacleType>(type->AsInt())});
+        TrackData::ObstacleData obstacle(*pos, static_cast<ObstacleType>(type->AsInt()));
+        if (const JsonValue* pattern = record.Find("pattern")) {
+            TrackData::PatternData read;
+            if (auto fault = ReadPattern(*pattern, read))
+                skid::Log::Error("track {}: obstacle {} has a bad \"pattern\" ({}); it stands still", source,
+                                 i, *fault);
+            else
+                obstacle.pattern = std::move(read);
+        }
+        track.obstacles.push_back(std::move(obstacle));
     }
 }
 
@@ -121,6 +248,27 @@ void ReadEnemySpawners(const JsonValue& root, TrackData& track, std::string_view
     }
 }
 
+// The tutorial without its targets is no tutorial, but the track still races.
+void ReadFtueTargets(const JsonValue& root, TrackData& track, std::string_view source) {
+    const JsonValue* targets = root.Find("ftueTargets");
+    if (!targets) return;
+    if (!targets->IsList() || targets->Size() > TrackData::MAX_FTUE_TARGETS) {
+        skid::Log::Error("track {}: \"ftueTargets\" is not a list of at most {} points; the track has none",
+                         source, TrackData::MAX_FTUE_TARGETS);
+        return;
+    }
+    std::vector<glm::vec3> points;
+    for (size_t i = 0; i < targets->Size(); ++i) {
+        auto point = Point(&(*targets)[i]);
+        if (!point) {
+            skid::Log::Error("track {}: tutorial target {} is not a point; the track has none", source, i);
+            return;
+        }
+        points.push_back(*point);
+    }
+    track.ftueTargets = std::move(points);
+}
+
 }  // namespace
 
 std::optional<TrackData> TrackData::FromJson(std::string_view text, std::string_view source) {
@@ -137,6 +285,7 @@ std::optional<TrackData> TrackData::FromJson(std::string_view text, std::string_
     }
     ReadObstacles(*root, track, source);
     ReadEnemySpawners(*root, track, source);
+    ReadFtueTargets(*root, track, source);
     return track;
 }
 

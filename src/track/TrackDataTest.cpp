@@ -105,6 +105,101 @@ TEST(TrackData, EnemySpawnersAreOptionalAndABadOneIsDropped) {
     EXPECT_TRUE(notAList->enemySpawners.empty());
 }
 
+TEST(TrackData, TutorialTargetsAreOptionalAndABadListIsDroppedWhole) {
+    EXPECT_TRUE(TrackData::FromJson(Track(), "t")->ftueTargets.empty()) << "a file from before targets";
+    std::string many = "[";
+    for (size_t i = 0; i <= TrackData::MAX_FTUE_TARGETS; ++i)
+        many += (i ? ",[0,0," : "[0,0,") + std::to_string(i) + "]";
+    many += "]";
+    const struct {
+        std::string list;
+        size_t want;
+    } cases[] = {
+        {"[[1,0,100],[-2,0,300],[0,0,500]]", 3},
+        {"[]", 0},
+        {"[[1,0,100],[0,1],[0,0,500]]", 0},  // one bad point drops them all
+        {R"([[1,0,100],[0,"1",0]])", 0},
+        {R"({"pos": [0,0,0]})", 0},
+        {many, 0},                                     // one more than the tutorial aims at
+        {many.substr(0, many.rfind(",[")) + "]", 32},  // as many as it does
+    };
+    for (const auto& c : cases) {
+        std::string text = Track();
+        text.insert(text.rfind('}'), R"(, "ftueTargets": )" + c.list);
+        auto track = TrackData::FromJson(text, "tracks/t01.json");
+        ASSERT_TRUE(track) << "the track races either way: " << c.list;
+        EXPECT_EQ(track->ftueTargets.size(), c.want) << c.list;
+        EXPECT_TRUE(track->ftue);
+    }
+}
+
+TEST(TrackData, AnObstaclesPatternIsReadAndABadOneLeavesItStandingStill) {
+    const std::string slide = R"({"type": 3, "initial": [-4,0,0], "end": [4,0,0], "duration": 2})";
+    const std::string loop4 =
+        R"({"type": 4, "duration": 3, "orientate": true, "up": 5, "curve": [[0,0],[1,1]],
+        "spline": {"points": [[0,0,0],[1,0,0],[2,0,1],[3,0,3],[4,0,5],[5,0,6],[0,0,0]], "modes": [0,1,0],
+        "loop": true, "distributed": true}})";
+    std::string many = "[";
+    for (int i = 0; i < 9; ++i) many += (i ? "," : "") + slide;
+    many += "]";
+    std::string longPath = R"({"type": 4, "duration": 3, "spline": {"points": [)";
+    for (int i = 0; i < 100; ++i) longPath += (i ? ",[0,0," : "[0,0,") + std::to_string(i) + "]";
+    longPath += R"(], "modes": [)";
+    for (int i = 0; i < 34; ++i) longPath += i ? ",0" : "0";
+    longPath += "]}}";
+    const struct {
+        std::string pattern;
+        bool moves;
+    } cases[] = {
+        {R"({"movements": [)" + slide +
+             R"(, {"type": 0, "duration": 0.5}], "pingpong": true, "timeOffset": 1.5})",
+         true},
+        {R"({"movements": [)" + loop4 + "]}", true},
+        {R"({"movements": []})", false},
+        {R"({"movements": )" + many + "}", false},  // more than 8
+        {R"({"movements": [{"type": 3, "duration": 0}]})", false},
+        {R"({"movements": [{"type": 3, "duration": -1}]})", false},
+        {R"({"movements": [{"type": 3, "duration": 61}]})", false},
+        {R"({"movements": [{"type": 5, "duration": 1}]})", false},
+        {R"({"movements": [{"type": 3, "duration": "1"}]})", false},
+        {R"({"movements": [{"type": 4, "duration": 1, "orientate": true, "up": 6, "spline": {"points": [[0,0,0],[1,0,0],[2,0,0],[3,0,0]], "modes": [0,0]}}]})",
+         false},
+        {R"({"movements": [{"type": 4, "duration": 1, "spline": {"points": [[0,0,0],[1,0,0],[2,0,0],[3,0,0],[4,0,0]], "modes": [0,0]}}]})",
+         false},
+        {R"({"movements": [{"type": 4, "duration": 1, "spline": {"points": [[0,0,0],[1,0,0],[2,0,0],[3,0,0]], "modes": [0]}}]})",
+         false},
+        {R"({"movements": [{"type": 4, "duration": 1}]})", false},
+        {R"({"movements": [)" + longPath + "]}", false},  // 33 curves
+        {R"({"movements": [)" + slide + R"(], "pingpong": 1})", false},
+    };
+    for (const auto& c : cases) {
+        auto track =
+            TrackData::FromJson(Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0],[0,0,50],[10,0,100]]",
+                                      R"([{"pos": [1,0,20], "type": 0, "pattern": )" + c.pattern + "}]"),
+                                "t");
+        ASSERT_TRUE(track) << c.pattern;
+        ASSERT_EQ(track->obstacles.size(), 1u) << "the obstacle stays either way";
+        EXPECT_EQ(track->obstacles[0].pattern.has_value(), c.moves) << c.pattern;
+    }
+    auto read =
+        TrackData::FromJson(Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0],[0,0,50],[10,0,100]]",
+                                  R"([{"pos": [1,0,20], "type": 1, "pattern": {"movements": [)" + loop4 +
+                                      R"(], "timeOffset": 2}}])"),
+                            "t");
+    ASSERT_TRUE(read && read->obstacles[0].pattern);
+    const TrackData::PatternData& pattern = *read->obstacles[0].pattern;
+    EXPECT_FLOAT_EQ(pattern.timeOffset, 2.0f);
+    const TrackData::PatternMovementData& movement = pattern.movements.at(0);
+    EXPECT_EQ(movement.type, 4);
+    EXPECT_TRUE(movement.orientate);
+    EXPECT_EQ(movement.up, 5);
+    ASSERT_TRUE(movement.spline);
+    EXPECT_EQ(movement.spline->points.size(), 7u);
+    EXPECT_EQ(movement.spline->modes, (std::vector<int>{0, 1, 0}));
+    EXPECT_TRUE(movement.spline->loop);
+    EXPECT_TRUE(movement.spline->distributed);
+}
+
 TEST(TrackCatalogue, LoadsTheValidJsonFilesInNameOrderAndLeavesOutTheRest) {
     skid::testing::TempDir assets;
     std::filesystem::create_directories(assets.Path() / "tracks");

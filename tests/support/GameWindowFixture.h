@@ -13,9 +13,13 @@
 #include "platform/ui/RectTransform.h"
 #include "race/GameController.h"
 #include "scenes/GameSession.h"
+#include "screens/GameScreen.h"
 #include "screens/LogoScreenController.h"
+#include "screens/StartScreen.h"
 #include "support/TempDir.h"
 #include "support/WindowTestScene.h"
+#include "track/TrackManager.h"
+#include "tutorial/FTUEManager.h"
 #include "ui/screens/ScreenManager.h"
 
 #include <SDL.h>
@@ -107,6 +111,48 @@ protected:
         Click(QNGameplay::LogoScreenController::START_BUTTON);
         m_scene.RunFrames(2);
     }
+    // The first race is the tutorial's. For a plain race: the game moved on to the second level
+    // (the logo then opens the start screen, whose play starts it).
+    void PassTheLogoIntoARaceWithoutTheTutorial() {
+        m_scene.RunFrames(2);
+        QNGameplay::TrackManager::IncAndSetIndex(1);
+        QNGameplay::GameController::Instance()->ResetRace();
+        PassTheLogo();
+        for (int frame = 0; frame < 120 && Screen() != UI::ScreenID::START_SCREEN; ++frame)
+            m_scene.RunFrames(1);
+        ASSERT_EQ(Screen(), UI::ScreenID::START_SCREEN);
+        m_scene.RunFrames(30);
+        Click(QNGameplay::StartScreen::PLAY_BUTTON);
+        m_scene.RunFrames(2);
+    }
+    bool TutorialPanelShown() const {
+        const QNGameplay::GameScreen* screen = QNGameplay::GameScreen::GetGameScreen();
+        return screen && screen->IsMainFTUEActive();
+    }
+    bool AtATutorialFreeze() const {
+        const QNGameplay::FTUEManager* tutorial = QNGameplay::FTUEManager::Find();
+        return tutorial && tutorial->IsActive() && tutorial->IsWaitingForFlick();
+    }
+    // Drags from the middle of the window towards the tutorial's target, holds until the guide
+    // arrow shows the match, and releases; false when the match never came.
+    bool FlickAtTheTutorialTarget() {
+        const QNGameplay::Car& car = *QNGameplay::GameController::Instance()->GetCar();
+        const glm::vec3 target = QNGameplay::FTUEManager::Find()->CurrentTarget();
+        const float heading = Rotation::Yaw(target - car.GetTransform().GetPosition());
+        const float cameraYaw = QNGameplay::CameraController::Instance()->GetTransform().GetEulerAngles().y;
+        const glm::vec2 drag = QNGameplay::Autopilot::DragForHeading(heading, cameraYaw, 200.0f);
+        const glm::vec2 centre = glm::vec2(m_scene.window->GetDrawableSize()) * 0.5f;
+        Mouse(SDL_MOUSEBUTTONDOWN, centre);
+        Mouse(SDL_MOUSEMOTION, centre + drag * 0.5f);
+        Mouse(SDL_MOUSEMOTION, centre + drag);
+        bool matched = false;
+        for (int frame = 0; frame < 60 && !matched; ++frame) {
+            matched = QNGameplay::FTUEManager::Find()->IsBoostArrowMatched();
+            if (!matched) m_scene.RunFrames(1);
+        }
+        Mouse(SDL_MOUSEBUTTONUP, centre + drag);
+        return matched;
+    }
     bool LogoButtonShown() const {
         const UI::Screen* screen = UI::ScreenManager::Instance()->GetCurrentScreen();
         if (!dynamic_cast<const QNGameplay::LogoScreenController*>(screen)) return false;
@@ -131,7 +177,12 @@ protected:
     bool FlickUntil(const std::function<bool()>& done, int maxFrames = 60 * 120) {
         const QNGameplay::Car& car = *QNGameplay::GameController::Instance()->GetCar();
         for (int frame = 0; frame < maxFrames && !done(); ++frame) {
-            if (CanFlick() && frame % 20 == 0)
+            // The tutorial race: its panel is clicked away and each freeze is served at its target.
+            if (TutorialPanelShown())
+                Click(std::string("PopupTutorial/") + QNGameplay::GameScreen::TUTORIAL_OK_BUTTON);
+            else if (AtATutorialFreeze())
+                FlickAtTheTutorialTarget();
+            else if (CanFlick() && frame % 20 == 0)
                 FlickAlongTheTrack(car);
             else
                 m_scene.RunFrames(1);
