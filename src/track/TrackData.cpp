@@ -161,8 +161,9 @@ std::optional<std::string> ReadMovement(const JsonValue& record, TrackData::Patt
             return "\"curve\" is not 2 to 64 keys";
         for (size_t i = 0; i < curve->Size(); ++i) {
             const JsonValue& key = (*curve)[i];
-            auto time = key.IsList() && key.Size() == 2 ? FiniteNumber(&key[0]) : std::nullopt;
-            auto value = key.IsList() && key.Size() == 2 ? FiniteNumber(&key[1]) : std::nullopt;
+            if (!key.IsList() || key.Size() != 2) return "a curve key is not two numbers";
+            const auto time = FiniteNumber(&key[0]);
+            const auto value = FiniteNumber(&key[1]);
             if (!time || !value) return "a curve key is not two numbers";
             movement.curve.emplace_back(*time, *value);
         }
