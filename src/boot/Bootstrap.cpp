@@ -7,6 +7,7 @@
 #include "core/stats/UseStatsManager.h"
 #include "core/umbrella/Umbrella.h"
 #include "core/utils/TimeUtils.h"
+#include "market/MarketManager.h"
 #include "platform/codec/SecureRandom.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
@@ -260,7 +261,13 @@ void Bootstrap::InitAnalytics() {
 
 void Bootstrap::InitAds() {}
 void Bootstrap::InitGDPR() {}
-void Bootstrap::InitMarket() {}
+void Bootstrap::InitMarket() {
+    // The race game's coins are its own (the simple bank); the market's currencies live on the
+    // server, and its ledger of unconfirmed changes writes its entries into the store directly.
+    m_marketManager = std::make_unique<QNMarket::MarketManager>();
+    Umbrella::Instance().InitialiseMarketUmbrella(m_marketManager.get());
+    m_marketManager->Initialise(QNMarket::MarketInterface{}, *m_preferences);
+}
 void Bootstrap::InitRating() {}
 void Bootstrap::InitAudio() {}
 
@@ -270,7 +277,8 @@ void Bootstrap::InitHaptics() {
 }
 
 void Bootstrap::SetCrossLinks() {
-    // Consent to ads and player, the first interstitial, analytics to market: none of them exists yet.
+    // Consent to ads and player and the first interstitial: none of them exists yet.
+    if (m_marketManager) m_marketManager->SetAnalyticsHandler(&Umbrella::Instance().Analytics());
 }
 
 void Bootstrap::SwitchOnSceneObjects() {

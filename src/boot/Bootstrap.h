@@ -28,6 +28,9 @@ class Server;
 class ServerInterface;
 }  // namespace QNServer
 
+namespace QNMarket {
+class MarketManager;
+}
 namespace QNLocalisation {
 class TextManager;
 }
@@ -97,6 +100,7 @@ public:
     QNSettings::GameSettingsManager* GetGameSettingsManager() const { return m_gameSettingsManager.get(); }
     QNServer::Server* GetServer() const { return m_server.get(); }
     QNServer::PlayerHandler* GetPlayerHandler() const { return m_playerHandler.get(); }
+    QNMarket::MarketManager* GetMarketManager() const { return m_marketManager.get(); }
     QNSettings::ClientABTestSystem* GetClientABTestSystem() const { return m_clientABTestSystem.get(); }
     skid::Device& GetDevice() const { return *m_device; }
 
@@ -152,6 +156,8 @@ private:
     std::unique_ptr<QNSettings::NetworkSettingsManager> m_networkSettingsManager;
     std::unique_ptr<QNSettings::GameSettingsInterface> m_gameSettingsInterface;
     std::unique_ptr<QNSettings::GameSettingsManager> m_gameSettingsManager;
+    // Keeps its ledger in the preference store, which outlives it.
+    std::unique_ptr<QNMarket::MarketManager> m_marketManager;
     skid::Connection m_memoryWarning;
 };
 
