@@ -43,8 +43,10 @@ std::filesystem::path BackendProcess::Program() {
 bool BackendProcess::Start(int port) {
     Kill();
     m_error.clear();
+    const std::string seed = m_options.seed.empty() ? std::string(SKIDLINE_SOURCE_DIR) + "/backend/seed.json"
+                                                    : m_options.seed.string();
     std::vector<std::string> arguments{"--listen", "127.0.0.1:" + std::to_string(port),
-                                       "--seed",   std::string(SKIDLINE_SOURCE_DIR) + "/backend/seed.json",
+                                       "--seed",   seed,
                                        "--data",   DataFile().string(),
                                        "--log",    LogFile().string()};
     if (!m_options.faults.empty()) {

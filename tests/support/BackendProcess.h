@@ -21,6 +21,7 @@ public:
         std::string faults;  // a fault script's text; empty: none
         bool operatorEndpoint = true;
         std::vector<std::string> arguments;  // more of the back-end's own flags
+        std::filesystem::path seed;          // empty: the shipped seed
     };
 
     BackendProcess();
