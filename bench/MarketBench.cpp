@@ -1,16 +1,11 @@
 // The market's ledger: one change written with its commit to the preference store (per call: median
 // and p99 as counters), the start-up load of 1,000 pending changes, and a batch of 1,000 sent to
 // skidline-backend on loopback and confirmed.
-#include "core/json/JsonSerializer.h"
 #include "market/MutationHistoryManager.h"
 #include "platform/storage/PreferenceStore.h"
-#include "platform/web/CurlWebTransport.h"
-#include "server/AuthDetails.h"
-#include "server/EconomyRecordTypes.h"
 #include "support/BackendProcess.h"
 #include "support/ChildProcess.h"
 #include "support/RecordingServer.h"
-#include "support/ServerHarness.h"
 #include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,54 +77,54 @@ void BM_StartUpLoad1000Pending(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpLoad1000Pending)->Unit(benchmark::kMillisecond);
 
+// marketctl on a data directory of its own, to completion; false unless it exited with 0.
+bool Marketctl(const std::filesystem::path& data, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--data-dir", data.string()});
+    skid::testing::ChildProcess process(SKIDLINE_MARKETCTL_PROGRAM,
+                                        skid::testing::ChildProcess::Options().Arguments(arguments));
+    return process.Wait(std::chrono::seconds(60)) == skid::testing::ExitStatus::Code(0);
+}
+
+// The whole client as the game runs it: marketctl starts with 1,000 changes left offline and syncs
+// them (the start-up batch, answered and confirmed). The same run with nothing pending is timed too,
+// as `boot_ms`: the batch's own cost is the difference.
 void BM_Batch1000ConfirmedOnLoopback(benchmark::State& state) {
-    skid::testing::BackendProcess backend;
+    skid::testing::BackendProcess::Options options;
+    options.operatorEndpoint = false;
+    options.seed = std::string(SKIDLINE_SOURCE_DIR) + "/backend/testdata/market-seed.json";
+    skid::testing::BackendProcess backend(options);
     if (!backend.Start()) {
         state.SkipWithError(backend.StartError().c_str());
         return;
     }
-    // A player made by marketctl; its identity is read back from that run's store.
-    skid::testing::TempDir playerDir;
-    skid::testing::ChildProcess maker(
-        SKIDLINE_MARKETCTL_PROGRAM,
-        skid::testing::ChildProcess::Options().Arguments(
-            {"--data-dir", playerDir.Path().string(), "--server", backend.Url(), "player"}));
-    maker.Wait(std::chrono::seconds(30));
-    skid::PreferenceStore made(playerDir.Path() / "preferences.db");
-    const std::string playerId = made.GetString(QNServer::AuthDetails::AUTH_PLAYER_ID);
-    if (playerId.empty()) {
+    skid::testing::TempDir data;
+    if (!Marketctl(data.Path(), {"--server", backend.Url(), "player"})) {
         state.SkipWithError("marketctl made no player");
         return;
     }
-
-    skid::CurlWebTransport transport;
-    QNServer::Server::Options options;
-    options.liveBaseURI = backend.Url() + "live/";
-    options.testBaseURI = backend.Url() + "test/";
-    QNServer::testing::ServerHarness harness(transport, options);
-    QNServer::EconomyRecordTypes::Register(harness.factory());
-    harness.SetStoredPlayer(playerId, made.GetString(QNServer::AuthDetails::AUTH_CREATION_KEY),
-                            made.GetString(QNServer::AuthDetails::AUTH_INSTALL_ID));
-    QNServer::Server& server = harness.Start();
-    bool online = false;
-    MutationHistoryManager::Services services;
-    services.server = &server;
-    services.reachable = [&] { return online; };
-    services.settings = [] { return nullptr; };
-    MutationHistoryManager ledger(harness.preferences(), services);
-    ledger.Initialise();
+    // One spend and one deposit per pair: every change a record of its own.
+    std::vector<std::string> offline{"--offline"};
+    for (int i = 0; i < PENDING / 2; ++i)
+        offline.insert(offline.end(), {"spend", "coin", "1", "deposit", "coin", "2"});
+    double bootSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        online = false;
-        RecordSpends(ledger, PENDING / 2);
-        for (int i = 0; i < PENDING / 2; ++i) ledger.DoBankTransaction("coin", 1, "bench");
-        online = true;
+        const bool recorded = Marketctl(data.Path(), offline);
         state.ResumeTiming();
-        ledger.RequestSendToServer(true);
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
-        while (ledger.HasPending() && Clock::now() < deadline) harness.Frames(1);
-        if (ledger.HasPending()) state.SkipWithError("the batch was not confirmed");
+        const bool synced = Marketctl(data.Path(), {"--server", backend.Url(), "sync"});
+        state.PauseTiming();
+        // The same run with nothing left to send: start-up, the first answers and the quit.
+        const auto bootStart = Clock::now();
+        const bool empty = Marketctl(data.Path(), {"--server", backend.Url(), "sync"});
+        bootSeconds += std::chrono::duration<double>(Clock::now() - bootStart).count();
+        state.ResumeTiming();
+        if (!recorded || !synced || !empty) {
+            state.SkipWithError("marketctl failed");
+            break;
+        }
     }
+    state.counters["boot_ms"] =
+        1000.0 * bootSeconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.SetItemsProcessed(state.iterations() * PENDING);
 }
 BENCHMARK(BM_Batch1000ConfirmedOnLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
