@@ -235,6 +235,21 @@ TEST_F(BackendServiceTest, AMutationThatWouldLeaveTheRangeOrNamesNothingKnownIsR
     Batch(player, {JsonTable{{"object_type", "bank"}}}, 400);
 }
 
+TEST_F(BackendServiceTest, AnInventoryChangeNamingACurrencyChangesTheBank) {
+    const TestPlayer player = Create();
+    RequestRecord record;
+    const JsonValue answer = Batch(player,
+                                   {Mutation(1, 1, "car_blue", "base_inventory"),
+                                    Mutation(2, 100, "coin", "base_inventory"), Mutation(3, -30)},
+                                   200, &record);
+    EXPECT_EQ(record.applied, (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_EQ(Coins(player), 170);
+    const JsonValue& resources = answer["resources"];
+    const JsonValue& inventory = resources["hits"][resources["order"][size_t{2}].AsString()];
+    EXPECT_EQ(inventory["balances"]["car_blue"].AsInt(), 1);
+    EXPECT_EQ(inventory["balances"].Find("coin"), nullptr);
+}
+
 TEST_F(BackendServiceTest, UpdatedOnRisesWithEveryWriteInTheSameMillisecond) {
     const TestPlayer player = Create();
     const std::string path = "/live/users/" + player.id;

@@ -53,6 +53,7 @@ struct Change {
     JsonTable* balances = nullptr;
     std::string code;
     int32_t result = 0;
+    bool bank = false;  // the bank's balances (else the inventory's)
 };
 
 // Why an entry cannot be applied, or empty when it can (and `change` then says what it does).
@@ -72,14 +73,23 @@ std::string Check(const CallContext& context, const JsonValue& entry, JsonTable&
     if (objectType == PlayerCalls::BANK) {
         code = parameters["currency_code"].AsString();
         if (!context.environment.HasCurrency(code)) return "unknown currency \"" + code + "\"";
-        balances = bank.Find("balances") ? bank.Find("balances")->GetTable() : nullptr;
+        change.bank = true;
     } else if (objectType == PlayerCalls::INVENTORY) {
         code = parameters["item_code"].AsString();
-        if (!context.environment.HasInventoryItem(code)) return "unknown item \"" + code + "\"";
-        balances = inventory.Find("balances") ? inventory.Find("balances")->GetTable() : nullptr;
+        // A product's contents travel as inventory changes, also a currency it gives: that one is
+        // the bank's.
+        if (context.environment.HasInventoryItem(code)) {
+            change.bank = false;
+        } else if (context.environment.HasCurrency(code)) {
+            change.bank = true;
+        } else {
+            return "unknown item \"" + code + "\"";
+        }
     } else {
         return "unknown object type \"" + objectType + "\"";
     }
+    JsonTable& owner = change.bank ? bank : inventory;
+    balances = owner.Find("balances") ? owner.Find("balances")->GetTable() : nullptr;
     if (!balances) return "the stored balances are unreadable";
     const JsonValue* balance = balances->Find(code);
     const int64_t result = (balance ? balance->AsInt64(0) : 0) + amount;
@@ -172,8 +182,7 @@ BackendAnswer EconomyCalls::PartialOnlineData(CallContext& context) {
             continue;
         }
         change.balances->Set(change.code, change.result);
-        ((*entry.value)["object_type"].AsString() == PlayerCalls::BANK ? bankChanged : inventoryChanged) =
-            true;
+        (change.bank ? bankChanged : inventoryChanged) = true;
         context.record.applied.push_back(entry.index);
     }
 

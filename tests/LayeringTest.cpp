@@ -267,7 +267,7 @@ TEST(Layering, EveryAllowedPairIsStillUsedAndHasAReason) {
 
 TEST(Layering, TheStepCheckCatchesUpwardAndSidewaysIncludesOutsideTests) {
     skid::testing::TempDir dir;
-    for (const char* folder : {"cars", "race", "market", "analytics", "core"})
+    for (const char* folder : {"cars", "race", "market", "analytics", "ads", "core"})
         fs::create_directories(dir.Path() / folder);
     std::ofstream(dir.Path() / "cars" / "Car.cpp")
         << "#include \"cars/Car.h\"\n#include \"gameplay/GameplayEvents.h\"\n#include "
@@ -277,14 +277,19 @@ TEST(Layering, TheStepCheckCatchesUpwardAndSidewaysIncludesOutsideTests) {
     std::ofstream(dir.Path() / "race" / "GameController.cpp") << "#include \"cars/Car.h\"\n";
     std::ofstream(dir.Path() / "market" / "Market.cpp") << "#include \"analytics/Analytics.h\"\n";
     std::ofstream(dir.Path() / "analytics" / "Analytics.cpp") << "#include \"server/Request.h\"\n";
+    // The market sits under the ads (which listen to its catalogue), never the other way round.
+    std::ofstream(dir.Path() / "market" / "Shop.cpp") << "#include \"ads/AdsManager.h\"\n";
+    std::ofstream(dir.Path() / "ads" / "AdsManager.cpp") << "#include \"market/MarketEvents.h\"\n";
     auto violations = FindIncludesAgainstTheSteps(dir.Path());
     std::sort(violations.begin(), violations.end(),
               [](const StepViolation& a, const StepViolation& b) { return a.file < b.file; });
-    ASSERT_EQ(violations.size(), 2u);
+    ASSERT_EQ(violations.size(), 3u);
     EXPECT_EQ(violations[0].file, "cars/Car.cpp");
     EXPECT_EQ(violations[0].include, "race/GameController.h");
     EXPECT_EQ(violations[1].file, "market/Market.cpp");
     EXPECT_EQ(violations[1].toFolder, "analytics");
+    EXPECT_EQ(violations[2].file, "market/Shop.cpp");
+    EXPECT_EQ(violations[2].toFolder, "ads");
 }
 
 TEST(Layering, EveryFolderUnderSrcBelongsToALayer) {

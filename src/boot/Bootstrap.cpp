@@ -9,6 +9,7 @@
 #include "core/umbrella/Umbrella.h"
 #include "core/utils/TimeUtils.h"
 #include "gameplay/CWSoundManager.h"
+#include "market/MarketManager.h"
 #include "platform/codec/SecureRandom.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
@@ -294,7 +295,13 @@ void Bootstrap::InitAds() {
 }
 
 void Bootstrap::InitGDPR() {}
-void Bootstrap::InitMarket() {}
+void Bootstrap::InitMarket() {
+    // The race game's coins are its own (the simple bank); the market's currencies live on the
+    // server, and its ledger of unconfirmed changes writes its entries into the store directly.
+    m_marketManager = std::make_unique<QNMarket::MarketManager>();
+    Umbrella::Instance().InitialiseMarketUmbrella(m_marketManager.get());
+    m_marketManager->Initialise(QNMarket::MarketInterface{}, *m_preferences);
+}
 void Bootstrap::InitRating() {}
 void Bootstrap::InitAudio() {
     m_audioManager = std::make_unique<QNAudio::AudioManager>(GetEngine(), m_saveDataManager.get());
@@ -318,11 +325,12 @@ void Bootstrap::InitHaptics() {
 
 void Bootstrap::SetCrossLinks() {
     // Consent reaches the ads through its interface (the null one until the consent manager
-    // exists); then the first interstitial is asked for. Analytics to market: no market yet.
+    // exists); then the first interstitial is asked for.
     if (QNAds::AdsManager* ads = m_adsManager.Get()) {
         ads->SetGDPRManager(&Umbrella::Instance().GDPR());
         ads->LoadInterstitial();
     }
+    if (m_marketManager) m_marketManager->SetAnalyticsHandler(&Umbrella::Instance().Analytics());
 }
 
 void Bootstrap::SwitchOnSceneObjects() {

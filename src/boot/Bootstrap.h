@@ -36,6 +36,9 @@ namespace QNAds {
 class AdsManager;
 }
 
+namespace QNMarket {
+class MarketManager;
+}
 namespace QNLocalisation {
 class TextManager;
 }
@@ -127,6 +130,7 @@ public:
     QNSettings::GameSettingsManager* GetGameSettingsManager() const { return m_gameSettingsManager.get(); }
     QNServer::Server* GetServer() const { return m_server.get(); }
     QNServer::PlayerHandler* GetPlayerHandler() const { return m_playerHandler.get(); }
+    QNMarket::MarketManager* GetMarketManager() const { return m_marketManager.get(); }
     QNSettings::ClientABTestSystem* GetClientABTestSystem() const { return m_clientABTestSystem.get(); }
     skid::Device& GetDevice() const { return *m_device; }
     QNAds::AdsManager* GetAdsManager() const { return m_adsManager.Get(); }
@@ -190,6 +194,8 @@ private:
     std::unique_ptr<skid::SimulatedAdSdk> m_ownAdNetwork;
     skid::AdSdk* m_adNetwork = nullptr;
     skid::ObjectRef<QNAds::AdsManager> m_adsManager;
+    // Keeps its ledger in the preference store, which outlives it.
+    std::unique_ptr<QNMarket::MarketManager> m_marketManager;
     skid::Connection m_memoryWarning;
 };
 

@@ -4,6 +4,7 @@
 #include "core/events/CoreEvents.h"
 #include "core/stats/UseStatsManager.h"
 #include "core/umbrella/Umbrella.h"
+#include "market/MarketManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/storage/DirectoryLock.h"
 #include "platform/storage/PreferenceStore.h"
@@ -353,6 +354,29 @@ TEST_F(BootstrapTest, TheServerStepRegistersEveryRecordTypeInOrderAndStartsThePl
     for (int i = 0; i < 60; ++i) engine.Tick(1.0 / 60.0);
     EXPECT_EQ(bootstrap->GetPlayerHandler()->GetPlayer(), nullptr);
     EXPECT_FALSE(bootstrap->GetServer()->GetHasAuthPlayer());
+}
+
+TEST_F(BootstrapTest, TheMarketStepLoadsTheLedgerALastRunLeftAndLinksTheAnalytics) {
+    {
+        // A deposit the last run recorded and never got confirmed.
+        skid::PreferenceStore store(m_dir.Path() / Bootstrap::PREFERENCES_FILE);
+        store.SetInt(QNMarket::MutationHistoryManager::MUTATION_INDEX, 2);
+        store.SetString("transhist_transaction_1",
+                        R"({"mutationIndex":1, "amount":30, "type":"transaction", "description":"race", )"
+                        R"("objectType":0, "objectKey":"coin"})");
+        ASSERT_TRUE(store.Flush());
+    }
+    skid::Engine engine;
+    Bootstrap* bootstrap = Boot(engine);
+    QNMarket::MarketManager* market = bootstrap->GetMarketManager();
+    ASSERT_NE(market, nullptr);
+    EXPECT_EQ(&Umbrella::Instance().Market(), market);
+    EXPECT_EQ(market->GetAnalyticsHandler(), bootstrap->GetAnalytics());
+    EXPECT_EQ(Umbrella::Instance().Market().GetBalanceForCurrency("coin"), 30);
+    EXPECT_TRUE(Umbrella::Instance().Market().DoCurrencyTransaction("coin", -10, "test"));
+    EXPECT_EQ(Umbrella::Instance().Market().GetBalanceForCurrency("coin"), 20);
+    // Written through before the call returned, with no save point in between.
+    EXPECT_FALSE(OnDisk("transhist_transaction_2").empty());
 }
 
 }  // namespace

@@ -43,16 +43,12 @@ std::filesystem::path BackendProcess::Program() {
 bool BackendProcess::Start(int port) {
     Kill();
     m_error.clear();
-    std::vector<std::string> arguments{"--listen",
-                                       "127.0.0.1:" + std::to_string(port),
-                                       "--seed",
-                                       m_options.seed.empty()
-                                           ? std::string(SKIDLINE_SOURCE_DIR) + "/backend/seed.json"
-                                           : m_options.seed.string(),
-                                       "--data",
-                                       DataFile().string(),
-                                       "--log",
-                                       LogFile().string()};
+    const std::string seed = m_options.seed.empty() ? std::string(SKIDLINE_SOURCE_DIR) + "/backend/seed.json"
+                                                    : m_options.seed.string();
+    std::vector<std::string> arguments{"--listen", "127.0.0.1:" + std::to_string(port),
+                                       "--seed",   seed,
+                                       "--data",   DataFile().string(),
+                                       "--log",    LogFile().string()};
     if (!m_options.faults.empty()) {
         arguments.push_back("--faults");
         arguments.push_back((m_dir.Path() / "faults.json").string());

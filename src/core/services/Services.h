@@ -18,6 +18,7 @@ namespace QNSettings {
 class GameSettings;
 }
 namespace QNServer {
+class Product;
 class Request;
 class ResponseObjectHandler;
 }  // namespace QNServer
@@ -197,6 +198,13 @@ public:
     void DoOnApplicationPause(bool) override {}
 };
 
+// How a purchase with a game currency ended (stored values: never renumber).
+enum class PurchaseResult : int32_t { NONE = 0, SUCCESS = 1, CANNOT_AFFORD = 3, ERROR = 4 };
+
+using PurchaseCallback = std::function<void(std::shared_ptr<QNServer::Product>, PurchaseResult)>;
+
+// The framework's economy over the back-end: currencies held on the server, the shop's products and
+// purchases made with a currency. Balances already include the changes not yet confirmed.
 class IMarket {
 public:
     virtual ~IMarket() = default;
@@ -204,12 +212,28 @@ public:
     // False when the transaction could not be made.
     virtual bool DoCurrencyTransaction(const std::string& currencyCode, int64_t amount,
                                        const std::string& description) = 0;
+    virtual bool CanAffordProduct(const std::shared_ptr<QNServer::Product>& product) = 0;
+    virtual bool HasPurchasedProduct(const std::shared_ptr<QNServer::Product>& product) = 0;
+    virtual bool HasPurchasedProductWithClientID(const std::string& clientID) = 0;
+    virtual std::shared_ptr<QNServer::Product> GetProductWithClientID(const std::string& clientID) = 0;
+    virtual std::shared_ptr<QNServer::Product> GetProductWithCode(const std::string& code) = 0;
+    // `finished` hears the outcome before the call returns.
+    virtual void BuyProduct(const std::shared_ptr<QNServer::Product>& product, PurchaseCallback finished) = 0;
 };
 
 class NullMarket final : public IMarket {
 public:
     int64_t GetBalanceForCurrency(const std::string&) override { return 0; }
     bool DoCurrencyTransaction(const std::string&, int64_t, const std::string&) override { return false; }
+    bool CanAffordProduct(const std::shared_ptr<QNServer::Product>&) override { return false; }
+    bool HasPurchasedProduct(const std::shared_ptr<QNServer::Product>&) override { return false; }
+    bool HasPurchasedProductWithClientID(const std::string&) override { return false; }
+    std::shared_ptr<QNServer::Product> GetProductWithClientID(const std::string&) override { return nullptr; }
+    std::shared_ptr<QNServer::Product> GetProductWithCode(const std::string&) override { return nullptr; }
+    // Without a market nothing can be bought, and the caller hears so at once.
+    void BuyProduct(const std::shared_ptr<QNServer::Product>& product, PurchaseCallback finished) override {
+        if (finished) finished(product, PurchaseResult::ERROR);
+    }
 };
 
 // What a server call's caller hears: an error table ("code", "status" and, for a server's answer,
