@@ -107,7 +107,8 @@ TEST_F(MarketctlTest, AnOfflineDepositSurvivesTheRestartAndGoesOutWithTheStartBa
     ASSERT_EQ(offline.status, ExitStatus::Code(0)) << offline.err;
     EXPECT_EQ(offline.After("deposit coin "), "50 recorded");
     EXPECT_EQ(offline.After("mutation "), "1 bank coin 50");
-    EXPECT_EQ(offline.After("balance coin "), "50") << "no server copy offline: only the pending change";
+    EXPECT_EQ(offline.After("balance coin "), std::to_string(GIFT + 50))
+        << "offline: the bank the server cache kept from the first run, and the pending change";
     EXPECT_TRUE(Batches().empty());
     EXPECT_EQ(ServerCoins(playerId), GIFT);
 
