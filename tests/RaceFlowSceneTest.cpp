@@ -38,6 +38,7 @@
 #include "screens/LogoScreenController.h"
 #include "screens/PausePopUp.h"
 #include "screens/PositionNumber.h"
+#include "support/RecordingAnalytics.h"
 #include "support/TempDir.h"
 #include "track/TrackManager.h"
 #include "ui/popups/PopUpBase.h"
@@ -235,8 +236,7 @@ TEST(RaceFlow, TheSessionEventNamesTheScreenOnShow) {
     ASSERT_TRUE(game.FinishRace());
     ASSERT_TRUE(game.RunUntil([&] { return game.Screen() == ScreenID::LEVEL_COMPLETE; }));
     game.Frames(30);
-    QNCore::RecordingAnalytics* analytics = QNCore::Bootstrap::Instance()->GetAnalytics();
-    analytics->Clear();
+    QNCore::ScopedRecordingAnalytics analytics;
     game.Scene().GetEngine().SetPaused(true);
     ASSERT_EQ(analytics->Events().size(), 1u);
     const QNCore::JsonValue* screen = analytics->Events()[0].params.Find("screen_name");

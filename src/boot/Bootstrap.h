@@ -17,6 +17,9 @@
 
 namespace skid {
 class DirectoryLock;
+class GameAnalyticsStandIn;
+class InstallAttributionStandIn;
+class SocialNetworkStandIn;
 class Files;
 class IWebTransport;
 class PreferenceStore;
@@ -28,6 +31,9 @@ class Server;
 class ServerInterface;
 }  // namespace QNServer
 
+namespace QNAnalytics {
+class AnalyticsHandler;
+}
 namespace QNLocalisation {
 class TextManager;
 }
@@ -88,7 +94,7 @@ public:
     SaveData::SaveDataManager* GetSaveDataManager() const { return m_saveDataManager.get(); }
     Stats::UseStatsManager* GetUseStatsManager() const { return m_useStatsManager.get(); }
     LocalPushNotification* GetLocalPushNotification() const { return m_localPushNotification.get(); }
-    RecordingAnalytics* GetAnalytics() const { return m_analyticsHandler.get(); }
+    QNAnalytics::AnalyticsHandler* GetAnalytics() const { return m_analyticsHandler.get(); }
     RecordingHaptics* GetHaptics() const { return m_hapticsManager.get(); }
     skid::PreferenceStore* GetPreferenceStore() const { return m_preferences.get(); }
     skid::Files& GetFiles() const { return *m_files; }
@@ -145,7 +151,11 @@ private:
     skid::ObjectRef<Events::AppDelegateLoudspeaker> m_appDelegateLoudspeaker;
     skid::ObjectRef<DeviceSettingsManager> m_deviceSettingsManager;
     std::unique_ptr<LocalPushNotification> m_localPushNotification;
-    std::unique_ptr<RecordingAnalytics> m_analyticsHandler;
+    // The analytics SDKs' desktop stand-ins outlive the handler's providers, which report to them.
+    std::unique_ptr<skid::GameAnalyticsStandIn> m_gameAnalyticsSdk;
+    std::unique_ptr<skid::SocialNetworkStandIn> m_socialNetworkSdk;
+    std::unique_ptr<skid::InstallAttributionStandIn> m_installAttributionSdk;
+    std::unique_ptr<QNAnalytics::AnalyticsHandler> m_analyticsHandler;
     std::unique_ptr<RecordingHaptics> m_hapticsManager;
     std::unique_ptr<UI::CoreUI> m_coreUI;
     std::unique_ptr<QNLocalisation::TextManager> m_textManager;
