@@ -50,7 +50,7 @@ public:
     void SetUserId(const std::optional<std::string>& userId);
 
     // IAnalytics
-    void SendEvent(const std::string& eventName, const QNCore::AnalyticsParams& params) override;
+    void SendEvent(const std::string& eventName, const QNCore::AnalyticsParams& params = {}) override;
     void SendProgressionEvent(int levelNumber, int stageNumber, QNCore::ProgressPhase progressPhase,
                               QNCore::ProgressState progressState, int score) override;
     void SendAdEvent(const std::string& eventName) override { LogAdEvent(eventName); }
