@@ -2,6 +2,8 @@
 
 #include "analytics/ServerAnalytics.h"
 #include "core/json/JsonSerializer.h"
+#include "platform/analyticssdk/GameAnalyticsStandIn.h"
+#include "platform/analyticssdk/InstallAttributionStandIn.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/PreferenceStore.h"
 #include "settings/FrameworkSettings.h"
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 namespace QNAnalytics {
 namespace {
@@ -230,6 +233,32 @@ TEST_F(AnalyticsHandlerTest, ChangingThePlayerTwiceSendsEachPageOnce) {
     for (auto* queued : Sent())
         for (const auto& name : Names(Events(queued))) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(AnalyticsHandlerTest, TheGameAnalyticsStartsOnceAndTheTrackingFlagReachesProvidersMadeLater) {
+    skid::GameAnalyticsStandIn gameAnalytics(&m_files);
+    skid::InstallAttributionStandIn installAttribution(&m_files);
+    AnalyticsHandler::Services services = Services();
+    services.gameAnalytics = &gameAnalytics;
+    services.installAttribution = &installAttribution;
+    AnalyticsHandler handler(services);
+    handler.Initialize(std::nullopt);
+    handler.InitialiseGameAnalytics();
+    handler.InitialiseGameAnalytics();
+    handler.SetTrackingPermission(true);
+    handler.ChangePlayerID("player-1");
+    auto lines = [&](const char* name) {
+        std::vector<std::string> calls;
+        std::istringstream in(m_files.ReadData(skid::SdkLog::FileName(name)).value_or(""));
+        for (std::string line; std::getline(in, line);)
+            calls.push_back(
+                QNCore::JsonSerializer::JsonDecode(line).value_or(JsonValue())["call"].AsString());
+        return calls;
+    };
+    EXPECT_EQ(lines(skid::GameAnalyticsStandIn::NAME), std::vector<std::string>{"initialise"});
+    EXPECT_EQ(lines(skid::InstallAttributionStandIn::NAME),
+              (std::vector<std::string>{"initialise", "advertiser_tracking", "advertiser_tracking"}))
+        << "the new player's providers hear the flag already handed over";
 }
 
 }  // namespace
