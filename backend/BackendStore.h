@@ -24,6 +24,17 @@ struct StoredPlayer {
 
 // The first answer given to a mutating call, kept under its signature so that a resend gets it
 // again without being applied twice. The envelope (and its "time") is made anew for each resend.
+// One analytics event of a player, as the game recorded it. The device time, the order and the
+// name tell one event from another: a batch sent twice is kept once.
+struct StoredAnalyticsEvent {
+    std::string playerId;
+    int64_t receivedOn = 0;
+    int64_t deviceTimeMs = 0;
+    int64_t order = 0;
+    std::string eventType;
+    std::string recordText;  // the event's JSON object as received
+};
+
 struct StoredAnswer {
     int code = 0;
     std::string message;
@@ -56,8 +67,8 @@ public:
     virtual bool PutAnswer(const std::string& playerId, const std::string& signature,
                            const StoredAnswer& answer) = 0;
 
-    virtual bool AddAnalyticsEvents(const std::string& playerId, int64_t receivedOn,
-                                    const std::string& text) = 0;
+    // True also when the event was already held (and is then ignored).
+    virtual bool AddAnalyticsEvent(const StoredAnalyticsEvent& event) = 0;
 
     virtual bool Commit() = 0;
 
@@ -74,6 +85,9 @@ public:
     virtual std::unique_ptr<IBackendTransaction> Begin(const std::string& environment) = 0;
     // Up to `limit` player ids of the environment, oldest first (for the operator).
     virtual std::vector<std::string> ListPlayers(const std::string& environment, int limit) = 0;
+    // Up to `limit` of the player's analytics events (their JSON objects), in the order received.
+    virtual std::vector<std::string> ListAnalyticsEvents(const std::string& environment,
+                                                         const std::string& playerId, int limit) = 0;
 };
 
 // A stored object's text read back: none (logged) when it is not a JSON object, which only a damaged

@@ -12,6 +12,7 @@
 
 #include "backend/BackendService.h"
 #include "backend/BackendTesting.h"
+#include "core/json/JsonSerializer.h"
 #include "platform/codec/SecureRandom.h"
 #include "support/TempDir.h"
 
@@ -115,6 +116,32 @@ TEST_P(BackendStoreContract, DuplicateAndConcurrentBatchesThroughTwoBackEndsCoun
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(Coins(1, player), 100 + BATCHES * (BATCHES + 1) / 2);
+}
+
+TEST_P(BackendStoreContract, AnalyticsEventsAreKeptOnceEachAndListedInOrder) {
+    const TestPlayer player = Create(0);
+    auto record = [](const char* type, int64_t time, int order) {
+        return QNCore::JsonValue(QNCore::JsonTable{{"cumulative_session_time", 3},
+                                                   {"event_type", type},
+                                                   {"parameters", QNCore::JsonValue()},
+                                                   {"device_time_ms", time},
+                                                   {"order", order}});
+    };
+    const QNCore::JsonList first{record("a", 1000, 0), record("b", 1000, 1)};
+    // The same page again (a request whose answer was lost), then one event differing only in name.
+    const QNCore::JsonList again{record("a", 1000, 0), record("b", 1000, 1), record("c", 1000, 1)};
+    m_calls.time++;
+    Call(0, "POST", "/live/analytics_events", {{"events", first}}, player, 200);
+    m_calls.time++;
+    Call(1, "POST", "/live/analytics_events", {{"events", again}}, player, 200);
+    m_calls.time++;
+    Call(1, "POST", "/live/analytics_events", {{"events", QNCore::JsonList{QNCore::JsonTable{{"order", 1}}}}},
+         player, 400);
+    std::vector<std::string> types;
+    for (const auto& text : m_stores[1]->ListAnalyticsEvents("live", player.id, 100))
+        types.push_back(
+            QNCore::JsonSerializer::JsonDecode(text).value_or(QNCore::JsonValue())["event_type"].AsString());
+    EXPECT_EQ(types, (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST_P(BackendStoreContract, ResentCallsThroughEitherBackEndGetTheFirstAnswer) {

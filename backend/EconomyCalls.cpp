@@ -5,6 +5,7 @@
 
 #include "backend/PlayerCalls.h"
 #include "backend/ServerObjects.h"
+#include "core/json/JsonSerializer.h"
 #include "platform/log/Log.h"
 
 namespace QNBackend {
@@ -210,8 +211,26 @@ BackendAnswer EconomyCalls::PartialOnlineData(CallContext& context) {
 }
 
 BackendAnswer EconomyCalls::AnalyticsEvents(CallContext& context) {
-    if (!context.store.AddAnalyticsEvents(context.player->playerId, context.now, context.requestDataText))
-        return BackendAnswer::Inner(BackendAnswer::SERVER_ERROR, "the events could not be stored");
+    const QNCore::JsonValue* events = context.args.Find("events");
+    if (!events || !events->IsList())
+        return BackendAnswer::Inner(BackendAnswer::BAD_REQUEST, "events must be a list");
+    for (const QNCore::JsonValue& record : *events->GetList()) {
+        const QNCore::JsonValue* type = record.Find("event_type");
+        const QNCore::JsonValue* time = record.Find("device_time_ms");
+        const QNCore::JsonValue* order = record.Find("order");
+        if (!record.IsTable() || !type || !type->IsString() || !time || !time->IsInteger() || !order ||
+            !order->IsInteger())
+            return BackendAnswer::Inner(BackendAnswer::BAD_REQUEST,
+                                        "each event needs event_type, device_time_ms and order");
+    }
+    for (const QNCore::JsonValue& record : *events->GetList()) {
+        StoredAnalyticsEvent event{
+            context.player->playerId,           context.now,
+            record["device_time_ms"].AsInt64(), record["order"].AsInt64(),
+            record["event_type"].AsString(),    QNCore::JsonSerializer::JsonEncode(record).value_or("{}")};
+        if (!context.store.AddAnalyticsEvent(event))
+            return BackendAnswer::Inner(BackendAnswer::SERVER_ERROR, "the events could not be stored");
+    }
     return BackendAnswer::Inner(BackendAnswer::OK, "OK", ServerObjects::Hits({}));
 }
 

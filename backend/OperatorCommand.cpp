@@ -27,6 +27,7 @@ constexpr const char* USAGE =
     "  maintenance ENV on|off\n"
     "  minimum-version ENV VERSION    (\"\" for none)\n"
     "  players ENV [LIMIT]\n"
+    "  events ENV PLAYER [LIMIT]\n"
     "  player ENV PLAYER              its lock, country, A/B groups, ids, last counted index,\n"
     "                                 balances and consents\n"
     "  lock ENV PLAYER | unlock ENV PLAYER\n"
@@ -85,6 +86,11 @@ std::optional<Call> CallFor(const std::vector<std::string>& words) {
     if (command == "players" && words.size() <= 3 && plain(2))
         return Call{
             "GET", environment + "/players" + (words.size() == 3 ? "?limit=" + words[2] : std::string()), ""};
+    if (command == "events" && words.size() <= 4 && plain(2))
+        return Call{"GET",
+                    environment + "/players/" + words[2] + "/analytics_events" +
+                        (words.size() == 4 ? "?limit=" + words[3] : std::string()),
+                    ""};
     if (command == "player" && words.size() == 3 && plain(2))
         return Call{"GET", environment + "/players/" + words[2], ""};
     if ((command == "lock" || command == "unlock") && words.size() == 3 && plain(2))

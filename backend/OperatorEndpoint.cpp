@@ -150,6 +150,15 @@ private:
                 players.emplace_back(std::move(id));
             Reply(response, 200, JsonTable{{"players", std::move(players)}});
         });
+        m_server.Get(R"(/environments/([a-z0-9_-]+)/players/([^/]+)/analytics_events)",
+                     [this](const httplib::Request& request, httplib::Response& response) {
+                         JsonList events;
+                         for (const auto& text : m_service.Store().ListAnalyticsEvents(
+                                  request.matches[1], request.matches[2], CountParam(request, "limit")))
+                             if (auto event = QNCore::JsonSerializer::JsonDecode(text))
+                                 events.push_back(std::move(*event));
+                         Reply(response, 200, JsonTable{{"events", std::move(events)}});
+                     });
         m_server.Get(R"(/environments/([a-z0-9_-]+)/players/([^/]+))",
                      [this](const httplib::Request& request, httplib::Response& response) {
                          auto player = m_service.DescribePlayer(request.matches[1], request.matches[2]);

@@ -31,7 +31,12 @@ constexpr const char* SCHEMA_SQL =
     "(environment, player_id, signature));"
     "CREATE TABLE IF NOT EXISTS analytics_events (id BIGSERIAL PRIMARY KEY, environment TEXT NOT NULL, "
     "player_id "
-    "TEXT NOT NULL, received_on BIGINT NOT NULL, events TEXT NOT NULL);";
+    "TEXT NOT NULL, received_on BIGINT NOT NULL, events TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS analytics_records (id BIGSERIAL PRIMARY KEY, environment TEXT NOT NULL, "
+    "player_id TEXT NOT NULL, "
+    "received_on BIGINT NOT NULL, device_time_ms BIGINT NOT NULL, event_order BIGINT NOT NULL, event_type "
+    "TEXT NOT NULL, "
+    "record TEXT NOT NULL, UNIQUE (environment, player_id, device_time_ms, event_order, event_type));";
 
 constexpr const char* FIND_PLAYER_SQL =
     "SELECT creation_key, install_id, last_mutation_index, locked FROM players WHERE environment = $1 AND "
@@ -63,8 +68,12 @@ constexpr const char* PUT_ANSWER_SQL =
 constexpr const char* PRUNE_ANSWERS_SQL =
     "DELETE FROM answers WHERE environment = $1 AND player_id = $2 AND id <= (SELECT id FROM answers WHERE "
     "environment = $1 AND player_id = $2 ORDER BY id DESC LIMIT 1 OFFSET $3)";
-constexpr const char* ADD_EVENTS_SQL =
-    "INSERT INTO analytics_events (environment, player_id, received_on, events) VALUES ($1, $2, $3, $4)";
+constexpr const char* ADD_EVENT_SQL =
+    "INSERT INTO analytics_records (environment, player_id, received_on, device_time_ms, event_order, "
+    "event_type, "
+    "record) VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING";
+constexpr const char* LIST_EVENTS_SQL =
+    "SELECT record FROM analytics_records WHERE environment = $1 AND player_id = $2 ORDER BY id LIMIT $3";
 
 struct ResultDeleter {
     void operator()(PGresult* result) const { PQclear(result); }
@@ -157,9 +166,11 @@ public:
                Query(PRUNE_ANSWERS_SQL, {playerId, std::to_string(MAX_KEPT_ANSWERS - 1)});
     }
 
-    bool AddAnalyticsEvents(const std::string& playerId, int64_t receivedOn,
-                            const std::string& text) override {
-        return static_cast<bool>(Query(ADD_EVENTS_SQL, {playerId, std::to_string(receivedOn), text}));
+    bool AddAnalyticsEvent(const StoredAnalyticsEvent& event) override {
+        return static_cast<bool>(
+            Query(ADD_EVENT_SQL,
+                  {event.playerId, std::to_string(event.receivedOn), std::to_string(event.deviceTimeMs),
+                   std::to_string(event.order), event.eventType, event.recordText}));
     }
 
     bool Commit() override {
@@ -269,6 +280,19 @@ std::vector<std::string> PostgresBackendStore::ListPlayers(const std::string& en
             players.emplace_back(PQgetvalue(result.get(), row, 0));
     Give(connection);
     return players;
+}
+
+std::vector<std::string> PostgresBackendStore::ListAnalyticsEvents(const std::string& environment,
+                                                                   const std::string& playerId, int limit) {
+    std::vector<std::string> events;
+    PGconn* connection = Take();
+    if (!connection) return events;
+    Result result = Run(connection, LIST_EVENTS_SQL, {environment, playerId, std::to_string(limit)});
+    if (Succeeded(result))
+        for (int row = 0; row < PQntuples(result.get()); ++row)
+            events.emplace_back(PQgetvalue(result.get(), row, 0));
+    Give(connection);
+    return events;
 }
 
 }  // namespace QNBackend

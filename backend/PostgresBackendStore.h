@@ -30,6 +30,8 @@ public:
 
     std::unique_ptr<IBackendTransaction> Begin(const std::string& environment) override;
     std::vector<std::string> ListPlayers(const std::string& environment, int limit) override;
+    std::vector<std::string> ListAnalyticsEvents(const std::string& environment, const std::string& playerId,
+                                                 int limit) override;
 
 private:
     class Transaction;

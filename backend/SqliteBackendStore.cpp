@@ -33,7 +33,12 @@ constexpr const char* SCHEMA_SQL =
     "UNIQUE (environment, player_id, signature));"
     "CREATE TABLE IF NOT EXISTS analytics_events (id INTEGER PRIMARY KEY, environment TEXT NOT NULL, "
     "player_id "
-    "TEXT NOT NULL, received_on INTEGER NOT NULL, events TEXT NOT NULL);";
+    "TEXT NOT NULL, received_on INTEGER NOT NULL, events TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS analytics_records (id INTEGER PRIMARY KEY, environment TEXT NOT NULL, "
+    "player_id TEXT NOT NULL, "
+    "received_on INTEGER NOT NULL, device_time_ms INTEGER NOT NULL, event_order INTEGER NOT NULL, event_type "
+    "TEXT NOT NULL, "
+    "record TEXT NOT NULL, UNIQUE (environment, player_id, device_time_ms, event_order, event_type));";
 
 constexpr const char* FIND_PLAYER_SQL =
     "SELECT creation_key, install_id, last_mutation_index, locked FROM players WHERE environment = ?1 AND "
@@ -58,8 +63,12 @@ constexpr const char* PUT_ANSWER_SQL =
 constexpr const char* PRUNE_ANSWERS_SQL =
     "DELETE FROM answers WHERE environment = ?1 AND player_id = ?2 AND id <= (SELECT id FROM answers WHERE "
     "environment = ?1 AND player_id = ?2 ORDER BY id DESC LIMIT 1 OFFSET ?3)";
-constexpr const char* ADD_EVENTS_SQL =
-    "INSERT INTO analytics_events (environment, player_id, received_on, events) VALUES (?1, ?2, ?3, ?4)";
+constexpr const char* ADD_EVENT_SQL =
+    "INSERT OR IGNORE INTO analytics_records (environment, player_id, received_on, device_time_ms, "
+    "event_order, event_type, "
+    "record) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr const char* LIST_EVENTS_SQL =
+    "SELECT record FROM analytics_records WHERE environment = ?1 AND player_id = ?2 ORDER BY id LIMIT ?3";
 
 void Bind(sqlite3_stmt* statement, int index, const std::string& text) {
     sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -194,14 +203,16 @@ public:
         return Done(statement, "prune answers");
     }
 
-    bool AddAnalyticsEvents(const std::string& playerId, int64_t receivedOn,
-                            const std::string& text) override {
-        sqlite3_stmt* statement = Prepared(ADD_EVENTS_SQL);
+    bool AddAnalyticsEvent(const StoredAnalyticsEvent& event) override {
+        sqlite3_stmt* statement = Prepared(ADD_EVENT_SQL);
         if (!statement) return false;
-        Bind(statement, 2, playerId);
-        Bind(statement, 3, receivedOn);
-        Bind(statement, 4, text);
-        return Done(statement, "add analytics events");
+        Bind(statement, 2, event.playerId);
+        Bind(statement, 3, event.receivedOn);
+        Bind(statement, 4, event.deviceTimeMs);
+        Bind(statement, 5, event.order);
+        Bind(statement, 6, event.eventType);
+        Bind(statement, 7, event.recordText);
+        return Done(statement, "add an analytics event");
     }
 
     bool Commit() override {
@@ -369,6 +380,21 @@ std::vector<std::string> SqliteBackendStore::ListPlayers(const std::string& envi
     }
     EndCall();
     return players;
+}
+
+std::vector<std::string> SqliteBackendStore::ListAnalyticsEvents(const std::string& environment,
+                                                                 const std::string& playerId, int limit) {
+    std::vector<std::string> events;
+    std::unique_lock lock = Acquire();
+    if (sqlite3_stmt* statement = Statement(LIST_EVENTS_SQL)) {
+        Bind(statement, 1, environment);
+        Bind(statement, 2, playerId);
+        Bind(statement, 3, int64_t{limit});
+        while (sqlite3_step(statement) == SQLITE_ROW) events.push_back(ColumnText(statement, 0));
+        sqlite3_reset(statement);
+    }
+    EndCall();
+    return events;
 }
 
 }  // namespace QNBackend

@@ -34,6 +34,8 @@ public:
 
     std::unique_ptr<IBackendTransaction> Begin(const std::string& environment) override;
     std::vector<std::string> ListPlayers(const std::string& environment, int limit) override;
+    std::vector<std::string> ListAnalyticsEvents(const std::string& environment, const std::string& playerId,
+                                                 int limit) override;
 
     // How many calls wait for the connection at this moment.
     int CallsWaiting() const { return m_wanting.load(); }

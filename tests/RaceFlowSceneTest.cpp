@@ -39,6 +39,7 @@
 #include "screens/PausePopUp.h"
 #include "screens/PositionNumber.h"
 #include "screens/StartScreen.h"
+#include "support/RecordingAnalytics.h"
 #include "support/TempDir.h"
 #include "track/TrackManager.h"
 #include "ui/popups/PopUpBase.h"
@@ -243,8 +244,7 @@ TEST(RaceFlow, TheSessionEventNamesTheScreenOnShow) {
     ASSERT_TRUE(game.FinishRace());
     ASSERT_TRUE(game.RunUntil([&] { return game.Screen() == ScreenID::LEVEL_COMPLETE; }));
     game.Frames(30);
-    QNCore::RecordingAnalytics* analytics = QNCore::Bootstrap::Instance()->GetAnalytics();
-    analytics->Clear();
+    QNCore::ScopedRecordingAnalytics analytics;
     game.Scene().GetEngine().SetPaused(true);
     ASSERT_EQ(analytics->Events().size(), 1u);
     const QNCore::JsonValue* screen = analytics->Events()[0].params.Find("screen_name");

@@ -1,6 +1,7 @@
 #include "boot/Bootstrap.h"
 
 #include "ads/AdsManager.h"
+#include "analytics/AnalyticsHandler.h"
 #include "core/Tessam.h"
 #include "core/device/DeviceSettingsManager.h"
 #include "core/events/AppDelegateLoudspeaker.h"
@@ -10,6 +11,9 @@
 #include "core/utils/TimeUtils.h"
 #include "gameplay/CWSoundManager.h"
 #include "market/MarketManager.h"
+#include "platform/analyticssdk/GameAnalyticsStandIn.h"
+#include "platform/analyticssdk/InstallAttributionStandIn.h"
+#include "platform/analyticssdk/SocialNetworkStandIn.h"
 #include "platform/codec/SecureRandom.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
@@ -265,9 +269,20 @@ void Bootstrap::InitGameSettings() {
 }
 
 void Bootstrap::InitAnalytics() {
-    m_analyticsHandler = std::make_unique<RecordingAnalytics>();
-    std::string playerId = Umbrella::Instance().Server().GetPlayerID();
-    if (!playerId.empty()) m_analyticsHandler->SetPlayerID(playerId);
+    m_gameAnalyticsSdk = std::make_unique<skid::GameAnalyticsStandIn>(m_files.get());
+    m_socialNetworkSdk = std::make_unique<skid::SocialNetworkStandIn>(m_files.get());
+    m_installAttributionSdk = std::make_unique<skid::InstallAttributionStandIn>(m_files.get());
+    QNAnalytics::AnalyticsHandler::Services services;
+    services.pelto.storage = {m_preferences.get(), m_files.get(), nullptr};
+    Stats::UseStatsManager* useStats = m_useStatsManager.get();
+    services.pelto.sessionSeconds = [useStats] { return useStats->GetAccumulativeSessionTimeSeconds(); };
+    services.settings = [] { return Tessam::GetGameSettings(); };
+    services.gameAnalytics = m_gameAnalyticsSdk.get();
+    services.socialNetwork = m_socialNetworkSdk.get();
+    services.installAttribution = m_installAttributionSdk.get();
+    m_analyticsHandler = std::make_unique<QNAnalytics::AnalyticsHandler>(std::move(services));
+    const std::string playerId = Umbrella::Instance().Server().GetPlayerID();
+    m_analyticsHandler->Initialize(playerId.empty() ? std::nullopt : std::optional<std::string>(playerId));
     Umbrella::Instance().InitialiseAnalyticsUmbrella(m_analyticsHandler.get());
 }
 

@@ -20,6 +20,9 @@
 
 namespace skid {
 class DirectoryLock;
+class GameAnalyticsStandIn;
+class InstallAttributionStandIn;
+class SocialNetworkStandIn;
 class Files;
 class IWebTransport;
 class PreferenceStore;
@@ -38,6 +41,10 @@ class AdsManager;
 
 namespace QNMarket {
 class MarketManager;
+}
+
+namespace QNAnalytics {
+class AnalyticsHandler;
 }
 namespace QNLocalisation {
 class TextManager;
@@ -120,7 +127,7 @@ public:
     SaveData::SaveDataManager* GetSaveDataManager() const { return m_saveDataManager.get(); }
     Stats::UseStatsManager* GetUseStatsManager() const { return m_useStatsManager.get(); }
     LocalPushNotification* GetLocalPushNotification() const { return m_localPushNotification.get(); }
-    RecordingAnalytics* GetAnalytics() const { return m_analyticsHandler.get(); }
+    QNAnalytics::AnalyticsHandler* GetAnalytics() const { return m_analyticsHandler.get(); }
     QNHaptics::Haptics::HapticsManager* GetHaptics() const { return m_hapticsManager.Get(); }
     QNAudio::AudioManager* GetAudioManager() const { return m_audioManager.get(); }
     skid::PreferenceStore* GetPreferenceStore() const { return m_preferences.get(); }
@@ -183,7 +190,11 @@ private:
     skid::ObjectRef<Events::AppDelegateLoudspeaker> m_appDelegateLoudspeaker;
     skid::ObjectRef<DeviceSettingsManager> m_deviceSettingsManager;
     std::unique_ptr<LocalPushNotification> m_localPushNotification;
-    std::unique_ptr<RecordingAnalytics> m_analyticsHandler;
+    // The analytics SDKs' desktop stand-ins outlive the handler's providers, which report to them.
+    std::unique_ptr<skid::GameAnalyticsStandIn> m_gameAnalyticsSdk;
+    std::unique_ptr<skid::SocialNetworkStandIn> m_socialNetworkSdk;
+    std::unique_ptr<skid::InstallAttributionStandIn> m_installAttributionSdk;
+    std::unique_ptr<QNAnalytics::AnalyticsHandler> m_analyticsHandler;
     std::unique_ptr<QNAudio::AudioManager> m_audioManager;
     skid::ObjectRef<QNHaptics::Haptics::HapticsManager> m_hapticsManager;
     std::unique_ptr<UI::CoreUI> m_coreUI;

@@ -1,5 +1,7 @@
 #include "boot/Bootstrap.h"
 
+#include "analytics/AnalyticsHandler.h"
+
 #include "core/Tessam.h"
 #include "core/events/CoreEvents.h"
 #include "core/stats/UseStatsManager.h"
@@ -20,6 +22,7 @@
 #include "services/localisation/TextManager.h"
 #include "settings/GameSettings.h"
 #include "support/FakeDevice.h"
+#include "support/RecordingAnalytics.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -46,7 +49,7 @@ struct ServiceProbe : skid::Component {
         Umbrella& umbrella = Umbrella::Instance();
         bool ready = umbrella.Core().GetSaveData() && umbrella.Core().GetUseStats() &&
                      umbrella.Core().DeviceGetLanguageCode() == "pt_BR" &&
-                     dynamic_cast<RecordingAnalytics*>(&umbrella.Analytics()) &&
+                     dynamic_cast<QNAnalytics::AnalyticsHandler*>(&umbrella.Analytics()) &&
                      dynamic_cast<QNHaptics::Haptics::HapticsManager*>(&umbrella.Haptics()) &&
                      dynamic_cast<QNAudio::AudioManager*>(&umbrella.Audio());
         m_journal.push_back(m_name + (ready ? " found every service" : " found a service missing"));

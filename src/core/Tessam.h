@@ -86,8 +86,8 @@ public:
     static void SendEvent(const std::string& eventName, const AnalyticsParams& params = {}) {
         Umbrella::Instance().Analytics().SendEvent(eventName, params);
     }
-    static void SendProgressionEvent(int level, int stage, const std::string& phase,
-                                     const std::string& progressState, int score) {
+    static void SendProgressionEvent(int level, int stage, ProgressPhase phase, ProgressState progressState,
+                                     int score) {
         Umbrella::Instance().Analytics().SendProgressionEvent(level, stage, phase, progressState, score);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/AnalyticsNames.h"
 #include "platform/engine/StaticResets.h"
 #include "platform/events/Event.h"
 #include "platform/scene/MonoSingleton.h"
@@ -31,8 +32,8 @@ public:
 
     static constexpr const char* GAMES_BETWEEN_UNLOCKS_KEY =
         "games_between_unlocks";  // bucket "BUCKET_GAMEPLAY"
-    static constexpr const char* COSMETIC_UNLOCKED_EVENT = "cosmetic_unlocked";
-    static constexpr const char* ANALYTIC_CLIENT_ID = "cosmetic_id";
+    static constexpr const char* COSMETIC_UNLOCKED_EVENT = QNCore::AnalyticsNames::Events::COSMETIC_UNLOCKED;
+    static constexpr const char* ANALYTIC_CLIENT_ID = QNCore::AnalyticsNames::Params::COSMETIC_ID;
 
     // Raised by the gift step with the car given, owned and saved already. A gift no screen shows
     // is driven at once.

@@ -1,6 +1,7 @@
 #include "progression/UpgradeManager.h"
 
 #include "core/Tessam.h"
+#include "core/services/AnalyticsNames.h"
 #include "core/utils/TextFormat.h"
 #include "platform/log/Log.h"
 #include "platform/math/Saturating.h"
@@ -274,10 +275,10 @@ void UpgradeManager::Upgrade(const std::string& upgradeName, bool videoReward) {
     std::transform(id.begin(), id.end(), id.begin(),
                    [](unsigned char c) { return c == '.' ? '_' : static_cast<char>(std::tolower(c)); });
     QNCore::AnalyticsParams params;
-    params.Set("upgrade_id", id);
-    params.Set("upgrade_cost", cost);
-    params.Set("upgrade_level", level);
-    params.Set("reward_used", videoReward);
+    params.Set(QNCore::AnalyticsNames::Params::UPGRADE_ID, id);
+    params.Set(QNCore::AnalyticsNames::Params::UPGRADE_COST, cost);
+    params.Set(QNCore::AnalyticsNames::Params::UPGRADE_LEVEL, level);
+    params.Set(QNCore::AnalyticsNames::Params::UPGRADE_REWARD_USED, videoReward);
     QNCore::Tessam::SendEvent(UPGRADE_PRESSED_EVENT, params);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/AnalyticsNames.h"
 #include "platform/engine/StaticResets.h"
 #include "platform/events/Event.h"
 #include "platform/scene/MonoSingleton.h"
@@ -24,7 +25,7 @@ public:
     static constexpr const char* UNAFFORD_COST_KEY = "upgrade_unafford_cost";
     static constexpr const char* PURCHASED_KEY = "upgrade_purchased";
 
-    static constexpr const char* UPGRADE_PRESSED_EVENT = "upgrade_pressed";
+    static constexpr const char* UPGRADE_PRESSED_EVENT = QNCore::AnalyticsNames::Events::UPGRADE_PRESSED;
     // The level that stands for "the current one" in the queries.
     static constexpr int32_t CURRENT_LEVEL = -1;
 

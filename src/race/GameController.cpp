@@ -9,6 +9,7 @@
 #include "cars/RankedPlayer.h"
 #include "cars/Ranking.h"
 #include "core/Tessam.h"
+#include "core/services/AnalyticsNames.h"
 #include "core/utils/NumberText.h"
 #include "gameplay/GameSounds.h"
 #include "gameplay/GameplayEvents.h"
@@ -337,20 +338,21 @@ skid::Coroutine GameController::FinishSequence(int position) {
 
 void GameController::SendGameOverStats(const RaceResult& result) const {
     QNCore::AnalyticsParams params;
-    params.Set("level_number", result.level);
-    params.Set("level_id", result.trackID);
+    params.Set(QNCore::AnalyticsNames::Params::LEVEL_NUMBER, result.level);
+    params.Set(QNCore::AnalyticsNames::Params::LEVEL_ID, result.trackID);
     // Whole seconds of game time, truncated once.
-    params.Set("time", static_cast<int32_t>(std::trunc(result.raceTime)));
-    params.Set("position", result.position);
-    params.Set("speed_level", UpgradeLevel(UpgradeNames::UPGRADE_SPEED));
-    params.Set("bonus_level", UpgradeLevel(UpgradeNames::UPGRADE_BONUS_COINS));
-    params.Set("offline_level", UpgradeLevel(UpgradeNames::UPGRADE_OFFLINE_EARNINGS));
-    params.Set("currency_earned", result.coins);
+    params.Set(QNCore::AnalyticsNames::Params::TIME, static_cast<int32_t>(std::trunc(result.raceTime)));
+    params.Set(QNCore::AnalyticsNames::Params::POSITION, result.position);
+    params.Set(QNCore::AnalyticsNames::Params::SPEED_LEVEL, UpgradeLevel(UpgradeNames::UPGRADE_SPEED));
+    params.Set(QNCore::AnalyticsNames::Params::BONUS_LEVEL, UpgradeLevel(UpgradeNames::UPGRADE_BONUS_COINS));
+    params.Set(QNCore::AnalyticsNames::Params::OFFLINE_LEVEL,
+               UpgradeLevel(UpgradeNames::UPGRADE_OFFLINE_EARNINGS));
+    params.Set(QNCore::AnalyticsNames::Params::CURRENCY_EARNED, result.coins);
     const ThemeManager* themes = ThemeManager::Find();
-    params.Set("theme_id", themes ? themes->GetCurrentThemeID() : "");
+    params.Set(QNCore::AnalyticsNames::Params::THEME_ID, themes ? themes->GetCurrentThemeID() : "");
     const CarUnlockManager* cars = CarUnlockManager::Find();
     const CarData* car = cars ? cars->GetEquippedCosmetic() : nullptr;
-    params.Set("cosmetic_id", car ? car->clientID : "");
+    params.Set(QNCore::AnalyticsNames::Params::COSMETIC_ID, car ? car->clientID : "");
     QNCore::Tessam::SendEvent(GAME_OVER_STATS_EVENT, params);
 }
 

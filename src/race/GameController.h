@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cars/IRaceControl.h"
+#include "core/services/AnalyticsNames.h"
 #include "gameplay/RaceResult.h"
 #include "platform/coroutine/Coroutine.h"
 #include "platform/events/Event.h"
@@ -41,7 +42,7 @@ public:
     // leaving, the full progress bar, the camera's swoop) before the results replace it.
     static constexpr float FINISH_MOMENT = 1.6f;
     static constexpr const char* BEFORE_RESULTS_LOCATION = "before_results";
-    static constexpr const char* GAME_OVER_STATS_EVENT = "zelvoro_game_over_stats";
+    static constexpr const char* GAME_OVER_STATS_EVENT = QNCore::AnalyticsNames::Events::ZELVORO_GAME_OVER;
     // Metres below the ground collider's top at which a car has left the track for good.
     static constexpr float FALL_OFF_MARGIN = 2.0f;
 

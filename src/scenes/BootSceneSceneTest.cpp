@@ -17,6 +17,7 @@
 #include "scenes/GameSession.h"
 #include "screens/LogoScreenController.h"
 #include "support/FakeDevice.h"
+#include "support/RecordingAnalytics.h"
 #include "support/TempDir.h"
 #include "track/TrackManager.h"
 #include "ui/popups/PopUpForceConnection.h"
@@ -167,6 +168,7 @@ TEST(BootScene, OfflineTheConnectionGateHoldsThePlayerAtTheLogoUntilTheDeviceIsO
     skid::FakeDevice device;
     device.reachable = false;
     Launch game(dir.Path() / "data", device, AssetsAskingForAConnection(dir.Path() / "assets"));
+    QNCore::ScopedRecordingAnalytics analytics;
     game.Seconds(1.0);
     ASSERT_TRUE(game.Press(LogoScreenController::START_BUTTON));
     game.Seconds(0.1);
@@ -177,7 +179,7 @@ TEST(BootScene, OfflineTheConnectionGateHoldsThePlayerAtTheLogoUntilTheDeviceIsO
     game.Seconds(5.0);
     EXPECT_NE(game.Popup<QNCore::UI::PopUpForceConnection>(), nullptr) << "back does not pass the gate";
     EXPECT_EQ(game.GamesStarted(), 0);
-    const auto& events = QNCore::Bootstrap::Instance()->GetAnalytics()->Events();
+    const auto& events = analytics->Events();
     EXPECT_TRUE(std::any_of(events.begin(), events.end(),
                             [](const auto& e) { return e.name == "no_internet_connection"; }));
 

@@ -11,12 +11,14 @@
 #include "support/BackendProcess.h"
 #include "support/FakeDevice.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/RecordingAnalytics.h"
 #include "support/ServerHarness.h"
 #include "support/TempDir.h"
 #include "ui/popups/PopUpBase.h"
 #include "ui/popups/PopupForceUpgrade.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <chrono>
 #include <thread>
@@ -65,14 +67,17 @@ protected:
     size_t Popups(GameSession& session) const {
         return session.GetScene().FindObjectsOfType<PopupForceUpgrade>().size();
     }
-    static std::vector<QNCore::RecordingAnalytics::SentEvent> UpgradeEvents() {
+    std::vector<QNCore::RecordingAnalytics::SentEvent> UpgradeEvents() {
         std::vector<QNCore::RecordingAnalytics::SentEvent> found;
-        for (const auto& event : QNCore::Bootstrap::Instance()->GetAnalytics()->Events())
+        if (!m_analytics) return found;
+        for (const auto& event : (*m_analytics)->Events())
             if (event.name == PopupForceUpgrade::FORCE_UPGRADE_SHOWN) found.push_back(event);
         return found;
     }
 
     skid::FakeDevice m_device;
+    // In place of the handler once the game has started.
+    std::optional<QNCore::ScopedRecordingAnalytics> m_analytics;
     skid::testing::LoopbackHttpServer m_backend;
     skid::testing::TempDir m_dir;
 };
@@ -81,6 +86,7 @@ TEST_F(PopupForceUpgradeServer, ARefusedVersionShowsThePopupOnceAndItReportsTheA
     ASSERT_TRUE(m_backend.Start());
     GameSession session(Options());
     ASSERT_EQ(session.Start(), GameSession::StartResult::PLAYING);
+    m_analytics.emplace();
     EXPECT_EQ(Popups(session), 0u);
     EXPECT_TRUE(UpgradeEvents().empty());
 
@@ -97,6 +103,7 @@ TEST_F(PopupForceUpgradeServer, ARefusedVersionShowsThePopupOnceAndItReportsTheA
     EXPECT_EQ(errors, 0) << "a refused version is a stop, not an error for the caller";
 
     const auto events = UpgradeEvents();
+    m_analytics.reset();
     ASSERT_EQ(events.size(), 1u);
     const QNCore::JsonValue* version = events[0].params.Find(PopupForceUpgrade::GAME_EDITION_VERSION);
     ASSERT_NE(version, nullptr);
@@ -113,6 +120,7 @@ TEST_F(PopupForceUpgradeServer, ThePopupHoldsAgainstBackAndItsButtonOpensTheStor
     ASSERT_TRUE(m_backend.Start());
     GameSession session(Options());
     ASSERT_EQ(session.Start(), GameSession::StartResult::PLAYING);
+    m_analytics.emplace();
     int errors = 0;
     SendForced("users", errors);
     ASSERT_TRUE(session.TickUntil([&] { return Popups(session) > 0; }, 10'000));
@@ -151,6 +159,7 @@ TEST_F(PopupForceUpgradeServer, TheBackEndsRefusalShowsThePopupOnce) {
     options.server = {backend.Url(), "", false};
     GameSession session(options);
     ASSERT_EQ(session.Start(), GameSession::StartResult::PLAYING);
+    m_analytics.emplace();
 
     int errors = 0;
     SendForced("users", errors);

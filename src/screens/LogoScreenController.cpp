@@ -36,7 +36,7 @@ void LogoScreenController::OnDisable() {
 
 void LogoScreenController::OnStart() {
     GetEngine().SetTargetFrameRate(TARGET_FRAME_RATE);
-    // The game-analytics SDK starts here once it is part of the build.
+    QNCore::Umbrella::Instance().Analytics().InitialiseGameAnalytics();
     StartCoroutine(ShowCarNextFrame());
 }
 

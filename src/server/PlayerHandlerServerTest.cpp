@@ -15,6 +15,7 @@
 #include "server/VendorID.h"
 #include "settings/ClientABTestSystem.h"
 #include "support/BackendProcess.h"
+#include "support/RecordingAnalytics.h"
 #include "support/ServerHarness.h"
 
 #include <gtest/gtest.h>

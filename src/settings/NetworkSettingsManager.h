@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/AnalyticsNames.h"
 #include "core/services/CoreServices.h"
 #include "core/services/PopUpOpener.h"
 #include "platform/coroutine/CoroutineScheduler.h"
@@ -21,7 +22,8 @@ class NetworkSettingsManager final : public QNCore::INetworkSettings {
 public:
     // The popup template the core UI configuration names by default.
     static constexpr const char* FORCE_CONNECTION_POPUP = "Prefabs/Popups/PopUpForceConnection";
-    static constexpr const char* NO_INTERNET_CONNECTION_EVENT = "no_internet_connection";
+    static constexpr const char* NO_INTERNET_CONNECTION_EVENT =
+        QNCore::AnalyticsNames::Events::NO_INTERNET_CONNECTION;
     // real seconds between reachability checks while the popup is up
     static constexpr float REACHABILITY_CHECK_SECONDS = 1.0f;
 

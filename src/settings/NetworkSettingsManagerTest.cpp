@@ -10,6 +10,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/storage/PreferenceStore.h"
 #include "settings/GameSettings.h"
+#include "support/RecordingAnalytics.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -22,6 +22,7 @@
 #include "settings/GameSettingsEvents.h"
 #include "settings/GameSettingsInterface.h"
 #include "support/FakeAds.h"
+#include "support/RecordingAnalytics.h"
 #include "support/TempDir.h"
 #include "ui/popups/CoreUI.h"
 

@@ -5,40 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace QNCore {
-
-// Analytics until the providers exist: keeps every event it is sent, so tests and headless runs
-// can read what the game reported.
-class RecordingAnalytics final : public IAnalytics {
-public:
-    struct SentEvent {
-        std::string name;
-        AnalyticsParams params;
-    };
-
-    void SendEvent(const std::string& eventName, const AnalyticsParams& params) override {
-        m_events.push_back({eventName, params});
-    }
-    void SendProgressionEvent(int level, int stage, const std::string& phase,
-                              const std::string& progressState, int score) override {
-        AnalyticsParams params;
-        params.Set("level", level);
-        params.Set("stage", stage);
-        params.Set("phase", phase);
-        params.Set("progress_state", progressState);
-        params.Set("score", score);
-        m_events.push_back({"progression", std::move(params)});
-    }
-    void SetPlayerID(const std::string& playerId) override { m_playerId = playerId; }
-
-    const std::vector<SentEvent>& Events() const { return m_events; }
-    const std::string& PlayerID() const { return m_playerId; }
-    void Clear() { m_events.clear(); }
-
-private:
-    std::vector<SentEvent> m_events;
-    std::string m_playerId;
-};
+namespace QNCore {};
 
 // Audio for tests: plays nothing and keeps every clip asked for, as "clip@channel".
 class RecordingAudio final : public IAudio {

@@ -28,6 +28,10 @@ namespace QNCore {
 // Parameters of an analytics event, in the order they are sent.
 using AnalyticsParams = JsonTable;
 
+// How far a progression got, and what kind of progression it is (sent as numbers: never renumber).
+enum class ProgressState : int32_t { START = 0, COMPLETE = 1, FAIL = 2 };
+enum class ProgressPhase : int32_t { LEVEL_PROGRESS = 0, FIGHT_WITH_BOSS = 1 };
+
 class IAnalytics {
 public:
     virtual ~IAnalytics() = default;
@@ -37,9 +41,15 @@ public:
         params.Set(paramName, std::move(paramValue));
         SendEvent(eventName, params);
     }
-    virtual void SendProgressionEvent(int level, int stage, const std::string& phase,
-                                      const std::string& progressState, int score) = 0;
+    // score -1: none.
+    virtual void SendProgressionEvent(int level, int stage, ProgressPhase phase, ProgressState progressState,
+                                      int score) = 0;
+    virtual void SendAdEvent(const std::string& /*eventName*/) {}
     virtual void SetPlayerID(const std::string& playerId) = 0;
+    // Whether advertisers may track this player (the consent's answer); it blocks no event.
+    virtual void SetTrackingPermission(bool /*allowed*/) {}
+    // The game-analytics SDK is started by the logo screen; a second call does nothing.
+    virtual void InitialiseGameAnalytics() {}
     // The game going to the background or coming back, and the game closing.
     virtual void DoOnApplicationPause(bool /*paused*/) {}
     virtual void DoOnApplicationQuit() {}
@@ -48,7 +58,7 @@ public:
 class NullAnalytics final : public IAnalytics {
 public:
     void SendEvent(const std::string&, const AnalyticsParams&) override {}
-    void SendProgressionEvent(int, int, const std::string&, const std::string&, int) override {}
+    void SendProgressionEvent(int, int, ProgressPhase, ProgressState, int) override {}
     void SetPlayerID(const std::string&) override {}
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/services/AnalyticsNames.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,13 +37,13 @@ public:
     static constexpr const char* CURRENT_INSTALL_VERSION = "current_install_version";
     static constexpr const char* ORIGINAL_INSTALL_VERSION = "original_install_version";
 
-    static constexpr const char* SESSION_LENGTH_EVENT = "session_length";
-    static constexpr const char* PARAM_START_TIME = "start_time";
-    static constexpr const char* PARAM_END_TIME = "end_time";
-    static constexpr const char* PARAM_SESSION_LENGTH = "session_length";
-    static constexpr const char* PARAM_AD_SHOWING = "ad_showing";
-    static constexpr const char* PARAM_POP_UP_NAME = "pop_up_name";
-    static constexpr const char* PARAM_SCREEN_NAME = "screen_name";
+    static constexpr const char* SESSION_LENGTH_EVENT = QNCore::AnalyticsNames::Events::SESSION_LENGTH;
+    static constexpr const char* PARAM_START_TIME = QNCore::AnalyticsNames::Params::START_TIME;
+    static constexpr const char* PARAM_END_TIME = QNCore::AnalyticsNames::Params::END_TIME;
+    static constexpr const char* PARAM_SESSION_LENGTH = QNCore::AnalyticsNames::Params::SESSION_LENGTH;
+    static constexpr const char* PARAM_AD_SHOWING = QNCore::AnalyticsNames::Params::AD_SHOWING;
+    static constexpr const char* PARAM_POP_UP_NAME = QNCore::AnalyticsNames::Params::POP_UP_NAME;
+    static constexpr const char* PARAM_SCREEN_NAME = QNCore::AnalyticsNames::Params::SCREEN_NAME;
     // milliseconds: sessions this short or shorter send no event
     static constexpr int64_t MIN_REPORTED_SESSION_LENGTH = 1000;
 

@@ -9,6 +9,7 @@
 #include "platform/storage/PreferenceStore.h"
 #include "platform/time/Clock.h"
 #include "support/FakeAds.h"
+#include "support/RecordingAnalytics.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -152,7 +153,7 @@ std::optional<std::string> Files::ReadData(std::string_view name, size_t maxByte
     return ReadRegularFile(*path, O_NOFOLLOW, maxBytes, "data file " + path->string());
 }
 
-bool Files::WriteData(std::string_view name, std::string_view bytes) const {
+bool Files::WriteData(std::string_view name, std::string_view bytes, Durability durability) const {
     const auto path = DataPath(name);
     if (!path || !EnsurePrivateDirectory(m_dataDirectory)) return false;
 
@@ -174,12 +175,51 @@ bool Files::WriteData(std::string_view name, std::string_view bytes) const {
     if (!WriteAll(file.Get(), bytes)) return fail("write");
     // Before the sync, so the mode reaches the disk with the bytes.
     if (fchmod(file.Get(), OWNER_ONLY_FILE) != 0) return fail("chmod");
-    if (fsync(file.Get()) != 0) return fail("fsync");
+    if (durability == Durability::DISK && fsync(file.Get()) != 0) return fail("fsync");
     if (!file.Close()) return fail("close");
     if (std::rename(temporary.c_str(), path->c_str()) != 0) return fail("rename");
+    if (durability == Durability::KERNEL) return true;
     if (!SyncDirectory(m_dataDirectory))
         Log::Warn("Files: wrote {} but cannot sync its directory: {}", path->string(), std::strerror(errno));
     return true;
+}
+
+bool Files::AppendData(std::string_view name, std::string_view bytes) const {
+    const auto path = DataPath(name);
+    if (!path || !EnsurePrivateDirectory(m_dataDirectory)) return false;
+    FileDescriptor file(
+        open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, OWNER_ONLY_FILE));
+    if (file.Get() < 0) {
+        Log::Error("Files: cannot append to {}: {}", path->string(), std::strerror(errno));
+        return false;
+    }
+    if (!WriteAll(file.Get(), bytes) || !file.Close()) {
+        Log::Error("Files: cannot append to {}: {}", path->string(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool Files::RenameData(std::string_view from, std::string_view to) const {
+    const auto source = DataPath(from);
+    const auto target = DataPath(to);
+    if (!source || !target) return false;
+    if (std::rename(source->c_str(), target->c_str()) == 0) return true;
+    Log::Error("Files: cannot rename {} to {}: {}", source->string(), target->string(), std::strerror(errno));
+    return false;
+}
+
+std::vector<std::string> Files::ListData(std::string_view prefix) const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(m_dataDirectory, error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (name.starts_with(prefix) && it->is_symlink(error) == false && it->is_regular_file(error))
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool Files::DeleteData(std::string_view name) const {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace skid {
 
@@ -45,9 +46,23 @@ public:
     // maxBytes or unreadable (logged).
     std::optional<std::string> ReadData(std::string_view name,
                                         size_t maxBytes = DEFAULT_MAX_READ_BYTES) const;
+    // How far a write must reach before it returns: the disk (survives a power cut), or the kernel
+    // (survives the process being killed, and costs no sync; for files rewritten many times a
+    // second).
+    enum class Durability { DISK, KERNEL };
+
     // Replaces the file atomically; on false (logged) the old file is untouched. A failure to sync
     // the directory after the rename is logged but still returns true: the new bytes are in place.
-    bool WriteData(std::string_view name, std::string_view bytes) const;
+    bool WriteData(std::string_view name, std::string_view bytes,
+                   Durability durability = Durability::DISK) const;
+    // Adds the bytes at the end of the file (created 0600 when missing), without a sync. A process
+    // killed mid-write may leave a torn last line: readers of appended files skip it.
+    bool AppendData(std::string_view name, std::string_view bytes) const;
+    // Renames one data file to another name, replacing it; false (logged) when it could not be done.
+    bool RenameData(std::string_view from, std::string_view to) const;
+    // The names of the regular data files that start with `prefix`, sorted; empty when none (or no
+    // directory).
+    std::vector<std::string> ListData(std::string_view prefix) const;
     // True when the file is gone afterwards, including when it never existed.
     bool DeleteData(std::string_view name) const;
     bool DataExists(std::string_view name) const;

@@ -10,6 +10,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Text.h"
+#include "support/RecordingAnalytics.h"
 #include "ui/popups/PopUpInfo.h"
 
 #include <gtest/gtest.h>

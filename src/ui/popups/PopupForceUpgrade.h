@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/AnalyticsNames.h"
 #include "ui/popups/PopUpBase.h"
 
 #include <functional>
@@ -17,8 +18,8 @@ namespace QNCore::UI {
 // with the app's version.
 class PopupForceUpgrade final : public PopUpBase {
 public:
-    static constexpr const char* FORCE_UPGRADE_SHOWN = "forced_upgrade_popup";
-    static constexpr const char* GAME_EDITION_VERSION = "game_edition_version";
+    static constexpr const char* FORCE_UPGRADE_SHOWN = QNCore::AnalyticsNames::Events::FORCE_UPGRADE_SHOWN;
+    static constexpr const char* GAME_EDITION_VERSION = QNCore::AnalyticsNames::Params::GAME_EDITION_VERSION;
 
     // Where the upgrade button sends the player, asked on each press (the settings document may
     // change while the popup is up). An empty answer, or no source: the button does nothing.
