@@ -14,10 +14,13 @@
 #include "services/audio/AudioManager.h"
 #include "settings/GameSettings.h"
 #include "support/FakeDevice.h"
+#include "support/RecordingAnalytics.h"
 #include "support/TempDir.h"
 #include "ui/popups/PopUpInfo.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <memory>
 
@@ -29,10 +32,13 @@ using QNUserInterface::PopUpSettings;
 class SettingsPopupTest : public ::testing::Test {
 protected:
     void Boot() {
+        m_analytics.reset();
         m_session.reset();
         m_session = std::make_unique<GameSession>(GameSessionOptions{
             .dataDirectory = m_dir.Path(), .assetsDirectory = SKIDLINE_ASSETS_DIR, .device = &m_device});
         ASSERT_EQ(m_session->Start(), GameSession::StartResult::PLAYING);
+        // What the popup reports from here on is recorded in place of the game's handler.
+        m_analytics.emplace();
         m_session->Tick(2);
     }
 
@@ -61,7 +67,7 @@ protected:
     }
     int Events(const std::string& name, const char* status = nullptr) {
         int count = 0;
-        for (const auto& event : QNCore::Bootstrap::Instance()->GetAnalytics()->Events())
+        for (const auto& event : m_analytics->Get().Events())
             if (event.name == name &&
                 (!status || (event.params.Find(PopUpSettings::STATUS_PARAM) &&
                              event.params.Find(PopUpSettings::STATUS_PARAM)->GetString() &&
@@ -73,6 +79,7 @@ protected:
     skid::testing::TempDir m_dir;
     skid::FakeDevice m_device;
     std::unique_ptr<GameSession> m_session;
+    std::optional<QNCore::ScopedRecordingAnalytics> m_analytics;
 };
 
 TEST_F(SettingsPopupTest, TheTogglesFlipAnimateSoundAndReportAndTheSwitchesOutliveARestart) {

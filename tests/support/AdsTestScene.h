@@ -19,6 +19,7 @@
 #include "platform/storage/PreferenceStore.h"
 #include "platform/time/Clock.h"
 #include "settings/GameSettings.h"
+#include "support/RecordingAnalytics.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace QNCore {};
+namespace QNCore {
 
 // Audio for tests: plays nothing and keeps every clip asked for, as "clip@channel".
 class RecordingAudio final : public IAudio {

@@ -200,15 +200,6 @@ bool Files::AppendData(std::string_view name, std::string_view bytes) const {
     return true;
 }
 
-bool Files::RenameData(std::string_view from, std::string_view to) const {
-    const auto source = DataPath(from);
-    const auto target = DataPath(to);
-    if (!source || !target) return false;
-    if (std::rename(source->c_str(), target->c_str()) == 0) return true;
-    Log::Error("Files: cannot rename {} to {}: {}", source->string(), target->string(), std::strerror(errno));
-    return false;
-}
-
 std::vector<std::string> Files::ListData(std::string_view prefix) const {
     std::vector<std::string> names;
     std::error_code error;

@@ -58,8 +58,6 @@ public:
     // Adds the bytes at the end of the file (created 0600 when missing), without a sync. A process
     // killed mid-write may leave a torn last line: readers of appended files skip it.
     bool AppendData(std::string_view name, std::string_view bytes) const;
-    // Renames one data file to another name, replacing it; false (logged) when it could not be done.
-    bool RenameData(std::string_view from, std::string_view to) const;
     // The names of the regular data files that start with `prefix`, sorted; empty when none (or no
     // directory).
     std::vector<std::string> ListData(std::string_view prefix) const;
