@@ -28,6 +28,7 @@
 #include "server/ServerObjectFactory.h"
 #include "server/VendorID.h"
 #include "services/audio/AudioManager.h"
+#include "services/gdpr/GDPRManager.h"
 #include "services/haptics/HapticsDesktop.h"
 #include "services/haptics/HapticsManager.h"
 #include "services/localisation/TextManager.h"
@@ -293,7 +294,14 @@ void Bootstrap::InitAds() {
     Umbrella::Instance().InitialiseAdsUmbrella(manager);
 }
 
-void Bootstrap::InitGDPR() {}
+void Bootstrap::InitGDPR() {
+    m_gdprManager = std::make_unique<QNGDPR::GDPRManager>(*m_saveDataManager, GetEngine().Coroutines(),
+                                                          m_deviceSettingsManager.Get());
+    m_gdprManager->SetPopupOpener(m_config.gdprPopupOpener);
+    Umbrella::Instance().InitialiseGDPRUmbrella(m_gdprManager.get());
+    m_gdprManager->Initialise(m_config.gdprInterface);
+    m_gdprManager->SetAdsManager(m_adsManager.Get());
+}
 void Bootstrap::InitMarket() {}
 void Bootstrap::InitRating() {}
 void Bootstrap::InitAudio() {
@@ -317,12 +325,13 @@ void Bootstrap::InitHaptics() {
 }
 
 void Bootstrap::SetCrossLinks() {
-    // Consent reaches the ads through its interface (the null one until the consent manager
-    // exists); then the first interstitial is asked for. Analytics to market: no market yet.
+    // Consent reaches the ads' show rules and the player's answers; then the first interstitial
+    // is asked for (it waits for the first consent hand-over). Analytics to market: no market yet.
     if (QNAds::AdsManager* ads = m_adsManager.Get()) {
         ads->SetGDPRManager(&Umbrella::Instance().GDPR());
         ads->LoadInterstitial();
     }
+    if (m_playerHandler) m_playerHandler->SetGDPRManager(&Umbrella::Instance().GDPR());
 }
 
 void Bootstrap::SwitchOnSceneObjects() {

@@ -35,6 +35,11 @@ class ServerInterface;
 namespace QNAds {
 class AdsManager;
 }
+namespace QNGDPR {
+struct GDPRData;
+class GDPRInterface;
+class GDPRManager;
+}  // namespace QNGDPR
 
 namespace QNLocalisation {
 class TextManager;
@@ -83,7 +88,10 @@ struct BootstrapConfig {
     QNServer::ServerInterface* serverInterface = nullptr;  // not owned; the server client's delegate
     ServerConnection server;                               // the back-end, if any
     AdNetworkSetup ads;
-    QNAudio::IAudioDelegate* audioInterface = nullptr;   // not owned; none: no channels, no mixer moves
+    QNAudio::IAudioDelegate* audioInterface = nullptr;  // not owned; none: no channels, no mixer moves
+    QNGDPR::GDPRInterface* gdprInterface = nullptr;     // not owned; none: nothing to consent to
+    // Shows the consent popup; none: the player is never asked.
+    std::function<bool(const std::string&, const QNGDPR::GDPRData&, std::function<void()>)> gdprPopupOpener;
     std::vector<skid::GameObject*> sceneExecutionOrder;  // switched off in the scene, on in this order
 };
 
@@ -130,6 +138,7 @@ public:
     QNSettings::ClientABTestSystem* GetClientABTestSystem() const { return m_clientABTestSystem.get(); }
     skid::Device& GetDevice() const { return *m_device; }
     QNAds::AdsManager* GetAdsManager() const { return m_adsManager.Get(); }
+    QNGDPR::GDPRManager* GetGDPRManager() const { return m_gdprManager.get(); }
     // The ad network the ads go through; the simulated one when start-up made it.
     skid::AdSdk* GetAdNetwork() const { return m_adNetwork; }
     skid::SimulatedAdSdk* GetSimulatedAdNetwork() const { return m_ownAdNetwork.get(); }
@@ -190,6 +199,7 @@ private:
     std::unique_ptr<skid::SimulatedAdSdk> m_ownAdNetwork;
     skid::AdSdk* m_adNetwork = nullptr;
     skid::ObjectRef<QNAds::AdsManager> m_adsManager;
+    std::unique_ptr<QNGDPR::GDPRManager> m_gdprManager;
     skid::Connection m_memoryWarning;
 };
 

@@ -30,13 +30,17 @@ public:
         m_events.push_back({"progression", std::move(params)});
     }
     void SetPlayerID(const std::string& playerId) override { m_playerId = playerId; }
+    void SetTrackingPermission(bool permitted) override { m_trackingPermissions.push_back(permitted); }
 
     const std::vector<SentEvent>& Events() const { return m_events; }
+    // Every tracking permission handed over, in order.
+    const std::vector<bool>& TrackingPermissions() const { return m_trackingPermissions; }
     const std::string& PlayerID() const { return m_playerId; }
     void Clear() { m_events.clear(); }
 
 private:
     std::vector<SentEvent> m_events;
+    std::vector<bool> m_trackingPermissions;
     std::string m_playerId;
 };
 

@@ -18,6 +18,7 @@ namespace QNSettings {
 class GameSettings;
 }
 namespace QNServer {
+class GDPRConsentRecord;
 class Request;
 class ResponseObjectHandler;
 }  // namespace QNServer
@@ -39,6 +40,8 @@ public:
     virtual void SendProgressionEvent(int level, int stage, const std::string& phase,
                                       const std::string& progressState, int score) = 0;
     virtual void SetPlayerID(const std::string& playerId) = 0;
+    // Whether the player may be tracked for advertising: the providers' advertiser-tracking flag.
+    virtual void SetTrackingPermission(bool /*permitted*/) {}
     // The game going to the background or coming back, and the game closing.
     virtual void DoOnApplicationPause(bool /*paused*/) {}
     virtual void DoOnApplicationQuit() {}
@@ -188,6 +191,8 @@ public:
     virtual bool HasAnsweredGDPR() = 0;
     virtual bool HasGivenConsent() = 0;
     virtual void DoOnApplicationPause(bool paused) = 0;
+    // The server's record of the player's consents, as the player's answer brought it.
+    virtual void SetConsentRecord(const std::shared_ptr<QNServer::GDPRConsentRecord>& /*record*/) {}
 };
 
 class NullGDPR final : public IGDPR {
