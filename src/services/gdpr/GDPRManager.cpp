@@ -56,9 +56,8 @@ void GDPRManager::CheckEUCountry() {
                 inside = std::find(countries->begin(), countries->end(), region) != countries->end();
         }
     }
-    if (inside != m_euCountry)
-        skid::Log::Info("consent: region \"{}\" is {} the consent regions", region,
-                        inside ? "inside" : "outside");
+    skid::Log::Info("consent: region \"{}\" is {} the consent regions", region,
+                    inside ? "inside" : "outside");
     m_euCountry = inside;
 }
 
