@@ -75,7 +75,10 @@ function(skid_test_program program label library)
     if(label STREQUAL "render")
         add_test(NAME ${program} COMMAND ${CMAKE_SOURCE_DIR}/tests/run-under-xvfb $<TARGET_FILE:${program}>
             WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-        set_tests_properties(${program} PROPERTIES LABELS ${label} TIMEOUT 300)
+        # The whole game runs on the desktop device, whose region follows the locale: pinned to one
+        # outside the consent regions, so the consent popup is not part of these pictures.
+        set_tests_properties(${program} PROPERTIES LABELS ${label} TIMEOUT 300
+            ENVIRONMENT_MODIFICATION "LANG=set:en_US.UTF-8;LC_ALL=unset:;LC_MESSAGES=unset:")
         return()
     endif()
     gtest_discover_tests(${program}

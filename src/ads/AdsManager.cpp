@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <utility>
 
 namespace QNAds {
 
@@ -118,7 +119,7 @@ void AdsManager::Initialise() {
          {m_interstitialAdsProvider, m_rewardAdsProvider, m_bannerAdsProvider, m_playableAdsProvider})
         if (std::find(m_allProviders.begin(), m_allProviders.end(), provider) == m_allProviders.end())
             m_allProviders.push_back(provider);
-    for (AdsProviderBase* provider : m_allProviders) provider->Init(GetGameObject());
+    // The providers' SDKs start (and hear the vendor id) only once consent has been handed over.
 
     SubscribeToProviders();
     m_onProductsFetched = QNMarket::MarketEvents::ProductsFetched.Subscribe([this] { LoadBanner(); });
@@ -169,6 +170,10 @@ void AdsManager::SetGDPRManager(QNCore::IGDPR* gdprManager) {
 // ---- Interstitials ----
 
 void AdsManager::LoadInterstitial() {
+    if (!m_providersStarted) {
+        m_interstitialLoadPending = true;
+        return;
+    }
     if (m_interstitialAdsProvider) m_interstitialAdsProvider->LoadInterstitial();
 }
 
@@ -512,6 +517,10 @@ skid::Coroutine AdsManager::ShowWatchdog(ShowKind kind) {
 // ---- Banners ----
 
 void AdsManager::LoadBanner() {
+    if (m_initialised && !m_providersStarted) {
+        m_bannerLoadPending = true;
+        return;
+    }
     if (m_firstTimeBannerInit) {
         StartBannerWait();
         return;
@@ -606,6 +615,12 @@ void AdsManager::SetConsent(bool consented) {
             skid::Log::Error("ads: a provider refused the consent answer");
         }
     }
+    if (!m_initialised || m_providersStarted) return;
+    // The first answer: the network may start now, with the loads asked for until then.
+    m_providersStarted = true;
+    for (AdsProviderBase* provider : m_allProviders) provider->Init(GetGameObject());
+    if (std::exchange(m_interstitialLoadPending, false)) LoadInterstitial();
+    if (std::exchange(m_bannerLoadPending, false)) LoadBanner();
 }
 
 void AdsManager::DoOnApplicationPause(bool isPaused) {

@@ -72,7 +72,10 @@ public:
     int64_t GetFreeNoAdsTime() const { return m_freeNoAdsEndTime; }
     bool DoesUserHaveFreeAdTime();
 
+    // The first call also starts the providers' SDKs and the loads asked for before it: the ad
+    // network hears nothing before it knows whether the player may be tracked.
     void SetConsent(bool consented);
+    bool ProvidersStarted() const { return m_providersStarted; }
 
     bool AdStarted() const { return m_adStarted; }
     void OnAdStarted() { m_adStarted = true; }
@@ -182,6 +185,10 @@ private:
     std::unique_ptr<AdsCheckCanShow> m_adsCheckCanShow;
     QNCore::IGDPR* m_gdprManager = nullptr;
     bool m_initialised = false;
+    // The providers' SDKs start at the first SetConsent; loads asked for before it wait for it.
+    bool m_providersStarted = false;
+    bool m_interstitialLoadPending = false;
+    bool m_bannerLoadPending = false;
 
     std::vector<skid::Connection> m_providerCallbacks;
     skid::Connection m_onProductsFetched;

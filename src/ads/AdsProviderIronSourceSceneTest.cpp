@@ -116,12 +116,31 @@ TEST_F(AdProviderBridge, ANullProviderPromisesEverythingAndNeverAnswers) {
     EXPECT_EQ(callbacks, 0);
 }
 
+TEST_F(AdProviderBridge, TheNetworkHearsNothingBeforeTheFirstConsentThenTheLoadsAskedForGo) {
+    consent.reset();
+    StartAds();
+    ads->EnableBannerAds(true);
+    m_engine.RunFrames(3);
+    EXPECT_TRUE(sdk->GetCallLog().empty()) << sdk->GetCallLog().front().name;
+    EXPECT_FALSE(ads->ProvidersStarted());
+    ads->SetConsent(false);  // inside the consent regions the first hand-over refuses
+    ASSERT_GE(sdk->GetCallLog().size(), 5u);
+    EXPECT_EQ(sdk->GetCallLog()[0].name, "SetConsent");
+    EXPECT_EQ(sdk->GetCallLog()[0].argument, "false");
+    EXPECT_EQ(*sdk->FirstCall("SetUserId"), 1u);
+    ASSERT_TRUE(sdk->FirstCall("LoadInterstitial"));
+    EXPECT_LT(*sdk->FirstCall("Init"), *sdk->FirstCall("LoadInterstitial"));
+    EXPECT_EQ(Calls("Init"), 1);
+}
+
 TEST_F(AdProviderBridge, AFailingConsentCallDoesNotStopTheManager) {
     skid::SimulatedAdSdk::Script script = FullFill();
     script.consentFails = true;
-    StartAds(script);
+    StartAds(script);  // its hand-over fails in the network, which starts all the same
+    EXPECT_EQ(Calls("Init"), 1);
     EXPECT_NO_THROW(ads->SetConsent(true));
-    EXPECT_EQ(Calls("SetConsent"), 1);
+    EXPECT_EQ(Calls("SetConsent"), 2);
+    EXPECT_EQ(Calls("Init"), 1) << "a later hand-over starts nothing again";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "screens/LevelSelectScreen.h"
 #include "screens/LogoScreenController.h"
 #include "screens/StartScreen.h"
+#include "services/gdpr/PopUpGDPR.h"
 #include "tutorial/FTUEManager.h"
 #include "ui/popups/PopUpBase.h"
 #include "ui/screens/ScreenManager.h"
@@ -71,6 +72,16 @@ const char* ActionOf(const UI::Screen& screen) {
     }
 }
 
+// What a popup is answered with, as a thumb would: the consent popup is ticked, agreed to and
+// closed. Other popups: their first usable button.
+const char* ActionOf(const QNCore::UI::PopUpBase& popup) {
+    if (const auto* consent = dynamic_cast<const QNGDPR::PopUpGDPR*>(&popup)) {
+        if (consent->IsAgreed()) return QNGDPR::PopUpGDPR::CLOSE_BUTTON;
+        return consent->IsTicked() ? QNGDPR::PopUpGDPR::OK_BUTTON : QNGDPR::PopUpGDPR::TICK_BUTTON;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 glm::vec2 Autopilot::DragForHeading(float heading, float cameraYaw, float length) {
@@ -111,9 +122,18 @@ void Autopilot::OnUpdate() {
 }
 
 skid::GameObject* Autopilot::TopmostPopupControl() const {
+    // A popup that names its action (consent: tick, then OK, then close) gets that control, or
+    // nothing while it cannot be used; any other gets its first usable button.
     const auto popups = GetScene().FindObjectsOfType<QNCore::UI::PopUpBase>();
-    for (auto it = popups.rbegin(); it != popups.rend(); ++it)
+    for (auto it = popups.rbegin(); it != popups.rend(); ++it) {
+        if (const char* action = ActionOf(**it)) {
+            skid::GameObject* control = NamedUnder((*it)->GetGameObject(), action);
+            const auto* button = control ? control->GetComponent<skid::ui::Button>() : nullptr;
+            if (button && button->IsInteractable()) return control;
+            continue;
+        }
         if (skid::ui::Button* button = FirstButton((*it)->GetGameObject())) return &button->GetGameObject();
+    }
     return nullptr;
 }
 

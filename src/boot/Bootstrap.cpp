@@ -33,6 +33,7 @@
 #include "server/ServerObjectFactory.h"
 #include "server/VendorID.h"
 #include "services/audio/AudioManager.h"
+#include "services/gdpr/GDPRManager.h"
 #include "services/haptics/HapticsDesktop.h"
 #include "services/haptics/HapticsManager.h"
 #include "services/localisation/TextManager.h"
@@ -309,7 +310,14 @@ void Bootstrap::InitAds() {
     Umbrella::Instance().InitialiseAdsUmbrella(manager);
 }
 
-void Bootstrap::InitGDPR() {}
+void Bootstrap::InitGDPR() {
+    m_gdprManager = std::make_unique<QNGDPR::GDPRManager>(*m_saveDataManager, GetEngine().Coroutines(),
+                                                          m_deviceSettingsManager.Get());
+    m_gdprManager->SetPopupOpener(m_config.gdprPopupOpener);
+    Umbrella::Instance().InitialiseGDPRUmbrella(m_gdprManager.get());
+    m_gdprManager->Initialise(m_config.gdprInterface);
+    m_gdprManager->SetAdsManager(m_adsManager.Get());
+}
 void Bootstrap::InitMarket() {
     // The race game's coins are its own (the simple bank); the market's currencies live on the
     // server, and its ledger of unconfirmed changes writes its entries into the store directly.
@@ -339,13 +347,14 @@ void Bootstrap::InitHaptics() {
 }
 
 void Bootstrap::SetCrossLinks() {
-    // Consent reaches the ads through its interface (the null one until the consent manager
-    // exists); then the first interstitial is asked for.
+    // Consent reaches the ads' show rules and the player's answers; then the first interstitial
+    // is asked for (it waits for the first consent hand-over).
     if (QNAds::AdsManager* ads = m_adsManager.Get()) {
         ads->SetGDPRManager(&Umbrella::Instance().GDPR());
         ads->LoadInterstitial();
     }
     if (m_marketManager) m_marketManager->SetAnalyticsHandler(&Umbrella::Instance().Analytics());
+    if (m_playerHandler) m_playerHandler->SetGDPRManager(&Umbrella::Instance().GDPR());
 }
 
 void Bootstrap::SwitchOnSceneObjects() {

@@ -38,6 +38,11 @@ class ServerInterface;
 namespace QNAds {
 class AdsManager;
 }
+namespace QNGDPR {
+struct GDPRData;
+class GDPRInterface;
+class GDPRManager;
+}  // namespace QNGDPR
 
 namespace QNMarket {
 class MarketManager;
@@ -93,7 +98,10 @@ struct BootstrapConfig {
     QNServer::ServerInterface* serverInterface = nullptr;  // not owned; the server client's delegate
     ServerConnection server;                               // the back-end, if any
     AdNetworkSetup ads;
-    QNAudio::IAudioDelegate* audioInterface = nullptr;   // not owned; none: no channels, no mixer moves
+    QNAudio::IAudioDelegate* audioInterface = nullptr;  // not owned; none: no channels, no mixer moves
+    QNGDPR::GDPRInterface* gdprInterface = nullptr;     // not owned; none: nothing to consent to
+    // Shows the consent popup; none: the player is never asked.
+    std::function<bool(const std::string&, const QNGDPR::GDPRData&, std::function<void()>)> gdprPopupOpener;
     std::vector<skid::GameObject*> sceneExecutionOrder;  // switched off in the scene, on in this order
 };
 
@@ -141,6 +149,7 @@ public:
     QNSettings::ClientABTestSystem* GetClientABTestSystem() const { return m_clientABTestSystem.get(); }
     skid::Device& GetDevice() const { return *m_device; }
     QNAds::AdsManager* GetAdsManager() const { return m_adsManager.Get(); }
+    QNGDPR::GDPRManager* GetGDPRManager() const { return m_gdprManager.get(); }
     // The ad network the ads go through; the simulated one when start-up made it.
     skid::AdSdk* GetAdNetwork() const { return m_adNetwork; }
     skid::SimulatedAdSdk* GetSimulatedAdNetwork() const { return m_ownAdNetwork.get(); }
@@ -207,6 +216,7 @@ private:
     skid::ObjectRef<QNAds::AdsManager> m_adsManager;
     // Keeps its ledger in the preference store, which outlives it.
     std::unique_ptr<QNMarket::MarketManager> m_marketManager;
+    std::unique_ptr<QNGDPR::GDPRManager> m_gdprManager;
     skid::Connection m_memoryWarning;
 };
 

@@ -56,7 +56,7 @@ std::vector<AdLine> PlayFreshInstall(uint64_t seed, double seconds,
     return lines;
 }
 
-TEST(AdsFlow, StartUpBuildsTheManagerOnItsOwnKeptObjectAndAsksForTheFirstInterstitial) {
+TEST(AdsFlow, StartUpBuildsTheManagerOnItsOwnKeptObjectAndAsksForTheFirstInterstitialAfterConsent) {
     skid::testing::TempDir dir;
     skid::FakeDevice device;
     GameSession session(
@@ -71,9 +71,14 @@ TEST(AdsFlow, StartUpBuildsTheManagerOnItsOwnKeptObjectAndAsksForTheFirstInterst
     EXPECT_EQ(&QNCore::Umbrella::Instance().Ads(), static_cast<QNCore::IAds*>(ads));
     skid::SimulatedAdSdk* network = bootstrap->GetSimulatedAdNetwork();
     ASSERT_NE(network, nullptr);
+    EXPECT_TRUE(network->GetCallLog().empty()) << "the network hears nothing before consent is handed over";
+    session.Tick(150);  // the consent manager hands over 2 s after start-up
     std::vector<std::string> calls;
     for (const auto& call : network->GetCallLog()) calls.push_back(call.name);
-    EXPECT_EQ(calls, (std::vector<std::string>{"SetUserId", "AttachReceiver", "Init", "LoadInterstitial"}));
+    ASSERT_GE(calls.size(), 5u);
+    calls.resize(5);
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetConsent", "SetUserId", "AttachReceiver", "Init",
+                                               "LoadInterstitial"}));
     session.Tick(120);
     EXPECT_TRUE(ads->IsInterstitialReady()) << "the load filled (the network's seeded draw for seed 0)";
 }

@@ -1,16 +1,21 @@
 #include "scenes/BootScene.h"
 
+#include "scenes/ConsentTemplates.h"
+#include "services/gdpr/PopUpGDPR.h"
+
 #include "boot/Bootstrap.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
 #include "progression/ProjectSaveDataInterface.h"
 #include "scenes/ClientABTestDesign.h"
+#include "scenes/ConsentTemplates.h"
 #include "scenes/FrameworkPopupTemplates.h"
 #include "scenes/GameScene.h"
 #include "scenes/SoundDesigns.h"
 #include "scenes/UILayout.h"
 #include "server/ServerInterface.h"
+#include "services/gdpr/PopUpGDPR.h"
 
 #include <glm/glm.hpp>
 
@@ -103,6 +108,8 @@ skid::SimulatedAdSdk::Style AdScreenStyle() {
 void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup) {
     // The core UI configuration names these; start-up hands them to the core UI and the gate.
     RegisterFrameworkPopupTemplates(resources);
+    // The consent popup can open inside start-up, over a fresh install's first race.
+    RegisterConsentTemplates(resources);
     resources.RegisterScene(BOOT_SCENE, [setup](skid::Scene& scene) {
         QNCore::BootstrapConfig config;
         config.dataDirectory = setup.dataDirectory;
@@ -111,6 +118,13 @@ void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup) 
         config.saveDataInterface = &s_projectSaveData;
         config.server = setup.server;
         config.ads = setup.ads;
+        config.gdprPopupOpener = [](const std::string& popupTemplate, const QNGDPR::GDPRData& data,
+                                    std::function<void()> closed) {
+            auto* popup =
+                QNCore::UI::PopUpBase::ShowPopup<QNGDPR::PopUpGDPR>(popupTemplate, std::move(closed));
+            if (popup) popup->Configure(data);
+            return popup != nullptr;
+        };
         if (!config.ads.style) config.ads.style = AdScreenStyle;
 
         skid::GameObject* boot = scene.CreateGameObject(BOOTSTRAP_OBJECT);
@@ -119,6 +133,7 @@ void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup) 
         config.serverInterface->SetClientAB(ClientABTestDesign::Asset());
         config.audioInterface = boot->AddComponent<QNAudio::AudioInterface>(
             BuildAudioInterfaceFields(scene.GetEngine().GetAudio()));
+        config.gdprInterface = boot->AddComponent<ConsentDesign>();
         auto* bootstrap = boot->AddComponent<QNCore::Bootstrap>(std::move(config));
         boot->SetActive(true);
         if (!bootstrap->GetStartFailure().empty()) {

@@ -7,7 +7,9 @@
 #include "core/umbrella/Umbrella.h"
 #include "platform/codec/Digest.h"
 #include "platform/log/Log.h"
+#include "server/GDPRConsentRecord.h"
 #include "server/Player.h"
+#include "server/ResponseObjectHandler.h"
 #include "server/ServerEvents.h"
 #include "server/VendorID.h"
 
@@ -67,9 +69,12 @@ void PlayerHandler::PlayerCreated(const std::shared_ptr<Player>& player) {
 }
 
 void PlayerHandler::HandlePlayer(const std::shared_ptr<Player>& player,
-                                 const std::shared_ptr<ResponseObjectHandler>& /*answer*/) {
-    // The consent record the answer may carry goes to the consent manager once one is linked.
+                                 const std::shared_ptr<ResponseObjectHandler>& answer) {
     SetPlayer(player);
+    // The consent record the answer may carry goes to the consent manager.
+    if (m_gdprManager && answer)
+        if (auto record = answer->GetHelperObject<GDPRConsentRecord>())
+            m_gdprManager->SetConsentRecord(record);
 }
 
 void PlayerHandler::SetPlayer(const std::shared_ptr<Player>& player) {

@@ -36,6 +36,9 @@ public:
                     QNCore::IClientABTestSystem* clientABTestSystem,
                     QNCore::Events::AppDelegateLoudspeaker* appDelegate = nullptr);
 
+    // The consent manager hears the server's consent record of each player answer; none: nobody.
+    void SetGDPRManager(QNCore::IGDPR* gdprManager) { m_gdprManager = gdprManager; }
+
     // The current player record; none until one was created or fetched.
     const std::shared_ptr<Player>& GetPlayer() const { return m_player; }
 
@@ -66,6 +69,7 @@ private:
     bool m_requestedAdvertisingIDThisBoot = false;
     bool m_sentCountryCode = false;
     QNCore::IServer* m_server = nullptr;
+    QNCore::IGDPR* m_gdprManager = nullptr;
     // A scene object: the scene may end it before the handler goes.
     skid::ObjectRef<QNCore::DeviceSettingsManager> m_deviceSettingsManager;
     QNCore::IClientABTestSystem* m_clientABTestSystem = nullptr;

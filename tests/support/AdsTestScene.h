@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,7 +108,8 @@ protected:
     }
 
     // The manager on its object over a simulated network that always fills at once, unless the
-    // script says otherwise; the first interstitial is asked for as start-up does.
+    // script says otherwise; the first interstitial is asked for as start-up does, and consent is
+    // handed over (which starts the network) as the consent manager does.
     AdsManager& StartAds(skid::SimulatedAdSdk::Script script = FullFill(), bool withNetwork = true) {
         skid::SimulatedAdSdk::Options options;
         options.seed = 7;
@@ -119,6 +121,7 @@ protected:
         ads->Initialise();
         ads->SetGDPRManager(&gdpr);
         ads->LoadInterstitial();
+        if (consent) ads->SetConsent(*consent);
         QNCore::Umbrella::Instance().InitialiseAdsUmbrella(ads);
         return *ads;
     }
@@ -170,6 +173,7 @@ protected:
     QNCore::RecordingAnalytics m_analytics;
     FakeGDPR gdpr;
     bool reachable = true;
+    std::optional<bool> consent = true;  // what StartAds hands over; none: nothing
     std::unique_ptr<skid::SimulatedAdSdk> sdk;
     AdsManager* ads = nullptr;
     double m_ticked = 0.0;

@@ -12,7 +12,7 @@ namespace skid {
 class FakeDevice final : public Device {
 public:
     std::string languageCode = "en";
-    std::string region = "GB";
+    std::string region = "US";  // outside the consent regions: nobody is asked unless a test says so
     std::string advertisingId = "00000000-0000-0000-0000-000000000000";
     bool trackingEnabled = true;
     std::string advertisingIdError;  // non-empty: the advertising service fails with it

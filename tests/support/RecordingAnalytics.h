@@ -33,9 +33,14 @@ public:
     }
     void SendAdEvent(const std::string& eventName) override { m_events.push_back({eventName, {}}); }
     void SetPlayerID(const std::string& playerId) override { m_playerId = playerId; }
-    void SetTrackingPermission(bool allowed) override { m_trackingPermission = allowed; }
+    void SetTrackingPermission(bool allowed) override {
+        m_trackingPermission = allowed;
+        m_trackingPermissions.push_back(allowed);
+    }
     // None until the consent hands one over.
     const std::optional<bool>& TrackingPermission() const { return m_trackingPermission; }
+    // Every permission handed over, in order.
+    const std::vector<bool>& TrackingPermissions() const { return m_trackingPermissions; }
 
     const std::vector<SentEvent>& Events() const { return m_events; }
     const std::string& PlayerID() const { return m_playerId; }
@@ -45,6 +50,7 @@ private:
     std::vector<SentEvent> m_events;
     std::string m_playerId;
     std::optional<bool> m_trackingPermission;
+    std::vector<bool> m_trackingPermissions;
 };
 
 // A recording form in Umbrella's analytics accessor for the scope of a test, the handler it replaced

@@ -19,6 +19,7 @@ class GameSettings;
 }
 namespace QNServer {
 class Product;
+class GDPRConsentRecord;
 class Request;
 class ResponseObjectHandler;
 }  // namespace QNServer
@@ -199,6 +200,8 @@ public:
     virtual bool HasAnsweredGDPR() = 0;
     virtual bool HasGivenConsent() = 0;
     virtual void DoOnApplicationPause(bool paused) = 0;
+    // The server's record of the player's consents, as the player's answer brought it.
+    virtual void SetConsentRecord(const std::shared_ptr<QNServer::GDPRConsentRecord>& /*record*/) {}
 };
 
 class NullGDPR final : public IGDPR {

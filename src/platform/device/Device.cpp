@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -222,7 +223,12 @@ std::string DesktopDevice::AdvertisingId() const {
 Device::AdvertisingIdentifier DesktopDevice::GetAdvertisingIdentifier() const {
     const std::string id = AdvertisingId();
     if (id == ZERO_ADVERTISING_ID) return {id, false, "no advertising id could be kept"};
-    return {id, true, {}};
+    // The desktop's tracking switch: off while the file exists, looked at on every ask, so a person
+    // can switch it and come back to the game.
+    struct stat status {};
+    const bool limited = !m_dataDirectory.empty() &&
+                         ::stat((m_dataDirectory + "/" + LIMIT_AD_TRACKING_FILE).c_str(), &status) == 0;
+    return {id, !limited, {}};
 }
 
 std::string DesktopDevice::DeviceId() const {

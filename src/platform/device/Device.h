@@ -49,14 +49,17 @@ public:
 // interfaces, and links through xdg-open started directly (no shell).
 class DesktopDevice final : public Device {
 public:
+    // While a file of this name is in the data directory, advertising tracking is off.
+    static constexpr const char* LIMIT_AD_TRACKING_FILE = "limit_ad_tracking";
+
     // Ids are kept in this directory (created owner-only when needed).
     explicit DesktopDevice(std::string dataDirectory);
 
     std::string LanguageCode() const override;
     std::string Region() const override;
     std::string AdvertisingId() const override;
-    // The stored id with tracking on (a desktop has no tracking switch); an error when no id could
-    // be kept.
+    // The stored id, with tracking off while LIMIT_AD_TRACKING_FILE exists in the data directory;
+    // an error when no id could be kept.
     AdvertisingIdentifier GetAdvertisingIdentifier() const override;
     std::string DeviceId() const override;
     bool HasInternetReachability() const override;

@@ -160,11 +160,16 @@ TEST(DesktopDevice, IdsAreRandomUuidsKeptInOwnerOnlyFilesAcrossRuns) {
     DesktopDevice nextRun(data.string());
     EXPECT_EQ(nextRun.AdvertisingId(), advertisingId);
     EXPECT_EQ(nextRun.DeviceId(), deviceId);
-    // The advertising service's answer: the kept id, with tracking on (a desktop has no switch).
+    // The advertising service's answer: the kept id, with tracking on until the switch file exists.
     const Device::AdvertisingIdentifier answer = nextRun.GetAdvertisingIdentifier();
     EXPECT_EQ(answer.id, advertisingId);
     EXPECT_TRUE(answer.trackingEnabled);
     EXPECT_EQ(answer.error, "");
+    std::ofstream(data / DesktopDevice::LIMIT_AD_TRACKING_FILE).put('\n');
+    EXPECT_FALSE(nextRun.GetAdvertisingIdentifier().trackingEnabled) << "looked at on every ask";
+    EXPECT_EQ(nextRun.GetAdvertisingIdentifier().id, advertisingId);
+    std::filesystem::remove(data / DesktopDevice::LIMIT_AD_TRACKING_FILE);
+    EXPECT_TRUE(nextRun.GetAdvertisingIdentifier().trackingEnabled) << "and switched back";
 }
 
 TEST(DesktopDevice, ADamagedIdFileIsReplacedByANewKeptId) {
