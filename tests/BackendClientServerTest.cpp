@@ -10,6 +10,7 @@
 #include "server/ResponseObjectHandler.h"
 #include "server/Server.h"
 #include "support/BackendProcess.h"
+#include "support/ObservedTransport.h"
 #include "support/ServerHarness.h"
 
 #include <gtest/gtest.h>
@@ -28,9 +29,8 @@ using QNCore::JsonSerializer;
 using QNCore::JsonTable;
 using QNCore::JsonValue;
 using skid::testing::BackendProcess;
+using skid::testing::ObservedTransport;
 using testing::ServerHarness;
-
-constexpr auto DEADLINE = std::chrono::seconds(30);  // only a broken client comes near it
 
 // The back-end's record of a partial-online-data batch.
 class MutationHistory final : public ServerObjectDocument {
@@ -43,23 +43,6 @@ public:
     const ServerObjectMappings& GetMappings() const override {
         return ServerObjectMappings::For<MutationHistory>();
     }
-};
-
-// libcurl, with every request seen (and, when the test says so, altered) on its way out.
-class ObservedTransport final : public skid::IWebTransport {
-public:
-    skid::WebRequestId Send(skid::WebRequest request, skid::WebCompletion done) override {
-        if (alter) alter(request);
-        sent.push_back(request);
-        return curl.Send(std::move(request), std::move(done));
-    }
-    void Cancel(skid::WebRequestId id) override { curl.Cancel(id); }
-    void Poll() override { curl.Poll(); }
-    size_t Pending() const override { return curl.Pending(); }
-
-    skid::CurlWebTransport curl;
-    std::function<void(skid::WebRequest&)> alter;
-    std::vector<skid::WebRequest> sent;
 };
 
 std::string Query(const std::string& url) {
@@ -103,13 +86,7 @@ protected:
     Server& server() { return m_harness->server(); }
 
     bool RunUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            if (m_transport.Pending() > 0) m_transport.curl.Wait(5);
-            m_harness->Frames(1);
-        }
-        return true;
+        return m_harness->FramesUntil(done, m_transport.curl);
     }
     bool Heard() const { return !m_answers.empty() || !m_errors.empty(); }
     void Forget() {

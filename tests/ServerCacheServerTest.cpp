@@ -12,6 +12,7 @@
 #include "settings/GameSettingsServer.h"
 #include "settings/GameplaySettings.h"
 #include "support/BackendProcess.h"
+#include "support/ObservedTransport.h"
 #include "support/ServerHarness.h"
 #include "support/TempDir.h"
 
@@ -32,25 +33,10 @@ using QNCore::JsonList;
 using QNCore::JsonTable;
 using QNCore::JsonValue;
 using skid::testing::BackendProcess;
+using skid::testing::ObservedTransport;
 using testing::ServerHarness;
 
-constexpr auto DEADLINE = std::chrono::seconds(30);  // only a broken client comes near it
 constexpr const char* CONSENT_PATH = "/live/gdpr/consent";
-
-// libcurl, with every request kept as it went out.
-class ObservedTransport final : public skid::IWebTransport {
-public:
-    skid::WebRequestId Send(skid::WebRequest request, skid::WebCompletion done) override {
-        sent.push_back(request);
-        return curl.Send(std::move(request), std::move(done));
-    }
-    void Cancel(skid::WebRequestId id) override { curl.Cancel(id); }
-    void Poll() override { curl.Poll(); }
-    size_t Pending() const override { return curl.Pending(); }
-
-    skid::CurlWebTransport curl;
-    std::vector<skid::WebRequest> sent;
-};
 
 class ServerCacheServerTest : public ::testing::Test {
 protected:
@@ -75,13 +61,7 @@ protected:
     Server& server() { return m_harness->server(); }
 
     bool RunUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            if (m_transport.Pending() > 0) m_transport.curl.Wait(5);
-            m_harness->Frames(1);
-        }
-        return true;
+        return m_harness->FramesUntil(done, m_transport.curl);
     }
 
     // The consent update as the consent flow queues it: kept on disk until the back-end has it,

@@ -34,7 +34,6 @@ using QNCore::JsonValue;
 using skid::testing::BackendProcess;
 using testing::ServerHarness;
 
-constexpr auto DEADLINE = std::chrono::seconds(30);  // only a broken client comes near it
 constexpr const char* AD_ID = "6f1c2a4e-0b7d-4c1e-9a55-2d3b8e9f1a77";
 
 struct NoProjectBuckets final : QNCore::SaveData::SaveDataManager::IDelegate {
@@ -88,15 +87,7 @@ protected:
         m_handler->Initialise(m_harness->server(), m_deviceSettings, &*m_clientAB, m_appDelegate);
     }
 
-    bool RunUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            if (m_transport.Pending() > 0) m_transport.Wait(5);
-            m_harness->Frames(1);
-        }
-        return true;
-    }
+    bool RunUntil(const std::function<bool()>& done) { return m_harness->FramesUntil(done, m_transport); }
     // Frames until every queued call is answered and a few more, for what the answers set off.
     bool Settle() {
         for (int round = 0; round < 3; ++round) {

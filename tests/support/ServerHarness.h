@@ -5,6 +5,7 @@
 #include "platform/storage/Files.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/time/Clock.h"
+#include "platform/web/CurlWebTransport.h"
 #include "server/AuthDetails.h"
 #include "server/Server.h"
 #include "server/ServerObjectFactory.h"
@@ -12,7 +13,9 @@
 #include "support/FakeDevice.h"
 #include "support/TempDir.h"
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +96,19 @@ public:
         }
     }
     void Seconds(double seconds) { Frames(static_cast<int>(std::ceil(seconds / FRAME_SECONDS - 1e-9))); }
+
+    // Frames until `done`, waiting on the real transport for up to 5 ms whenever it has calls in
+    // flight; false when `deadline` of real time passes first (only a broken client comes near it).
+    bool FramesUntil(const std::function<bool()>& done, skid::CurlWebTransport& transport,
+                     std::chrono::steady_clock::duration deadline = std::chrono::seconds(30)) {
+        const auto giveUp = std::chrono::steady_clock::now() + deadline;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > giveUp) return false;
+            if (transport.Pending() > 0) transport.Wait(5);
+            Frames(1);
+        }
+        return true;
+    }
 
     // The back-end's envelope: {"response": "<the inner answer as JSON text>"}.
     static std::string Envelope(int code, QNCore::JsonTable resources = {}, std::optional<int64_t> time = {},
