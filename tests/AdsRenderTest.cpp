@@ -31,13 +31,6 @@ protected:
         m_onRaceStarted = GameplayEvents::RaceStarted.Subscribe([this] { m_racing = true; });
         m_onRaceOver = GameplayEvents::RaceOver.Subscribe([this](int) { ++m_finishes; });
     }
-    bool RunUntil(const std::function<bool()>& done, int maxFrames) {
-        for (int frame = 0; frame < maxFrames; ++frame) {
-            if (done()) return true;
-            m_scene.RunFrames(1);
-        }
-        return done();
-    }
     ScreenID Screen() const {
         const UI::Screen* screen = UI::ScreenManager::Instance()->GetCurrentScreen();
         return screen ? screen->GetScreenID() : ScreenID::NONE;

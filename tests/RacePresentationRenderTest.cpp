@@ -42,14 +42,6 @@ protected:
         m_onRaceStarted = GameplayEvents::RaceStarted.Subscribe([this] { m_racing = true; });
         m_onRaceOver = GameplayEvents::RaceOver.Subscribe([this](int) { ++m_finishes; });
     }
-
-    bool RunUntil(const std::function<bool()>& done, int maxFrames) {
-        for (int frame = 0; frame < maxFrames; ++frame) {
-            if (done()) return true;
-            m_scene.RunFrames(1);
-        }
-        return done();
-    }
     Car& PlayerCar() const { return *QNGameplay::GameController::Instance()->GetCar(); }
     // Until the lights are out and the drag is live.
     bool UntilRacing() {

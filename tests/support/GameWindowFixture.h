@@ -104,6 +104,14 @@ protected:
         Mouse(SDL_MOUSEBUTTONDOWN, pixels);
         Mouse(SDL_MOUSEBUTTONUP, pixels);
     }
+    // Frames until `done`, at most `maxFrames`; whether it came true.
+    bool RunUntil(const std::function<bool()>& done, int maxFrames) {
+        for (int frame = 0; frame < maxFrames; ++frame) {
+            if (done()) return true;
+            m_scene.RunFrames(1);
+        }
+        return done();
+    }
     // A launch opens on the logo: waits for its button and presses it, as a player does first.
     void PassTheLogo() {
         for (int frame = 0; frame < 120 && !LogoButtonShown(); ++frame) m_scene.RunFrames(1);
