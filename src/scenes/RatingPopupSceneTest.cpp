@@ -9,6 +9,7 @@
 #include "core/utils/MailLink.h"
 #include "platform/device/Device.h"
 #include "platform/storage/PreferenceStore.h"
+#include "platform/time/Time.h"
 #include "platform/ui/EventSystem.h"
 #include "progression/ProjectSaveDataInterface.h"
 #include "scenes/GameSession.h"
@@ -214,14 +215,16 @@ TEST_F(RatingPopupTest, FourStarsAreHighAndThreeAreLowUntilOneAndAHalfSeconds) {
     }
 }
 
-TEST_F(RatingPopupTest, StarsFillOneATenthOfASecondApartAndASecondPressStartsOver) {
+TEST_F(RatingPopupTest, StarsFillOneATenthOfASecondApartInRealTimeAndASecondPressStartsOver) {
     ASSERT_NE(AskAfterThreePlays(), nullptr);
+    skid::Time::SetTimeScaleAndStep(0.0f);  // a race frozen by the tutorial holds no star back
     ASSERT_TRUE(PressStar(4));
     EXPECT_EQ(Filled(), (std::vector<bool>{true, false, false, false, false}));
     Wait(0.25f);
     EXPECT_EQ(Filled(), (std::vector<bool>{true, true, true, false, false}));
     Wait(0.1f);
     EXPECT_EQ(Filled(), (std::vector<bool>{true, true, true, true, false})) << "the fourth fills at 0.3 s";
+    skid::Time::SetTimeScaleAndStep(1.0f);
 
     Fresh();
     ASSERT_NE(AskAfterThreePlays(), nullptr);
