@@ -7,6 +7,7 @@
 #include "core/stats/UseStatsManager.h"
 #include "core/umbrella/Umbrella.h"
 #include "core/utils/MailLink.h"
+#include "gameplay/GameplayEvents.h"
 #include "platform/device/Device.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/time/Time.h"
@@ -323,6 +324,21 @@ TEST_F(RatingPopupTest, TheAutopilotPutsTheStarsOff) {
     EXPECT_TRUE(m_session->TickUntil([this] { return Popup() == nullptr; }, 120));
     EXPECT_TRUE(RatedEvents().empty()) << "no star was pressed";
     EXPECT_GE(PlayedNegative(), 1);
+}
+
+TEST_F(RatingPopupTest, TheStartScreenAfterTheSecondRaceAsksAndTheAutopilotPlaysOnPastIt) {
+    Ratings().showAfterXGames = 2;
+    int finishes = 0;
+    bool askedBeforeTheThirdRace = false;
+    skid::Connection onRaceOver = QNGameplay::GameplayEvents::RaceOver.Subscribe([&](int) { ++finishes; });
+    skid::Connection onStart = QNGameplay::GameplayEvents::GameStarted.Subscribe([&] {
+        askedBeforeTheThirdRace =
+            askedBeforeTheThirdRace || Tessam::GetBool(RatingsManager::RATING_SHOWN, false);
+    });
+    m_session->StartAutopilot();
+    ASSERT_TRUE(m_session->TickUntil([&] { return finishes == 3; }, 60 * 120));
+    EXPECT_TRUE(askedBeforeTheThirdRace);
+    EXPECT_TRUE(RatedEvents().empty()) << "put off, not rated";
 }
 
 TEST_F(RatingPopupTest, ThePlainRatingPopupOpensTheStoreOrJustCloses) {
