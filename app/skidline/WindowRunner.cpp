@@ -41,7 +41,10 @@ void ReportQueueDepth(const skid::SdlAudioDevice& speakers) {
 }  // namespace
 
 std::optional<int> RunInWindow(const RunOptions& options) {
-    std::unique_ptr<skid::Window> window = skid::Window::Open();
+    // The player leaving the window (for the store page, say) is the phone's trip to the background.
+    skid::WindowOptions windowOptions;
+    windowOptions.pauseOnFocusLoss = true;
+    std::unique_ptr<skid::Window> window = skid::Window::Open(windowOptions);
     if (!window) return std::nullopt;
     skid::WindowRenderer renderer(*window);
     if (!renderer.Initialise()) return std::nullopt;

@@ -24,6 +24,8 @@
 #include "screens/LogoScreenController.h"
 #include "screens/StartScreen.h"
 #include "services/gdpr/PopUpGDPR.h"
+#include "services/rating/RatePopUp.h"
+#include "services/rating/RatingPopUp.h"
 #include "tutorial/FTUEManager.h"
 #include "ui/popups/PopUpBase.h"
 #include "ui/screens/ScreenManager.h"
@@ -73,8 +75,10 @@ const char* ActionOf(const UI::Screen& screen) {
 }
 
 // What a popup is answered with, as a thumb would: the consent popup is ticked, agreed to and
-// closed. Other popups: their first usable button.
+// closed; the rating prompts are put off. Other popups: their first usable button.
 const char* ActionOf(const QNCore::UI::PopUpBase& popup) {
+    if (dynamic_cast<const QNRating::RatePopUp*>(&popup)) return QNRating::RatePopUp::NOT_NOW_BUTTON;
+    if (dynamic_cast<const QNRating::RatingPopUp*>(&popup)) return QNRating::RatingPopUp::NOT_NOW_BUTTON;
     if (const auto* consent = dynamic_cast<const QNGDPR::PopUpGDPR*>(&popup)) {
         if (consent->IsAgreed()) return QNGDPR::PopUpGDPR::CLOSE_BUTTON;
         return consent->IsTicked() ? QNGDPR::PopUpGDPR::OK_BUTTON : QNGDPR::PopUpGDPR::TICK_BUTTON;

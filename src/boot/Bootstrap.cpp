@@ -37,6 +37,7 @@
 #include "services/haptics/HapticsDesktop.h"
 #include "services/haptics/HapticsManager.h"
 #include "services/localisation/TextManager.h"
+#include "services/rating/RatingsManager.h"
 #include "settings/ClientABTestSystem.h"
 #include "settings/GameSettings.h"
 #include "settings/GameSettingsInterface.h"
@@ -325,7 +326,11 @@ void Bootstrap::InitMarket() {
     Umbrella::Instance().InitialiseMarketUmbrella(m_marketManager.get());
     m_marketManager->Initialise(QNMarket::MarketInterface{}, *m_preferences);
 }
-void Bootstrap::InitRating() {}
+void Bootstrap::InitRating() {
+    m_ratingsManager = std::make_unique<QNRating::RatingsManager>();
+    m_ratingsManager->Initialise(m_config.ratingInterface);
+    Umbrella::Instance().InitialiseRatingUmbrella(m_ratingsManager.get());
+}
 void Bootstrap::InitAudio() {
     m_audioManager = std::make_unique<QNAudio::AudioManager>(GetEngine(), m_saveDataManager.get());
     m_audioManager->Initialise(m_config.audioInterface);

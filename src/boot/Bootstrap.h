@@ -47,6 +47,10 @@ class GDPRManager;
 namespace QNMarket {
 class MarketManager;
 }
+namespace QNRating {
+class RatingInterface;
+class RatingsManager;
+}  // namespace QNRating
 
 namespace QNAnalytics {
 class AnalyticsHandler;
@@ -102,6 +106,8 @@ struct BootstrapConfig {
     QNGDPR::GDPRInterface* gdprInterface = nullptr;     // not owned; none: nothing to consent to
     // Shows the consent popup; none: the player is never asked.
     std::function<bool(const std::string&, const QNGDPR::GDPRData&, std::function<void()>)> gdprPopupOpener;
+    QNRating::RatingInterface* ratingInterface =
+        nullptr;                                         // not owned; none: the player is never asked to rate
     std::vector<skid::GameObject*> sceneExecutionOrder;  // switched off in the scene, on in this order
 };
 
@@ -150,6 +156,7 @@ public:
     skid::Device& GetDevice() const { return *m_device; }
     QNAds::AdsManager* GetAdsManager() const { return m_adsManager.Get(); }
     QNGDPR::GDPRManager* GetGDPRManager() const { return m_gdprManager.get(); }
+    QNRating::RatingsManager* GetRatingsManager() const { return m_ratingsManager.get(); }
     // The ad network the ads go through; the simulated one when start-up made it.
     skid::AdSdk* GetAdNetwork() const { return m_adNetwork; }
     skid::SimulatedAdSdk* GetSimulatedAdNetwork() const { return m_ownAdNetwork.get(); }
@@ -217,6 +224,7 @@ private:
     // Keeps its ledger in the preference store, which outlives it.
     std::unique_ptr<QNMarket::MarketManager> m_marketManager;
     std::unique_ptr<QNGDPR::GDPRManager> m_gdprManager;
+    std::unique_ptr<QNRating::RatingsManager> m_ratingsManager;
     skid::Connection m_memoryWarning;
 };
 

@@ -125,6 +125,9 @@ public:
     }
     static void EnableBannerAds(bool enabled) { Umbrella::Instance().Ads().SetBannerAdsEnabled(enabled); }
 
+    // An https or mailto link opened by the device's handler (no shell); false when refused.
+    static bool OpenLink(const std::string& url) { return Umbrella::Instance().Core().OpenLink(url); }
+
     static void RecordNewPlay();
     static void ShowRateUs() { Umbrella::Instance().Rating().TryShowRatingPopUp(); }
     static void ShowPopUpInfo(std::function<void()> closedCallback,

@@ -25,6 +25,11 @@ struct FakeDeviceSettings final : IDeviceSettings {
     std::string GetLanguageCode() override { return "en"; }
     std::string GetRegion() override { return "GB"; }
     bool HasInternetReachability() override { return reachable; }
+    std::vector<std::string> opened;
+    bool OpenLink(const std::string& url) override {
+        opened.push_back(url);
+        return url.rfind("https://", 0) == 0;
+    }
 };
 
 struct FakeLocalisation final : ILocalisation {
@@ -115,6 +120,16 @@ TEST_F(TessamTest, SaveOperationsForwardToTheStoreAndAnswerDefaultsWithoutOne) {
 TEST_F(TessamTest, LocalisedTextFillsItsPlaceholders) {
     EXPECT_EQ(Tessam::GetLocalisedText("Level", {"3", "10"}), "Level 3 of 10");
     EXPECT_EQ(Utils::FormatComposite("{{{0}}} {1} {x} {9}", {"a", "b"}), "{a} b {x} {9}");
+}
+
+TEST_F(TessamTest, LinksGoToTheDeviceSettingsWhichMayRefuseThem) {
+    EXPECT_TRUE(Tessam::OpenLink("https://skidline.example/privacy"));
+    EXPECT_FALSE(Tessam::OpenLink("javascript:alert(1)"));
+    EXPECT_EQ(m_device.opened,
+              (std::vector<std::string>{"https://skidline.example/privacy", "javascript:alert(1)"}));
+    Umbrella::Instance().InitialiseCoreUmbrella({});
+    EXPECT_FALSE(Tessam::OpenLink("https://skidline.example/privacy")) << "no device settings, no link";
+    EXPECT_EQ(m_device.opened.size(), 2u);
 }
 
 TEST(DeviceSettingsManager, LanguageCodesTakeTheFrameworksForm) {

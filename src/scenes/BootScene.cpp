@@ -12,6 +12,7 @@
 #include "scenes/ConsentTemplates.h"
 #include "scenes/FrameworkPopupTemplates.h"
 #include "scenes/GameScene.h"
+#include "scenes/RatingTemplates.h"
 #include "scenes/SoundDesigns.h"
 #include "scenes/UILayout.h"
 #include "server/ServerInterface.h"
@@ -110,6 +111,8 @@ void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup) 
     RegisterFrameworkPopupTemplates(resources);
     // The consent popup can open inside start-up, over a fresh install's first race.
     RegisterConsentTemplates(resources);
+    // The star popup opens over the start screen, whichever the game's first screen is.
+    RegisterRatingTemplates(resources);
     resources.RegisterScene(BOOT_SCENE, [setup](skid::Scene& scene) {
         QNCore::BootstrapConfig config;
         config.dataDirectory = setup.dataDirectory;
@@ -134,6 +137,7 @@ void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup) 
         config.audioInterface = boot->AddComponent<QNAudio::AudioInterface>(
             BuildAudioInterfaceFields(scene.GetEngine().GetAudio()));
         config.gdprInterface = boot->AddComponent<ConsentDesign>();
+        config.ratingInterface = boot->AddComponent<RatingDesign>();
         auto* bootstrap = boot->AddComponent<QNCore::Bootstrap>(std::move(config));
         boot->SetActive(true);
         if (!bootstrap->GetStartFailure().empty()) {

@@ -31,7 +31,7 @@ using skid::testing::LoopbackHttpReply;
 using skid::testing::LoopbackHttpRequest;
 
 // The store page the shipped settings document names.
-constexpr const char* SHIPPED_STORE_LINK = "https://play.google.com/store/apps/details?id=com.skidline.game";
+constexpr const char* SHIPPED_STORE_LINK = "https://skidline.example/store/com.skidline.game";
 
 LoopbackHttpReply VersionRefused(const LoopbackHttpRequest&) {
     return LoopbackHttpReply{

@@ -1,11 +1,10 @@
 #include "screens/PopUpSettings.h"
 
 #include "core/Tessam.h"
-#include "core/device/DeviceSettingsManager.h"
 #include "core/umbrella/Umbrella.h"
+#include "core/utils/MailLink.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Scene.h"
-#include "platform/web/QueryString.h"
 #include "settings/GameSettings.h"
 
 namespace QNUserInterface {
@@ -67,15 +66,7 @@ void PopUpSettings::OnClosePressed() {
 }
 
 std::string PopUpSettings::EscapeForMail(const std::string& text) {
-    std::string escaped = skid::QueryString::Escape(text);
-    std::string out;
-    for (char c : escaped) {
-        if (c == '+')
-            out += "%20";
-        else
-            out += c;
-    }
-    return out;
+    return QNCore::Utils::MailLink::Escape(text);
 }
 
 std::string PopUpSettings::FeedbackAddress() {
@@ -84,7 +75,7 @@ std::string PopUpSettings::FeedbackAddress() {
         EMAIL_SUBJECT_TEXT, {QNCore::Tessam::GetLocalisedText(GAME_NAME_TEXT)});
     const std::string body =
         QNCore::Tessam::GetLocalisedText(EMAIL_BODY_TEXT, {Umbrella::Instance().Server().GetPlayerID()});
-    return "mailto:" + recipient + "?subject=" + EscapeForMail(subject) + "&body=" + EscapeForMail(body);
+    return QNCore::Utils::MailLink::Compose(recipient, subject, body);
 }
 
 void PopUpSettings::OnEmailPressed() {
@@ -109,8 +100,7 @@ void PopUpSettings::OnPrivacyPolicyPressed() {
 
 bool PopUpSettings::OpenLink(const std::string& link) const {
     // The device opens https and mailto links only, without a shell.
-    const auto* device = GetScene().FindObjectOfType<QNCore::DeviceSettingsManager>();
-    if (!device || !device->GetDevice().OpenLink(link)) {
+    if (!QNCore::Tessam::OpenLink(link)) {
         skid::Log::Warn("settings: the link could not be opened");
         return false;
     }

@@ -48,7 +48,13 @@ inline WindowOptions WindowOfSize(glm::ivec2 size) {
 
 class GameWindowTest : public ::testing::Test {
 protected:
-    explicit GameWindowTest(const WindowOptions& options = {}) : m_scene(m_session.GetEngine(), options) {
+    // `device` (not owned; none: the desktop's) must outlive the test: the game boots here.
+    explicit GameWindowTest(const WindowOptions& options = {}, Device* device = nullptr)
+        : m_session({.dataDirectory = m_dir.Path(),
+                     .assetsDirectory = SKIDLINE_ASSETS_DIR,
+                     .device = device,
+                     .calendar = QNScenes::SessionCalendar::REAL}),
+          m_scene(m_session.GetEngine(), options) {
         if (!m_scene.Ready()) return;
         m_booted = m_session.Start() != QNScenes::GameSession::StartResult::NOT_BOOTED;
     }
@@ -218,9 +224,7 @@ protected:
     }
 
     TempDir m_dir;
-    QNScenes::GameSession m_session{{.dataDirectory = m_dir.Path(),
-                                     .assetsDirectory = SKIDLINE_ASSETS_DIR,
-                                     .calendar = QNScenes::SessionCalendar::REAL}};
+    QNScenes::GameSession m_session;
     WindowScene m_scene;
     bool m_booted = false;
 };

@@ -29,6 +29,7 @@ public:
     std::string GetLanguageCode() override { return CleanLanguageCode(m_device.LanguageCode()); }
     std::string GetRegion() override { return m_device.Region(); }
     bool HasInternetReachability() override { return m_device.HasInternetReachability(); }
+    bool OpenLink(const std::string& url) override { return m_device.OpenLink(url); }
     // Nothing to ask on this platform: storage is always the app's own.
     bool HasStoragePermission() const { return true; }
 

@@ -51,6 +51,9 @@ public:
     virtual std::string GetLanguageCode() = 0;
     virtual std::string GetRegion() = 0;
     virtual bool HasInternetReachability() = 0;
+    // Opens an https or mailto link in the platform's handler; false when it was refused or could
+    // not be started. A device that cannot open links refuses them all.
+    virtual bool OpenLink(const std::string& /*url*/) { return false; }
 };
 
 }  // namespace QNCore

@@ -1,5 +1,7 @@
 #include "core/umbrella/CoreAccessor.h"
 
+#include "platform/log/Log.h"
+
 namespace QNCore {
 
 using SaveData::SubKey;
@@ -54,6 +56,18 @@ std::optional<std::string> CoreAccessor::DeviceGetRegion() const {
 
 bool CoreAccessor::DeviceHasInternetReachability() const {
     return m_services.deviceSettings && m_services.deviceSettings->HasInternetReachability();
+}
+
+bool CoreAccessor::OpenLink(const std::string& url) {
+    if (!m_services.deviceSettings) {
+        skid::Log::Warn("link: no device settings to open a link with");
+        return false;
+    }
+    if (!m_services.deviceSettings->OpenLink(url)) {
+        skid::Log::Warn("link: the device did not open the link");
+        return false;
+    }
+    return true;
 }
 
 void CoreAccessor::ShowPopUpInfo(std::function<void()> closedCallback, const std::string& overrideBodyText) {

@@ -76,6 +76,9 @@ public:
     std::optional<std::string> DeviceGetRegion() const;
     // False when the device settings are gone: nothing that needs the network is attempted then.
     bool DeviceHasInternetReachability() const;
+    // Hands an https or mailto link to the device's opener; false when the device settings are gone
+    // or the device refused it (logged).
+    bool OpenLink(const std::string& url);
 
     void ShowPopUpInfo(std::function<void()> closedCallback, const std::string& overrideBodyText = {});
     skid::GameObject* GetCanvas() const;

@@ -60,6 +60,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
         return nullptr;
     }
     SDL_GL_MakeCurrent(window->m_window, window->m_context);
+    window->m_pauseOnFocusLoss = options.pauseOnFocusLoss;
     window->m_vsync = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!options.vsync) SDL_GL_SetSwapInterval(0);
     window->UpdateSurface();
@@ -137,15 +138,24 @@ void Window::HandleWindowEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
             m_pointer.Cancel();
-            SetPaused(true);
+            m_hidden = true;
+            UpdatePaused();
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
-            SetPaused(false);
+            m_hidden = false;
+            UpdatePaused();
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            // Only a press in progress ends; the game goes on behind another window.
+            // A press in progress ends either way; without the switch the game goes on behind
+            // another window.
             m_pointer.Cancel();
+            m_unfocused = true;
+            UpdatePaused();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            m_unfocused = false;
+            UpdatePaused();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
@@ -159,7 +169,8 @@ void Window::HandleWindowEvent(const SDL_Event& event) {
     }
 }
 
-void Window::SetPaused(bool paused) {
+void Window::UpdatePaused() {
+    const bool paused = m_hidden || (m_pauseOnFocusLoss && m_unfocused);
     if (paused == m_paused) return;
     m_paused = paused;
     if (m_engine) m_engine->SetPaused(paused);

@@ -20,12 +20,15 @@ struct WindowOptions {
     bool resizable = true;
     bool vsync = true;  // where the driver offers it; the frame pacer caps the rate either way
     bool visible = true;
+    // Losing the input focus pauses the application and getting it back resumes it, as a phone
+    // does when the player leaves for the browser. Off: only minimising or hiding pauses.
+    bool pauseOnFocusLoss = false;
 };
 
 // The desktop window: SDL2 with an OpenGL 3.3 core context. Between frames it turns the window's
 // events into the engine's: the left button and touches into the primary pointer, Escape into the
-// interface's back action, minimising or hiding into the application's pause (showing it again
-// resumes), closing into quit.
+// interface's back action, minimising or hiding (and, when asked for, losing the focus) into the
+// application's pause (showing it again, or the focus coming back, resumes), closing into quit.
 class Window {
 public:
     // None, with a log line saying why, when there is no display or no usable GL 3.3 context.
@@ -57,7 +60,7 @@ private:
     Window() = default;
     void Handle(const SDL_Event& event);
     void HandleWindowEvent(const SDL_Event& event);
-    void SetPaused(bool paused);
+    void UpdatePaused();
     void UpdateSurface();
 
     SDL_Window* m_window = nullptr;
@@ -65,6 +68,9 @@ private:
     Engine* m_engine = nullptr;
     WindowPointer m_pointer;
     bool m_paused = false;
+    bool m_hidden = false;     // minimised or hidden
+    bool m_unfocused = false;  // the input focus went to another window
+    bool m_pauseOnFocusLoss = false;
     bool m_vsync = false;
 };
 

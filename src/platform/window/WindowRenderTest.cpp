@@ -207,5 +207,32 @@ TEST_F(WindowRender, TheMouseIsThePointerEscapeIsBackAndTheWindowPausesResumesAn
     EXPECT_FALSE(s.loop->RunOnce());
 }
 
+// With the switch, leaving the window is the phone's trip to the background; without it (the
+// default) the game goes on behind another window. Minimised and unfocused, it comes back only when
+// both are over.
+TEST(WindowFocus, LosingTheFocusPausesOnlyWhenAskedAndBothReasonsMustEnd) {
+    for (const bool pauseOnFocusLoss : {false, true}) {
+        SCOPED_TRACE(pauseOnFocusLoss);
+        WindowOptions options;
+        options.pauseOnFocusLoss = pauseOnFocusLoss;
+        WindowScene s(options);
+        ASSERT_TRUE(s.Ready()) << "no window with a GL 3.3 context (run under tests/run-under-xvfb)";
+        auto* probe = s.engine.GetScene().CreateGameObject("Probe")->AddComponent<PauseProbe>();
+        s.RunFrames(1);
+        PushWindowEvent(*s.window, SDL_WINDOWEVENT_FOCUS_LOST);
+        s.RunFrames(1);
+        EXPECT_EQ(s.window->IsPaused(), pauseOnFocusLoss);
+        PushWindowEvent(*s.window, SDL_WINDOWEVENT_MINIMIZED);
+        s.RunFrames(1);
+        PushWindowEvent(*s.window, SDL_WINDOWEVENT_RESTORED);
+        s.RunFrames(1);
+        EXPECT_EQ(s.window->IsPaused(), pauseOnFocusLoss) << "still elsewhere";
+        PushWindowEvent(*s.window, SDL_WINDOWEVENT_FOCUS_GAINED);
+        s.RunFrames(1);
+        EXPECT_FALSE(s.window->IsPaused());
+        EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false}));
+    }
+}
+
 }  // namespace
 }  // namespace skid

@@ -1,7 +1,6 @@
 #include "services/gdpr/PopUpGDPR.h"
 
 #include "core/Tessam.h"
-#include "core/device/DeviceSettingsManager.h"
 #include "core/umbrella/Umbrella.h"
 #include "core/utils/TimeUtils.h"
 #include "platform/log/Log.h"
@@ -92,9 +91,7 @@ void PopUpGDPR::OnLinkPressed(const std::string& link) {
     params.Set(NO_CONSENT_PARAM, AllowNoConsent());
     QNCore::Tessam::SendEvent(LINK_PRESSED_EVENT, params);
     // The device opens https and mailto links only, without a shell.
-    auto* device = GetScene().FindObjectOfType<QNCore::DeviceSettingsManager>();
-    if (!device || !device->GetDevice().OpenLink(link))
-        skid::Log::Warn("consent: the link could not be opened");
+    if (!QNCore::Tessam::OpenLink(link)) skid::Log::Warn("consent: the link could not be opened");
 }
 
 void PopUpGDPR::OnAgreePressed(bool agreed) {

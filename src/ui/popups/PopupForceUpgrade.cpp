@@ -18,8 +18,8 @@ bool PopupForceUpgrade::OnUpgradePressed() {
         skid::Log::Warn("forced upgrade: the settings give no store link to open");
         return false;
     }
-    skid::Device* device = FindDevice();
-    if (!device || !device->OpenLink(link)) {
+    // The device opens https links only, without a shell.
+    if (!Umbrella::Instance().Core().OpenLink(link)) {
         skid::Log::Warn("forced upgrade: the store link could not be opened");
         return false;
     }
