@@ -169,8 +169,11 @@ TEST_F(FilesTest, WriteFailsWhenTheDataDirectoryCannotBeMade) {
 
 TEST_F(FilesTest, RejectsDataNamesThatLeaveTheDirectory) {
     WriteRaw(m_root.Path() / "home" / "secret", "outside");
+    // An absolute name inside a directory of the test's own, so that no other program's file
+    // can make the check below fail.
+    const std::string absolute = (m_root.Path() / "absolute").string();
     const std::string cases[] = {"",    ".",      "..",        "../secret",
-                                 "a/b", "/tmp/x", "skidline/", std::string("a\0b", 3)};
+                                 "a/b", absolute, "skidline/", std::string("a\0b", 3)};
     for (const auto& name : cases) {
         LogCapture log;
         EXPECT_FALSE(m_files.WriteData(name, "x")) << name;
@@ -182,7 +185,7 @@ TEST_F(FilesTest, RejectsDataNamesThatLeaveTheDirectory) {
         EXPECT_TRUE(log.Contains("rejected data file name")) << name;
     }
     EXPECT_EQ(NamesIn(m_root.Path() / "home"), std::vector<std::string>{"secret"});
-    EXPECT_FALSE(fs::exists("/tmp/x"));
+    EXPECT_FALSE(fs::exists(absolute));
 
     for (const char* name : {".hidden", "a..b", "..save", "save.json.bak"}) {
         EXPECT_TRUE(m_files.WriteData(name, name)) << name;
