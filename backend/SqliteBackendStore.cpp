@@ -70,6 +70,25 @@ constexpr const char* ADD_EVENT_SQL =
 constexpr const char* LIST_EVENTS_SQL =
     "SELECT record FROM analytics_records WHERE environment = ?1 AND player_id = ?2 ORDER BY id LIMIT ?3";
 
+// The operator's player search: the player's record gives country and vendor id. ?2 is the search
+// text ('' for every player).
+#define SEARCH_FROM_SQL                                                                                   \
+    " FROM players p LEFT JOIN objects o ON o.environment = p.environment AND o.player_id = p.player_id " \
+    "AND o.object_type = 'player' WHERE p.environment = ?1 AND (?2 = '' OR substr(p.player_id, 1, "       \
+    "length(?2)) = ?2 OR json_extract(o.document, '$.vendor_id') = ?2 OR "                                \
+    "lower(json_extract(o.document, '$.country')) = lower(?2))"
+constexpr const char* SEARCH_PLAYERS_SQL =
+    "SELECT p.player_id, json_extract(o.document, '$.country'), json_extract(o.document, '$.vendor_id'), "
+    "p.locked, json_extract(o.document, '$.created_on')" SEARCH_FROM_SQL " ORDER BY p.id LIMIT ?3 OFFSET ?4";
+constexpr const char* COUNT_SEARCH_SQL = "SELECT count(*)" SEARCH_FROM_SQL;
+#undef SEARCH_FROM_SQL
+constexpr const char* COUNT_PLAYERS_SQL =
+    "SELECT count(*), coalesce(sum(locked != 0), 0) FROM players WHERE environment = ?1";
+constexpr const char* EACH_OBJECT_SQL =
+    "SELECT player_id, document FROM objects WHERE environment = ?1 AND object_type = ?2";
+constexpr const char* EACH_EVENT_SQL =
+    "SELECT player_id, record FROM analytics_records WHERE environment = ?1 ORDER BY id";
+
 void Bind(sqlite3_stmt* statement, int index, const std::string& text) {
     sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
@@ -395,6 +414,70 @@ std::vector<std::string> SqliteBackendStore::ListAnalyticsEvents(const std::stri
     }
     EndCall();
     return events;
+}
+
+PlayerPage SqliteBackendStore::SearchPlayers(const std::string& environment, const std::string& text,
+                                             int offset, int limit) {
+    PlayerPage page;
+    std::unique_lock lock = Acquire();
+    if (sqlite3_stmt* statement = Statement(COUNT_SEARCH_SQL)) {
+        Bind(statement, 1, environment);
+        Bind(statement, 2, text);
+        if (sqlite3_step(statement) == SQLITE_ROW) page.total = sqlite3_column_int64(statement, 0);
+        sqlite3_reset(statement);
+    }
+    if (sqlite3_stmt* statement = Statement(SEARCH_PLAYERS_SQL)) {
+        Bind(statement, 1, environment);
+        Bind(statement, 2, text);
+        Bind(statement, 3, int64_t{limit});
+        Bind(statement, 4, int64_t{offset});
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            page.players.push_back(
+                PlayerRow{ColumnText(statement, 0), ColumnText(statement, 1), ColumnText(statement, 2),
+                          sqlite3_column_int64(statement, 3) != 0, sqlite3_column_int64(statement, 4)});
+        sqlite3_reset(statement);
+    }
+    EndCall();
+    return page;
+}
+
+PlayerCounts SqliteBackendStore::CountPlayers(const std::string& environment) {
+    PlayerCounts counts;
+    std::unique_lock lock = Acquire();
+    if (sqlite3_stmt* statement = Statement(COUNT_PLAYERS_SQL)) {
+        Bind(statement, 1, environment);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            counts.players = sqlite3_column_int64(statement, 0);
+            counts.locked = sqlite3_column_int64(statement, 1);
+        }
+        sqlite3_reset(statement);
+    }
+    EndCall();
+    return counts;
+}
+
+void SqliteBackendStore::ForEachObject(const std::string& environment, const std::string& objectType,
+                                       const Visit& visit) {
+    std::unique_lock lock = Acquire();
+    if (sqlite3_stmt* statement = Statement(EACH_OBJECT_SQL)) {
+        Bind(statement, 1, environment);
+        Bind(statement, 2, objectType);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            visit(ColumnText(statement, 0), ColumnText(statement, 1));
+        sqlite3_reset(statement);
+    }
+    EndCall();
+}
+
+void SqliteBackendStore::ForEachAnalyticsEvent(const std::string& environment, const Visit& visit) {
+    std::unique_lock lock = Acquire();
+    if (sqlite3_stmt* statement = Statement(EACH_EVENT_SQL)) {
+        Bind(statement, 1, environment);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            visit(ColumnText(statement, 0), ColumnText(statement, 1));
+        sqlite3_reset(statement);
+    }
+    EndCall();
 }
 
 }  // namespace QNBackend
