@@ -94,18 +94,14 @@ protected:
         return Change(method, path, body, Headers());
     }
 
-    TestPlayer CreatePlayer(const std::string& country, const std::string& vendorId) {
+    TestPlayer CreatePlayer(const std::string& country, const std::string& vendorId,
+                            const JsonTable& groups = {}) {
         m_calls.time++;
         RequestRecord record;
-        auto answer = m_service->Handle(m_calls.FromPayload(
-                                            "POST", "/live/users",
-                                            [&] {
-                                                auto payload = m_calls.Payload("/live/users", {}, {});
-                                                payload.Set("vendor_id", vendorId);
-                                                return payload;
-                                            }(),
-                                            ""),
-                                        record);
+        JsonTable payload = m_calls.Payload("/live/users", {}, {});
+        payload.Set("vendor_id", vendorId);
+        payload.Set("client_ab_groups", groups);
+        auto answer = m_service->Handle(m_calls.FromPayload("POST", "/live/users", payload, ""), record);
         const JsonValue resources = testing::Inner(answer.Body(m_now))["resources"];
         TestPlayer player{resources["order"][size_t{0}].AsString(), resources["creation_key"].AsString()};
         m_calls.time++;
@@ -376,6 +372,44 @@ TEST_F(ConsoleServerTest, ThePlayerPageNeverShowsTheCreationKeyAndTheLockReaches
         200);
     EXPECT_EQ(Code("GET", "/live/users/" + player.id, player), 423);
     EXPECT_EQ(Decoded(Get("/api/env/live/overview"))["locked"].AsInt(), 1);
+}
+
+TEST_F(ConsoleServerTest, AbTestFiguresComeFromEachGroupsStoredEventsWithTheirCounts) {
+    const TestPlayer first = CreatePlayer("GB", "v1", JsonTable{{"t1", "A"}});
+    CreatePlayer("GB", "v2", JsonTable{{"t1", "A"}});  // no events
+    const TestPlayer third = CreatePlayer("GB", "v3", JsonTable{{"t1", "B"}});
+    auto send = [&](const TestPlayer& player, JsonList events) {
+        m_calls.time++;
+        RequestRecord record;
+        ASSERT_EQ(m_service
+                      ->Handle(m_calls.Make("POST", "/live/analytics_events",
+                                            JsonTable{{"events", std::move(events)}}, player),
+                               record)
+                      .Code(),
+                  200);
+    };
+    auto event = [](const char* type, int64_t order, JsonValue level) {
+        JsonTable parameters;
+        if (!level.IsNull()) parameters.Set("level_number", std::move(level));
+        return JsonValue(JsonTable{{"event_type", type},
+                                   {"device_time_ms", int64_t{1000} + order},
+                                   {"order", order},
+                                   {"parameters", std::move(parameters)}});
+    };
+    send(first, {event("zelvoro_game_over_stats", 1, 3), event("zelvoro_game_over_stats", 2, 5),
+                 event("session_length", 3, nullptr), event("upgrade_pressed", 4, 9)});
+    send(third, {event("zelvoro_game_over_stats", 1, "2"), event("session_length", 2, nullptr),
+                 event("session_length", 3, nullptr)});
+    SignIn();
+    const JsonValue tests = Decoded(Get("/api/env/live/abtests"))["tests"];
+    ASSERT_EQ(tests.Size(), 1u);
+    EXPECT_EQ(tests[size_t{0}]["test"].AsString(), "t1");
+    EXPECT_EQ(
+        Text(tests[size_t{0}]["groups"]),
+        R"([{"group":"A", "players":2, "players_with_events":1, "races":2, "races_per_player":1, "mean_level":5, )"
+        R"("level_players":1, "sessions":1, "sessions_per_player":0.5}, {"group":"B", "players":1, )"
+        R"("players_with_events":1, "races":1, "races_per_player":1, "mean_level":2, "level_players":1, )"
+        R"("sessions":2, "sessions_per_player":2}])");
 }
 
 TEST(ConsoleServer, PlainHttpOffLoopbackIsRefused) {

@@ -52,9 +52,17 @@ function table(headings, rows, rowAttributes) {
       : el('tr', {}, el('td', { colspan: headings.length, class: 'muted' }, 'none'))));
 }
 
+// Keys that hold a time in ms since 1970 are shown as a date too.
+const TIME_KEYS = /(_on|^last_active|_time|_ms)$/;
+
 function keyValues(object) {
   const entries = object && typeof object === 'object' ? Object.entries(object) : [];
-  return table(['key', 'value'], entries.map(([k, v]) => [k, el('td', { class: 'code' }, jsonText(v))]));
+  return table(['key', 'value'], entries.map(([k, v]) => [k, el('td', { class: 'code' },
+    TIME_KEYS.test(k) && typeof v === 'number' && v > 0 ? `${when(v)} (${v})` : jsonText(v))]));
+}
+
+function milliseconds(value) {
+  return typeof value === 'number' ? value.toFixed(2) : '';
 }
 
 function message(text, good) {
@@ -103,7 +111,7 @@ function drawHeader(current) {
 }
 
 function show(...nodes) {
-  document.getElementById('page').replaceChildren(...nodes);
+  document.getElementById('page').replaceChildren(...nodes.filter((node) => node));
 }
 
 function renderSignIn(notice) {
@@ -171,7 +179,9 @@ function chart(minutes) {
 }
 
 function card(label, value, id) {
-  return el('div', { class: 'card', id }, el('div', { class: 'label' }, label), el('div', { class: 'value' }, value));
+  const text = String(value);
+  return el('div', { class: 'card', id }, el('div', { class: 'label' }, label),
+    el('div', { class: text.length > 12 ? 'value small' : 'value' }, text));
 }
 
 async function renderOverview(environment) {
@@ -211,7 +221,7 @@ async function renderOverview(environment) {
       el('div', {}, el('h2', {}, 'Active fault rules'),
         table(['name', 'fault', 'path', 'player', 'uses left'], data.faults.map((rule) => [
           rule.name, rule.fault, rule.path || 'any', rule.player || 'any',
-          rule.remaining < 0 ? 'unlimited' : rule.remaining]))))));
+          rule.remaining < 0 ? 'unlimited' : rule.remaining])))));
 }
 
 async function renderPlayers(environment, rest) {
@@ -262,7 +272,7 @@ async function renderPlayer(environment, playerId) {
     table(['consent', 'status', 'device time'], consents.map((c) => [c.consent_id, c.status, when(c.device_time)])),
     el('h2', {}, 'Last requests'),
     table(['time', 'method', 'path', 'code', 'fault', 'ms'], data.requests.slice().reverse().map((line) => [
-      when(line.time), line.method, el('td', { class: 'code' }, line.path), line.code, line.fault || '', line.ms])),
+      when(line.time), line.method, el('td', { class: 'code' }, line.path), line.code, line.fault || '', milliseconds(line.ms)])),
     el('h2', {}, 'Analytics events'),
     table(['event', 'device time', 'parameters'], data.events.map((event) => [
       event.event_type, when(event.device_time_ms), el('td', { class: 'code' }, jsonText(event.parameters))])));
@@ -340,11 +350,11 @@ function faultRow(rule, environments) {
   const input = (name, value, size) => el('input', { name, value: value === undefined || value === null ? '' : value, size: size || 10 });
   const select = (name, options, value) => el('select', { name }, options.map(([v, label]) => el('option', { value: v, selected: v === value }, label)));
   return el('tr', { class: rule.remaining === 0 ? 'fault spent' : 'fault' },
-    el('td', {}, input('name', rule.name, 12)),
+    el('td', {}, input('name', rule.name, 10)),
     el('td', {}, select('environment', [['', 'any'], ...environments.map((e) => [e, e])], rule.environment || '')),
     el('td', {}, select('method', [['', 'any'], ['GET', 'GET'], ['POST', 'POST'], ['PUT', 'PUT']], rule.method || '')),
-    el('td', {}, input('path', rule.path, 24)),
-    el('td', {}, input('player', rule.player, 20)),
+    el('td', {}, input('path', rule.path, 18)),
+    el('td', {}, input('player', rule.player, 14)),
     el('td', {}, input('count', rule.remaining > 0 ? rule.remaining : '', 5)),
     el('td', {}, select('fault', FAULT_KINDS.map((k) => [k, k]), rule.fault || 'code')),
     el('td', {}, input('code', rule.code === undefined ? 503 : rule.code, 4)),
@@ -390,7 +400,7 @@ async function renderLog(environment) {
     data.has_request_log ? null : message('No request log: start the back-end with --log FILE.', false),
     table(['time', 'method', 'path', 'player', 'code', 'fault', 'ms'], data.lines.slice().reverse().map((line) => [
       when(line.time), line.method, el('td', { class: 'code' }, line.path), el('td', { class: 'code' }, line.player),
-      line.code, line.fault ? el('span', { class: 'bad' }, line.fault) : '', line.ms])));
+      line.code, line.fault ? el('span', { class: 'bad' }, line.fault) : '', milliseconds(line.ms)])));
 }
 
 async function renderAudit() {

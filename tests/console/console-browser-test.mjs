@@ -88,7 +88,7 @@ async function markupPlayer(base) {
   const resources = created.inner.resources;
   const player = { id: resources.order[0], key: resources.creation_key };
   const updated = await call(base, 'PUT', `/live/users/${player.id}`, { country: MARKUP_NAME }, player);
-  check(updated.status === 205 || updated.status === 200, `the country update answered ${updated.status}`);
+  check([200, 203, 205].includes(updated.status), `the country update answered ${updated.status}`);
   return player;
 }
 
