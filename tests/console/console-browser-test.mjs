@@ -89,6 +89,9 @@ async function markupPlayer(base) {
   const player = { id: resources.order[0], key: resources.creation_key };
   const updated = await call(base, 'PUT', `/live/users/${player.id}`, { country: MARKUP_NAME }, player);
   check([200, 203, 205].includes(updated.status), `the country update answered ${updated.status}`);
+  const events = await call(base, 'POST', '/live/analytics_events', { events: [{ event_type: MARKUP_NAME,
+    device_time_ms: Date.now(), order: 1, parameters: { level_number: MARKUP_NAME } }] }, player);
+  check(events.status === 200, `the markup event answered ${events.status}`);
   return player;
 }
 
@@ -148,6 +151,9 @@ async function main() {
   const shownId = await page.$eval('#playerId', (node) => node.textContent);
   check(shownId === player.id, `the player page shows ${shownId}`);
   check((await page.$$('main img')).length === 0, 'the player page holds an element from the markup name');
+  const cells = await page.$$eval('main td', (nodes) => nodes.map((node) => node.textContent));
+  check(cells.includes(MARKUP_NAME) && cells.some((text) => text.includes(`"level_number":"${MARKUP_NAME}"`)),
+    'the markup event and its parameter are not shown as text');
 
   // Lock: the player's next call gets 423.
   await page.click('#lockButton');
@@ -168,10 +174,14 @@ async function main() {
   const fault = await page.$eval('#settingsFault', (node) => node.textContent);
   check(fault.includes('gameplaySettings.crateCoins'), `the editor's fault does not name the path: ${fault}`);
   edited.gameplaySettings.crateCoins = 77;
+  edited.abGroup = MARKUP_NAME;  // a text the game carries and never reads
   await setEditor(edited);
   await page.type('#settingsNote', 'more crate coins');
   await page.click('#publishSettings');
   await page.waitForFunction(() => document.getElementById('settingsVersion')?.textContent === '2');
+  const diff = await page.$$eval('#settingsResult td', (nodes) => nodes.map((node) => node.textContent));
+  check(diff.includes('gameplaySettings.crateCoins') && diff.includes(MARKUP_NAME), `the diff lacks a change: ${JSON.stringify(diff)}`);
+  check((await page.$$('main img')).length === 0, 'a settings text became an element');
   await shot('settings');
 
   // A headless game run fetches the published document.
