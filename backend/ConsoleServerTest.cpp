@@ -13,6 +13,7 @@
 #include "backend/RequestStats.h"
 #include "backend/SqliteBackendStore.h"
 #include "core/json/JsonSerializer.h"
+#include "support/SelfSignedCertificate.h"
 #include "support/TempDir.h"
 
 namespace QNBackend {
@@ -410,6 +411,34 @@ TEST_F(ConsoleServerTest, AbTestFiguresComeFromEachGroupsStoredEventsWithTheirCo
         R"("level_players":1, "sessions":1, "sessions_per_player":0.5}, {"group":"B", "players":1, )"
         R"("players_with_events":1, "races":1, "races_per_player":1, "mean_level":2, "level_players":1, )"
         R"("sessions":2, "sessions_per_player":2}])");
+}
+
+TEST(ConsoleServer, OverHttpsTheCookieIsSecure) {
+    skid::testing::TempDir dir;
+    std::string error;
+    auto seed = BackendSeed::Load(testing::WriteSeed(dir.Path()), &error);
+    auto store = SqliteBackendStore::Open(dir.Path() / "backend.sqlite");
+    BackendService service(std::move(*seed), *store, [] { return int64_t{1}; });
+    FaultScript faults;
+    auto audit = ConsoleAudit::Open(dir.Path() / "audit.jsonl", &error);
+    auto certificate = skid::testing::SelfSignedCertificate::Make(dir.Path(), "console", "IP:127.0.0.1");
+    ASSERT_TRUE(certificate);
+    ConsoleServer console(service, faults, nullptr, nullptr, *audit, TOKEN);
+    ConsoleOptions options;
+    options.certificateFile = certificate->certFile;
+    options.keyFile = certificate->keyFile;
+    const int port = console.Bind(options, &error);
+    ASSERT_GT(port, 0) << error;
+    std::thread serving([&] { console.Run(); });
+    httplib::SSLClient client("127.0.0.1", port);
+    client.set_ca_cert_path(certificate->certFile.c_str());
+    client.enable_server_certificate_verification(true);
+    auto result = client.Post("/api/session", Text(JsonTable{{"token", TOKEN}}), "application/json");
+    console.Stop();
+    serving.join();
+    ASSERT_TRUE(result) << httplib::to_string(result.error());
+    EXPECT_EQ(result->status, 200);
+    EXPECT_NE(result->get_header_value("Set-Cookie").find("; Secure"), std::string::npos);
 }
 
 TEST(ConsoleServer, PlainHttpOffLoopbackIsRefused) {
