@@ -110,6 +110,9 @@ public:
     virtual std::vector<std::string> ListAnalyticsEvents(const std::string& environment,
                                                          const std::string& playerId, int limit) = 0;
 
+    // The player's last `limit` analytics events, in the order received (for the operator's page).
+    virtual std::vector<std::string> ListLatestAnalyticsEvents(const std::string& environment,
+                                                               const std::string& playerId, int limit) = 0;
     // The players whose id starts with `text`, whose vendor id is `text` or whose country is `text`
     // (any case); every player for an empty text. Oldest first, `limit` from `offset`.
     virtual PlayerPage SearchPlayers(const std::string& environment, const std::string& text, int offset,

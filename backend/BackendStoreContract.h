@@ -193,11 +193,14 @@ TEST_P(BackendStoreContract, TheOperatorsSearchCountsAndScansSeeEveryBackEndsPla
     }
     ASSERT_TRUE(m_services[0]->SetLocked("live", players[1].id, true));
     m_calls.time++;
-    Call(1, "POST", "/live/analytics_events",
-         QNCore::JsonTable{
-             {"events", QNCore::JsonList{QNCore::JsonTable{
-                            {"event_type", "race"}, {"device_time_ms", int64_t{1}}, {"order", 1}}}}},
-         players[2], 200);
+    for (int order = 1; order <= 3; ++order) {
+        m_calls.time++;
+        const QNCore::JsonTable event{{"event_type", order == 1 ? "race" : "other"},
+                                      {"device_time_ms", int64_t{order}},
+                                      {"order", order}};
+        Call(order % 2, "POST", "/live/analytics_events",
+             QNCore::JsonTable{{"events", QNCore::JsonList{event}}}, players[2], 200);
+    }
 
     IBackendStore& store = *m_stores[1];
     std::string upper = country;
@@ -231,6 +234,10 @@ TEST_P(BackendStoreContract, TheOperatorsSearchCountsAndScansSeeEveryBackEndsPla
         if (id == players[2].id && text.find("\"race\"") != std::string::npos) ++events;
     });
     EXPECT_EQ(events, 1);
+    const auto latest = store.ListLatestAnalyticsEvents("live", players[2].id, 2);
+    ASSERT_EQ(latest.size(), 2u);
+    EXPECT_NE(latest[0].find("\"order\":2"), std::string::npos) << latest[0];  // the last two, oldest first
+    EXPECT_NE(latest[1].find("\"order\":3"), std::string::npos) << latest[1];
 }
 
 }  // namespace QNBackend::testing

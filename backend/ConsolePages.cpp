@@ -158,7 +158,7 @@ std::optional<JsonValue> ConsolePages::Player(const std::string& environment, co
     page.Set("has_request_log", m_log != nullptr);
     JsonList events;
     for (const std::string& text :
-         m_service.Store().ListAnalyticsEvents(environment, playerId, PLAYER_EVENTS))
+         m_service.Store().ListLatestAnalyticsEvents(environment, playerId, PLAYER_EVENTS))
         events.push_back(Decode(text));
     page.Set("events", std::move(events));
     return JsonValue(std::move(page));

@@ -26,7 +26,7 @@ public:
     QNCore::JsonValue Players(const std::string& environment, const std::string& text, int page, int perPage);
     // Identity fields (never the creation key), A/B groups, bank, inventory, the mutation history
     // with the indexes each batch applied, refused and skipped, the consent record, the player's
-    // last requests and analytics events; none for an unknown player.
+    // last requests and last analytics events; none for an unknown player.
     std::optional<QNCore::JsonValue> Player(const std::string& environment, const std::string& playerId);
     // The document served, its stamp and version, and the history (newest first, without documents).
     QNCore::JsonValue Settings(const std::string& environment);

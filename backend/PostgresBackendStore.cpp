@@ -90,6 +90,9 @@ constexpr const char* SEARCH_PLAYERS_SQL =
     " ORDER BY p.id LIMIT $3 OFFSET $4";
 constexpr const char* COUNT_SEARCH_SQL = "SELECT count(*)" SEARCH_FROM_SQL;
 #undef SEARCH_FROM_SQL
+constexpr const char* LIST_LATEST_EVENTS_SQL =
+    "SELECT record FROM (SELECT id, record FROM analytics_records WHERE environment = $1 AND player_id = $2 "
+    "ORDER BY id DESC LIMIT $3) AS latest ORDER BY id";
 constexpr const char* COUNT_PLAYERS_SQL =
     "SELECT count(*), count(*) FILTER (WHERE locked) FROM players WHERE environment = $1";
 constexpr const char* EACH_OBJECT_SQL =
@@ -310,6 +313,20 @@ std::vector<std::string> PostgresBackendStore::ListAnalyticsEvents(const std::st
     PGconn* connection = Take();
     if (!connection) return events;
     Result result = Run(connection, LIST_EVENTS_SQL, {environment, playerId, std::to_string(limit)});
+    if (Succeeded(result))
+        for (int row = 0; row < PQntuples(result.get()); ++row)
+            events.emplace_back(PQgetvalue(result.get(), row, 0));
+    Give(connection);
+    return events;
+}
+
+std::vector<std::string> PostgresBackendStore::ListLatestAnalyticsEvents(const std::string& environment,
+                                                                         const std::string& playerId,
+                                                                         int limit) {
+    std::vector<std::string> events;
+    PGconn* connection = Take();
+    if (!connection) return events;
+    Result result = Run(connection, LIST_LATEST_EVENTS_SQL, {environment, playerId, std::to_string(limit)});
     if (Succeeded(result))
         for (int row = 0; row < PQntuples(result.get()); ++row)
             events.emplace_back(PQgetvalue(result.get(), row, 0));

@@ -82,6 +82,9 @@ constexpr const char* SEARCH_PLAYERS_SQL =
     "p.locked, json_extract(o.document, '$.created_on')" SEARCH_FROM_SQL " ORDER BY p.id LIMIT ?3 OFFSET ?4";
 constexpr const char* COUNT_SEARCH_SQL = "SELECT count(*)" SEARCH_FROM_SQL;
 #undef SEARCH_FROM_SQL
+constexpr const char* LIST_LATEST_EVENTS_SQL =
+    "SELECT record FROM (SELECT id, record FROM analytics_records WHERE environment = ?1 AND player_id = ?2 "
+    "ORDER BY id DESC LIMIT ?3) ORDER BY id";
 constexpr const char* COUNT_PLAYERS_SQL =
     "SELECT count(*), coalesce(sum(locked != 0), 0) FROM players WHERE environment = ?1";
 constexpr const char* EACH_OBJECT_SQL =
@@ -406,6 +409,22 @@ std::vector<std::string> SqliteBackendStore::ListAnalyticsEvents(const std::stri
     std::vector<std::string> events;
     std::unique_lock lock = Acquire();
     if (sqlite3_stmt* statement = Statement(LIST_EVENTS_SQL)) {
+        Bind(statement, 1, environment);
+        Bind(statement, 2, playerId);
+        Bind(statement, 3, int64_t{limit});
+        while (sqlite3_step(statement) == SQLITE_ROW) events.push_back(ColumnText(statement, 0));
+        sqlite3_reset(statement);
+    }
+    EndCall();
+    return events;
+}
+
+std::vector<std::string> SqliteBackendStore::ListLatestAnalyticsEvents(const std::string& environment,
+                                                                       const std::string& playerId,
+                                                                       int limit) {
+    std::vector<std::string> events;
+    std::unique_lock lock = Acquire();
+    if (sqlite3_stmt* statement = Statement(LIST_LATEST_EVENTS_SQL)) {
         Bind(statement, 1, environment);
         Bind(statement, 2, playerId);
         Bind(statement, 3, int64_t{limit});

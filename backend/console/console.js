@@ -273,7 +273,7 @@ async function renderPlayer(environment, playerId) {
     el('h2', {}, 'Last requests'),
     table(['time', 'method', 'path', 'code', 'fault', 'ms'], data.requests.slice().reverse().map((line) => [
       when(line.time), line.method, el('td', { class: 'code' }, line.path), line.code, line.fault || '', milliseconds(line.ms)])),
-    el('h2', {}, 'Analytics events (the first 100 received)'),
+    el('h2', {}, 'Analytics events (the last 100)'),
     table(['event', 'device time', 'parameters'], data.events.map((event) => [
       event.event_type, when(event.device_time_ms), el('td', { class: 'code' }, jsonText(event.parameters))])));
 }
