@@ -475,28 +475,32 @@ PlayerCounts SqliteBackendStore::CountPlayers(const std::string& environment) {
     return counts;
 }
 
+// The rows are copied while the connection is held and visited after it is let go, so a slow
+// visitor (the operator's summaries decode every row) never holds up the game's calls.
+void SqliteBackendStore::VisitRows(const char* sql, const std::vector<std::string>& parameters,
+                                   const Visit& visit) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    {
+        std::unique_lock lock = Acquire();
+        if (sqlite3_stmt* statement = Statement(sql)) {
+            for (size_t i = 0; i < parameters.size(); ++i)
+                Bind(statement, static_cast<int>(i) + 1, parameters[i]);
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                rows.emplace_back(ColumnText(statement, 0), ColumnText(statement, 1));
+            sqlite3_reset(statement);
+        }
+        EndCall();
+    }
+    for (const auto& [playerId, text] : rows) visit(playerId, text);
+}
+
 void SqliteBackendStore::ForEachObject(const std::string& environment, const std::string& objectType,
                                        const Visit& visit) {
-    std::unique_lock lock = Acquire();
-    if (sqlite3_stmt* statement = Statement(EACH_OBJECT_SQL)) {
-        Bind(statement, 1, environment);
-        Bind(statement, 2, objectType);
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            visit(ColumnText(statement, 0), ColumnText(statement, 1));
-        sqlite3_reset(statement);
-    }
-    EndCall();
+    VisitRows(EACH_OBJECT_SQL, {environment, objectType}, visit);
 }
 
 void SqliteBackendStore::ForEachAnalyticsEvent(const std::string& environment, const Visit& visit) {
-    std::unique_lock lock = Acquire();
-    if (sqlite3_stmt* statement = Statement(EACH_EVENT_SQL)) {
-        Bind(statement, 1, environment);
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            visit(ColumnText(statement, 0), ColumnText(statement, 1));
-        sqlite3_reset(statement);
-    }
-    EndCall();
+    VisitRows(EACH_EVENT_SQL, {environment}, visit);
 }
 
 }  // namespace QNBackend

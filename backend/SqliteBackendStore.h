@@ -68,6 +68,8 @@ private:
     void EndCall();
     void CommitGroup();
     void ResetStatements();
+    // Runs sql (parameters bound as ?1, ?2, ...) and visits the two columns of each row.
+    void VisitRows(const char* sql, const std::vector<std::string>& parameters, const Visit& visit);
 
     static constexpr int MAX_GROUP = 32;
 
