@@ -38,7 +38,13 @@ constexpr const char* SCHEMA_SQL =
     "player_id TEXT NOT NULL, "
     "received_on INTEGER NOT NULL, device_time_ms INTEGER NOT NULL, event_order INTEGER NOT NULL, event_type "
     "TEXT NOT NULL, "
-    "record TEXT NOT NULL, UNIQUE (environment, player_id, device_time_ms, event_order, event_type));";
+    "record TEXT NOT NULL, UNIQUE (environment, player_id, device_time_ms, event_order, event_type));"
+    // The operator's player search by vendor id and by country.
+    "CREATE INDEX IF NOT EXISTS player_vendor_ids ON objects (environment, json_extract(document, "
+    "'$.vendor_id')) "
+    "WHERE object_type = 'player';"
+    "CREATE INDEX IF NOT EXISTS player_countries ON objects (environment, lower(json_extract(document, "
+    "'$.country'))) WHERE object_type = 'player';";
 
 constexpr const char* FIND_PLAYER_SQL =
     "SELECT creation_key, install_id, last_mutation_index, locked FROM players WHERE environment = ?1 AND "
@@ -70,18 +76,30 @@ constexpr const char* ADD_EVENT_SQL =
 constexpr const char* LIST_EVENTS_SQL =
     "SELECT record FROM analytics_records WHERE environment = ?1 AND player_id = ?2 ORDER BY id LIMIT ?3";
 
-// The operator's player search: the player's record gives country and vendor id. ?2 is the search
-// text ('' for every player).
-#define SEARCH_FROM_SQL                                                                                   \
-    " FROM players p LEFT JOIN objects o ON o.environment = p.environment AND o.player_id = p.player_id " \
-    "AND o.object_type = 'player' WHERE p.environment = ?1 AND (?2 = '' OR substr(p.player_id, 1, "       \
-    "length(?2)) = ?2 OR json_extract(o.document, '$.vendor_id') = ?2 OR "                                \
-    "lower(json_extract(o.document, '$.country')) = lower(?2))"
-constexpr const char* SEARCH_PLAYERS_SQL =
+// The operator's player search: the row ids of the players whose id starts with ?2, whose vendor id
+// is ?2 or whose country is ?2 in any case (every player for an empty ?2), each branch on an index
+// (named, since the planner without statistics prefers the primary key's scan).
+#define MATCHED_SQL                                                                                         \
+    "WITH matched(id) AS (SELECT id FROM players WHERE environment = ?1 AND ?2 = '' "                       \
+    "UNION SELECT id FROM players WHERE environment = ?1 AND ?2 <> '' AND player_id >= ?2 AND player_id < " \
+    "?2 "                                                                                                   \
+    "|| char(1114111) "                                                                                     \
+    "UNION SELECT p.id FROM objects o INDEXED BY player_vendor_ids JOIN players p ON p.environment = "      \
+    "o.environment AND p.player_id = "                                                                      \
+    "o.player_id WHERE o.environment = ?1 AND o.object_type = 'player' AND json_extract(o.document, "       \
+    "'$.vendor_id') = ?2 "                                                                                  \
+    "UNION SELECT p.id FROM objects o INDEXED BY player_countries JOIN players p ON p.environment = "       \
+    "o.environment AND p.player_id = "                                                                      \
+    "o.player_id WHERE o.environment = ?1 AND o.object_type = 'player' AND lower(json_extract(o.document, " \
+    "'$.country')) = lower(?2)) "
+constexpr const char* SEARCH_PLAYERS_SQL = MATCHED_SQL
     "SELECT p.player_id, json_extract(o.document, '$.country'), json_extract(o.document, '$.vendor_id'), "
-    "p.locked, json_extract(o.document, '$.created_on')" SEARCH_FROM_SQL " ORDER BY p.id LIMIT ?3 OFFSET ?4";
-constexpr const char* COUNT_SEARCH_SQL = "SELECT count(*)" SEARCH_FROM_SQL;
-#undef SEARCH_FROM_SQL
+    "p.locked, json_extract(o.document, '$.created_on') FROM (SELECT id FROM matched ORDER BY id LIMIT ?3 "
+    "OFFSET "
+    "?4) page JOIN players p ON p.id = page.id LEFT JOIN objects o ON o.environment = p.environment AND "
+    "o.player_id = p.player_id AND o.object_type = 'player' ORDER BY p.id";
+constexpr const char* COUNT_SEARCH_SQL = MATCHED_SQL "SELECT count(*) FROM matched";
+#undef MATCHED_SQL
 constexpr const char* LIST_LATEST_EVENTS_SQL =
     "SELECT record FROM (SELECT id, record FROM analytics_records WHERE environment = ?1 AND player_id = ?2 "
     "ORDER BY id DESC LIMIT ?3) ORDER BY id";
