@@ -119,7 +119,8 @@ async function main() {
   page.on('console', (message) => { if (message.type() === 'error') problems.push(`console error: ${message.text()}`); });
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('dialog', async (dialog) => { dialogs.push(dialog.message()); await dialog.dismiss(); });
-  const shot = (name) => page.screenshot({ path: path.join(env.SCREENSHOT_DIR, `console-${name}.png`), fullPage: true });
+  // The whole page, or only the window for a long one (the request log).
+  const shot = (name, fullPage = true) => page.screenshot({ path: path.join(env.SCREENSHOT_DIR, `console-${name}.png`), fullPage });
   const go = async (hash, selector) => {
     await page.evaluate((h) => { location.hash = h; }, hash);
     await page.waitForSelector(selector, { timeout: 10000 });
@@ -216,7 +217,7 @@ async function main() {
   await go('#/live/log', '#refreshLog');
   const faults = await page.$$eval('tbody tr td span.bad', (nodes) => nodes.map((node) => node.textContent));
   check(faults.includes('console-503'), `the request log does not show the fault: ${JSON.stringify(faults)}`);
-  await shot('log');
+  await shot('log', false);
 
   await go('#/live/abtests', 'h1');
   await page.waitForFunction(() => /A\/B tests/.test(document.querySelector('h1')?.textContent || ''));
