@@ -3,11 +3,12 @@
 #               three headless autopilot races, one printed line each
 #   make test   install what is missing, build, run every test
 #   make play-online  as make play, against our own back-end started on loopback for the game
+#   make console  a back-end seeded with serverload's players, and its operator console
 PRESET ?= dev
 BUILD := build/$(PRESET)
 ARGS ?=
 
-.PHONY: play play-online test bench soak-server format format-check deps configure build
+.PHONY: play play-online console test bench soak-server format format-check deps configure build
 
 deps:
 	@scripts/install-deps --check >/dev/null 2>&1 || scripts/install-deps
@@ -19,6 +20,7 @@ build: configure
 	cmake --build --preset $(PRESET)
 
 test: build
+	@tests/console/run-console-browser-test --install $(BUILD) || true
 	ctest --preset $(PRESET)
 
 play: build
@@ -26,6 +28,9 @@ play: build
 
 play-online: build
 	scripts/play-online $(BUILD) $(ARGS)
+
+console: build
+	scripts/console $(BUILD)
 
 bench: deps
 	@test -f build/release/build.ninja || cmake --preset release

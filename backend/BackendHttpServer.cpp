@@ -17,6 +17,7 @@
 #include "backend/BackendService.h"
 #include "backend/FaultScript.h"
 #include "backend/RequestLog.h"
+#include "backend/RequestStats.h"
 #include "core/json/JsonSerializer.h"
 #include "platform/codec/Gzip.h"
 
@@ -132,8 +133,8 @@ private:
 
 class BackendHttpServer::Impl {
 public:
-    Impl(BackendService& service, RequestLog* log, FaultScript* faults)
-        : m_service(service), m_log(log), m_faults(faults) {}
+    Impl(BackendService& service, RequestLog* log, FaultScript* faults, RequestStats* stats)
+        : m_service(service), m_log(log), m_faults(faults), m_stats(stats) {}
 
     int Bind(const ListenOptions& options, std::string* error) {
         const bool tls = !options.certificateFile.empty() || !options.keyFile.empty();
@@ -266,6 +267,7 @@ private:
         record.milliseconds =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         if (m_log) m_log->Write(record, m_service.Now());
+        if (m_stats) m_stats->Add(record.environment, record.code, record.milliseconds, m_service.Now());
     }
 
     // What a fault does before the call: the answer it gives instead, or it cuts, holds or skews.
@@ -334,6 +336,7 @@ private:
     BackendService& m_service;
     RequestLog* m_log;
     FaultScript* m_faults;
+    RequestStats* m_stats;
     std::unique_ptr<httplib::Server> m_server;
     int m_listenSocket = -1;
     std::mutex m_stopMutex;
@@ -342,8 +345,9 @@ private:
     std::atomic<bool> m_running{false};
 };
 
-BackendHttpServer::BackendHttpServer(BackendService& service, RequestLog* log, FaultScript* faults)
-    : m_impl(std::make_unique<Impl>(service, log, faults)) {}
+BackendHttpServer::BackendHttpServer(BackendService& service, RequestLog* log, FaultScript* faults,
+                                     RequestStats* stats)
+    : m_impl(std::make_unique<Impl>(service, log, faults, stats)) {}
 
 BackendHttpServer::~BackendHttpServer() = default;
 

@@ -9,6 +9,7 @@ namespace QNBackend {
 class BackendService;
 class FaultScript;
 class RequestLog;
+class RequestStats;
 
 // Where and how the back-end listens.
 struct ListenOptions {
@@ -27,8 +28,9 @@ struct ListenOptions {
 // line) gets the outer message form. Plain http only on a loopback address.
 class BackendHttpServer {
 public:
-    // The log and the fault script are optional and must outlive the server.
-    BackendHttpServer(BackendService& service, RequestLog* log, FaultScript* faults);
+    // The log, the fault script and the statistics are optional and must outlive the server.
+    BackendHttpServer(BackendService& service, RequestLog* log, FaultScript* faults,
+                      RequestStats* stats = nullptr);
     ~BackendHttpServer();
     BackendHttpServer(const BackendHttpServer&) = delete;
     BackendHttpServer& operator=(const BackendHttpServer&) = delete;

@@ -73,9 +73,9 @@ bool IsMutating(const CallContext& context) {
 }  // namespace
 
 BackendService::BackendService(BackendSeed seed, IBackendStore& store, Clock clock)
-    : m_seed(std::move(seed)), m_store(store), m_clock(std::move(clock)) {
+    : m_seed(std::move(seed)), m_store(store), m_clock(std::move(clock)), m_settings(m_seed) {
     for (const auto& environment : m_seed.Environments())
-        m_gates[environment.name] = Gate{environment.maintenance, environment.minimumVersion};
+        m_gates[environment.name] = GateState{environment.maintenance, environment.minimumVersion};
 }
 
 bool BackendService::VersionAtLeast(const std::string& version, const std::string& minimum) {
@@ -90,9 +90,16 @@ bool BackendService::VersionAtLeast(const std::string& version, const std::strin
     return true;
 }
 
-BackendService::Gate BackendService::GateOf(const std::string& environment) {
+BackendService::GateState BackendService::GateOf(const std::string& environment) {
     std::lock_guard lock(m_gateMutex);
     return m_gates[environment];
+}
+
+std::optional<BackendService::GateState> BackendService::Gate(const std::string& environment) {
+    std::lock_guard lock(m_gateMutex);
+    auto gate = m_gates.find(environment);
+    if (gate == m_gates.end()) return std::nullopt;
+    return gate->second;
 }
 
 bool BackendService::SetMaintenance(const std::string& environment, bool on) {
@@ -188,7 +195,7 @@ BackendAnswer BackendService::HandleInEnvironment(const EnvironmentSeed& environ
                                     "\"request_data\" is not an object with \"args\" and \"uri\"" +
                                         (reason.empty() ? std::string() : ": " + reason));
 
-    const Gate gate = GateOf(environment.name);
+    const GateState gate = GateOf(environment.name);
     if (gate.maintenance) return BackendAnswer::Inner(BackendAnswer::MAINTENANCE, "Down for maintenance");
     if (!gate.minimumVersion.empty() &&
         !VersionAtLeast(request.Field("game_edition_version"), gate.minimumVersion))
@@ -205,7 +212,8 @@ BackendAnswer BackendService::HandleInEnvironment(const EnvironmentSeed& environ
                         (*data)["args"].IsTable() ? (*data)["args"] : JsonValue(JsonTable{}),
                         (*data)["uri"].AsString(),
                         m_clock(),
-                        std::nullopt};
+                        std::nullopt,
+                        m_settings.Current(environment.name)};
     const bool creation = request.method == "POST" && segments.size() == 1 && segments[0] == "users";
     BackendAnswer answer = creation ? PlayerCalls::Create(context) : HandleSigned(context);
     if (answer.Code() >= BackendAnswer::SERVER_ERROR || !transaction->Commit()) {

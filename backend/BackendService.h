@@ -13,6 +13,7 @@
 #include "backend/BackendSeed.h"
 #include "backend/BackendStore.h"
 #include "backend/RequestRecord.h"
+#include "backend/SettingsDocuments.h"
 
 namespace QNBackend {
 
@@ -46,6 +47,17 @@ public:
     bool RevokeConsent(const std::string& environment, const std::string& playerId,
                        const std::string& consentId);
 
+    // The environment's maintenance switch and minimum version as they stand; none for an unknown one.
+    struct GateState {
+        bool maintenance = false;
+        std::string minimumVersion;
+    };
+    std::optional<GateState> Gate(const std::string& environment);
+
+    // The settings documents served, and their history (for the operator's console).
+    SettingsDocuments& Settings() { return m_settings; }
+    const BackendSeed& Seed() const { return m_seed; }
+
     int64_t Now() const { return m_clock(); }
     IBackendStore& Store() { return m_store; }
 
@@ -54,22 +66,18 @@ public:
     static bool VersionAtLeast(const std::string& version, const std::string& minimum);
 
 private:
-    struct Gate {
-        bool maintenance = false;
-        std::string minimumVersion;
-    };
-
     BackendAnswer HandleInEnvironment(const EnvironmentSeed& environment, const BackendRequest& request,
                                       const std::vector<std::string>& segments, RequestRecord& record);
     BackendAnswer HandleSigned(CallContext& context);
     BackendAnswer Route(CallContext& context);
-    Gate GateOf(const std::string& environment);
+    GateState GateOf(const std::string& environment);
 
     BackendSeed m_seed;
     IBackendStore& m_store;
     Clock m_clock;
+    SettingsDocuments m_settings;
     std::mutex m_gateMutex;
-    std::map<std::string, Gate> m_gates;
+    std::map<std::string, GateState> m_gates;
 };
 
 }  // namespace QNBackend

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,26 @@ struct StoredAnswer {
     int code = 0;
     std::string message;
     std::string resourcesText;
+};
+
+// One row of the operator's player list: what the search looks at, read from the player's record.
+struct PlayerRow {
+    std::string playerId;
+    std::string country;
+    std::string vendorId;
+    bool locked = false;
+    int64_t createdOn = 0;
+};
+
+// One page of a player search, and how many players match in all.
+struct PlayerPage {
+    int64_t total = 0;
+    std::vector<PlayerRow> players;
+};
+
+struct PlayerCounts {
+    int64_t players = 0;
+    int64_t locked = 0;
 };
 
 // One unit of work on one environment's data. Reads see the transaction's own writes. Nothing is
@@ -88,6 +109,21 @@ public:
     // Up to `limit` of the player's analytics events (their JSON objects), in the order received.
     virtual std::vector<std::string> ListAnalyticsEvents(const std::string& environment,
                                                          const std::string& playerId, int limit) = 0;
+
+    // The player's last `limit` analytics events, in the order received (for the operator's page).
+    virtual std::vector<std::string> ListLatestAnalyticsEvents(const std::string& environment,
+                                                               const std::string& playerId, int limit) = 0;
+    // The players whose id starts with `text`, whose vendor id is `text` or whose country is `text`
+    // (any case); every player for an empty text. Oldest first, `limit` from `offset`.
+    virtual PlayerPage SearchPlayers(const std::string& environment, const std::string& text, int offset,
+                                     int limit) = 0;
+    virtual PlayerCounts CountPlayers(const std::string& environment) = 0;
+    // Every player's object of one type (its JSON text), and every analytics event of the environment
+    // (player id and the event's JSON text), in no promised order; for the operator's summaries.
+    using Visit = std::function<void(const std::string& playerId, const std::string& text)>;
+    virtual void ForEachObject(const std::string& environment, const std::string& objectType,
+                               const Visit& visit) = 0;
+    virtual void ForEachAnalyticsEvent(const std::string& environment, const Visit& visit) = 0;
 };
 
 // A stored object's text read back: none (logged) when it is not a JSON object, which only a damaged

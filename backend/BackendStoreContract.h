@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -176,6 +177,67 @@ TEST_P(BackendStoreContract, EnvironmentsAreApartAndLocksHoldForEveryBackEnd) {
     m_calls.time++;
     Call(1, "GET", "/live/bank", {}, live, 423);
     EXPECT_FALSE(m_services[1]->SetLocked("live", test.id, true));
+}
+
+TEST_P(BackendStoreContract, TheOperatorsSearchCountsAndScansSeeEveryBackEndsPlayers) {
+    // The data may hold other cases' players: this case's are marked by a country of its own.
+    const std::string country = "c" + m_calls.installId.substr(0, 8);
+    std::vector<TestPlayer> players;
+    for (int i = 0; i < 3; ++i) {
+        m_calls.time++;
+        players.push_back(Create(i % 2));
+        m_calls.time++;
+        Call(i % 2, "PUT", "/live/users/" + players.back().id,
+             QNCore::JsonTable{{"country", country}, {"vendor_id", country + "-" + std::to_string(i)}},
+             players.back(), 203);
+    }
+    ASSERT_TRUE(m_services[0]->SetLocked("live", players[1].id, true));
+    m_calls.time++;
+    for (int order = 1; order <= 3; ++order) {
+        m_calls.time++;
+        const QNCore::JsonTable event{{"event_type", order == 1 ? "race" : "other"},
+                                      {"device_time_ms", int64_t{order}},
+                                      {"order", order}};
+        Call(order % 2, "POST", "/live/analytics_events",
+             QNCore::JsonTable{{"events", QNCore::JsonList{event}}}, players[2], 200);
+    }
+
+    IBackendStore& store = *m_stores[1];
+    std::string upper = country;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const PlayerPage byCountry = store.SearchPlayers("live", upper, 0, 2);
+    EXPECT_EQ(byCountry.total, 3);
+    ASSERT_EQ(byCountry.players.size(), 2u);
+    EXPECT_EQ(byCountry.players[0].playerId, players[0].id);  // oldest first
+    EXPECT_EQ(store.SearchPlayers("live", upper, 2, 2).players.size(), 1u);
+    const PlayerPage byVendor = store.SearchPlayers("live", country + "-1", 0, 10);
+    ASSERT_EQ(byVendor.players.size(), 1u);
+    EXPECT_EQ(byVendor.players[0].playerId, players[1].id);
+    EXPECT_EQ(byVendor.players[0].country, country);
+    EXPECT_TRUE(byVendor.players[0].locked);
+    EXPECT_GT(byVendor.players[0].createdOn, 0);
+    EXPECT_EQ(store.SearchPlayers("live", players[2].id.substr(0, 13), 0, 10).players.at(0).playerId,
+              players[2].id);
+    EXPECT_EQ(store.SearchPlayers("test", upper, 0, 10).total, 0);
+
+    const PlayerCounts counts = store.CountPlayers("live");
+    EXPECT_GE(counts.players, 3);
+    EXPECT_GE(counts.locked, 1);
+    int seen = 0;
+    store.ForEachObject("live", "player", [&](const std::string& id, const std::string& text) {
+        for (const auto& player : players)
+            if (id == player.id && text.find(country) != std::string::npos) ++seen;
+    });
+    EXPECT_EQ(seen, 3);
+    int events = 0;
+    store.ForEachAnalyticsEvent("live", [&](const std::string& id, const std::string& text) {
+        if (id == players[2].id && text.find("\"race\"") != std::string::npos) ++events;
+    });
+    EXPECT_EQ(events, 1);
+    const auto latest = store.ListLatestAnalyticsEvents("live", players[2].id, 2);
+    ASSERT_EQ(latest.size(), 2u);
+    EXPECT_NE(latest[0].find("\"order\":2"), std::string::npos) << latest[0];  // the last two, oldest first
+    EXPECT_NE(latest[1].find("\"order\":3"), std::string::npos) << latest[1];
 }
 
 }  // namespace QNBackend::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ struct CallContext {
     int64_t now = 0;
     // The signed-in player; none for player creation.
     std::optional<StoredPlayer> player;
+    // The settings document served at this moment.
+    std::shared_ptr<const QNCore::JsonValue> settings;
 
     const std::string& Endpoint() const { return segments[0]; }
     std::string Object() const { return segments.size() > 1 ? segments[1] : std::string(); }

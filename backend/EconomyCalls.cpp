@@ -138,8 +138,9 @@ BackendAnswer EconomyCalls::InventoryItems(CallContext& context) {
 }
 
 BackendAnswer EconomyCalls::Settings(CallContext& context) {
-    return BackendAnswer::Inner(BackendAnswer::OK, "OK",
-                                ServerObjects::Hits({&context.environment.settings}));
+    return BackendAnswer::Inner(
+        BackendAnswer::OK, "OK",
+        ServerObjects::Hits({context.settings ? context.settings.get() : &context.environment.settings}));
 }
 
 BackendAnswer EconomyCalls::PartialOnlineData(CallContext& context) {

@@ -73,17 +73,12 @@ public:
     Impl(BackendService& service, FaultScript& faults, RequestLog* log)
         : m_service(service), m_faults(faults), m_log(log) {}
 
-    int Bind(const std::string& host, int port, const std::filesystem::path& tokenFile, std::string* error) {
+    int Bind(const std::string& host, int port, const std::string& token, std::string* error) {
         if (!BackendHttpServer::IsLoopback(host)) {
             *error = "the operator endpoint listens on a loopback address only";
             return -1;
         }
-        auto token = skid::SecureRandom::Base64Text(TOKEN_BYTES);
-        if (!token || !WriteToken(tokenFile, *token)) {
-            *error = "cannot write the operator token to " + tokenFile.string();
-            return -1;
-        }
-        m_token = *token;
+        m_token = token;
         m_server.new_task_queue = [] { return new httplib::ThreadPool(2); };
         m_server.set_payload_max_length(MAX_OPERATOR_BODY_BYTES);
         m_server.set_pre_routing_handler(
@@ -204,9 +199,29 @@ OperatorEndpoint::OperatorEndpoint(BackendService& service, FaultScript& faults,
 
 OperatorEndpoint::~OperatorEndpoint() = default;
 
+std::optional<std::string> OperatorEndpoint::NewToken(const std::filesystem::path& tokenFile,
+                                                      std::string* error) {
+    auto token = skid::SecureRandom::Base64Text(TOKEN_BYTES);
+    if (!token || !WriteToken(tokenFile, *token)) {
+        *error = "cannot write the operator token to " + tokenFile.string();
+        return std::nullopt;
+    }
+    return token;
+}
+
 int OperatorEndpoint::Bind(const std::string& host, int port, const std::filesystem::path& tokenFile,
                            std::string* error) {
-    return m_impl->Bind(host, port, tokenFile, error);
+    if (!BackendHttpServer::IsLoopback(host)) {
+        *error = "the operator endpoint listens on a loopback address only";
+        return -1;
+    }
+    auto token = NewToken(tokenFile, error);
+    return token ? m_impl->Bind(host, port, *token, error) : -1;
+}
+
+int OperatorEndpoint::BindWithToken(const std::string& host, int port, const std::string& token,
+                                    std::string* error) {
+    return m_impl->Bind(host, port, token, error);
 }
 
 void OperatorEndpoint::Run() {

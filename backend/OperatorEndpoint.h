@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace QNBackend {
@@ -32,6 +33,10 @@ public:
     // Binds host:port (loopback only) and writes a new token to tokenFile (mode 0600): the port, or
     // -1 with the reason.
     int Bind(const std::string& host, int port, const std::filesystem::path& tokenFile, std::string* error);
+    // The same with a token made beforehand (NewToken), which the console shares.
+    int BindWithToken(const std::string& host, int port, const std::string& token, std::string* error);
+    // A fresh token, written to tokenFile (mode 0600); none with the reason.
+    static std::optional<std::string> NewToken(const std::filesystem::path& tokenFile, std::string* error);
     void Run();
     void Stop();
 

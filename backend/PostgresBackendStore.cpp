@@ -1,6 +1,7 @@
 #include "backend/PostgresBackendStore.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <libpq-fe.h>
 
@@ -74,6 +75,30 @@ constexpr const char* ADD_EVENT_SQL =
     "record) VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING";
 constexpr const char* LIST_EVENTS_SQL =
     "SELECT record FROM analytics_records WHERE environment = $1 AND player_id = $2 ORDER BY id LIMIT $3";
+
+// The operator's player search: the player's record gives country and vendor id. $2 is the search
+// text ('' for every player).
+#define SEARCH_FROM_SQL                                                                                   \
+    " FROM players p LEFT JOIN objects o ON o.environment = p.environment AND o.player_id = p.player_id " \
+    "AND o.object_type = 'player' WHERE p.environment = $1 AND ($2 = '' OR left(p.player_id, "            \
+    "length($2)) = $2 OR o.document::json->>'vendor_id' = $2 OR "                                         \
+    "lower(o.document::json->>'country') = lower($2))"
+constexpr const char* SEARCH_PLAYERS_SQL =
+    "SELECT p.player_id, coalesce(o.document::json->>'country', ''), "
+    "coalesce(o.document::json->>'vendor_id', "
+    "''), p.locked, coalesce((o.document::json->>'created_on')::bigint, 0)" SEARCH_FROM_SQL
+    " ORDER BY p.id LIMIT $3 OFFSET $4";
+constexpr const char* COUNT_SEARCH_SQL = "SELECT count(*)" SEARCH_FROM_SQL;
+#undef SEARCH_FROM_SQL
+constexpr const char* LIST_LATEST_EVENTS_SQL =
+    "SELECT record FROM (SELECT id, record FROM analytics_records WHERE environment = $1 AND player_id = $2 "
+    "ORDER BY id DESC LIMIT $3) AS latest ORDER BY id";
+constexpr const char* COUNT_PLAYERS_SQL =
+    "SELECT count(*), count(*) FILTER (WHERE locked) FROM players WHERE environment = $1";
+constexpr const char* EACH_OBJECT_SQL =
+    "SELECT player_id, document FROM objects WHERE environment = $1 AND object_type = $2";
+constexpr const char* EACH_EVENT_SQL =
+    "SELECT player_id, record FROM analytics_records WHERE environment = $1 ORDER BY id";
 
 struct ResultDeleter {
     void operator()(PGresult* result) const { PQclear(result); }
@@ -293,6 +318,74 @@ std::vector<std::string> PostgresBackendStore::ListAnalyticsEvents(const std::st
             events.emplace_back(PQgetvalue(result.get(), row, 0));
     Give(connection);
     return events;
+}
+
+std::vector<std::string> PostgresBackendStore::ListLatestAnalyticsEvents(const std::string& environment,
+                                                                         const std::string& playerId,
+                                                                         int limit) {
+    std::vector<std::string> events;
+    PGconn* connection = Take();
+    if (!connection) return events;
+    Result result = Run(connection, LIST_LATEST_EVENTS_SQL, {environment, playerId, std::to_string(limit)});
+    if (Succeeded(result))
+        for (int row = 0; row < PQntuples(result.get()); ++row)
+            events.emplace_back(PQgetvalue(result.get(), row, 0));
+    Give(connection);
+    return events;
+}
+
+PlayerPage PostgresBackendStore::SearchPlayers(const std::string& environment, const std::string& text,
+                                               int offset, int limit) {
+    PlayerPage page;
+    PGconn* connection = Take();
+    if (!connection) return page;
+    Result count = Run(connection, COUNT_SEARCH_SQL, {environment, text});
+    if (Succeeded(count) && PQntuples(count.get()) == 1)
+        page.total = std::atoll(PQgetvalue(count.get(), 0, 0));
+    Result result = Run(connection, SEARCH_PLAYERS_SQL,
+                        {environment, text, std::to_string(limit), std::to_string(offset)});
+    if (Succeeded(result))
+        for (int row = 0; row < PQntuples(result.get()); ++row)
+            page.players.push_back(PlayerRow{
+                PQgetvalue(result.get(), row, 0), PQgetvalue(result.get(), row, 1),
+                PQgetvalue(result.get(), row, 2), std::string(PQgetvalue(result.get(), row, 3)) == "t",
+                std::atoll(PQgetvalue(result.get(), row, 4))});
+    Give(connection);
+    return page;
+}
+
+PlayerCounts PostgresBackendStore::CountPlayers(const std::string& environment) {
+    PlayerCounts counts;
+    PGconn* connection = Take();
+    if (!connection) return counts;
+    Result result = Run(connection, COUNT_PLAYERS_SQL, {environment});
+    if (Succeeded(result) && PQntuples(result.get()) == 1) {
+        counts.players = std::atoll(PQgetvalue(result.get(), 0, 0));
+        counts.locked = std::atoll(PQgetvalue(result.get(), 0, 1));
+    }
+    Give(connection);
+    return counts;
+}
+
+void PostgresBackendStore::ForEachObject(const std::string& environment, const std::string& objectType,
+                                         const Visit& visit) {
+    PGconn* connection = Take();
+    if (!connection) return;
+    Result result = Run(connection, EACH_OBJECT_SQL, {environment, objectType});
+    Give(connection);
+    if (Succeeded(result))
+        for (int row = 0; row < PQntuples(result.get()); ++row)
+            visit(PQgetvalue(result.get(), row, 0), PQgetvalue(result.get(), row, 1));
+}
+
+void PostgresBackendStore::ForEachAnalyticsEvent(const std::string& environment, const Visit& visit) {
+    PGconn* connection = Take();
+    if (!connection) return;
+    Result result = Run(connection, EACH_EVENT_SQL, {environment});
+    Give(connection);
+    if (Succeeded(result))
+        for (int row = 0; row < PQntuples(result.get()); ++row)
+            visit(PQgetvalue(result.get(), row, 0), PQgetvalue(result.get(), row, 1));
 }
 
 }  // namespace QNBackend

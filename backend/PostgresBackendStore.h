@@ -32,6 +32,14 @@ public:
     std::vector<std::string> ListPlayers(const std::string& environment, int limit) override;
     std::vector<std::string> ListAnalyticsEvents(const std::string& environment, const std::string& playerId,
                                                  int limit) override;
+    std::vector<std::string> ListLatestAnalyticsEvents(const std::string& environment,
+                                                       const std::string& playerId, int limit) override;
+    PlayerPage SearchPlayers(const std::string& environment, const std::string& text, int offset,
+                             int limit) override;
+    PlayerCounts CountPlayers(const std::string& environment) override;
+    void ForEachObject(const std::string& environment, const std::string& objectType,
+                       const Visit& visit) override;
+    void ForEachAnalyticsEvent(const std::string& environment, const Visit& visit) override;
 
 private:
     class Transaction;

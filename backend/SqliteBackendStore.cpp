@@ -38,7 +38,13 @@ constexpr const char* SCHEMA_SQL =
     "player_id TEXT NOT NULL, "
     "received_on INTEGER NOT NULL, device_time_ms INTEGER NOT NULL, event_order INTEGER NOT NULL, event_type "
     "TEXT NOT NULL, "
-    "record TEXT NOT NULL, UNIQUE (environment, player_id, device_time_ms, event_order, event_type));";
+    "record TEXT NOT NULL, UNIQUE (environment, player_id, device_time_ms, event_order, event_type));"
+    // The operator's player search by vendor id and by country.
+    "CREATE INDEX IF NOT EXISTS player_vendor_ids ON objects (environment, json_extract(document, "
+    "'$.vendor_id')) "
+    "WHERE object_type = 'player';"
+    "CREATE INDEX IF NOT EXISTS player_countries ON objects (environment, lower(json_extract(document, "
+    "'$.country'))) WHERE object_type = 'player';";
 
 constexpr const char* FIND_PLAYER_SQL =
     "SELECT creation_key, install_id, last_mutation_index, locked FROM players WHERE environment = ?1 AND "
@@ -69,6 +75,40 @@ constexpr const char* ADD_EVENT_SQL =
     "record) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 constexpr const char* LIST_EVENTS_SQL =
     "SELECT record FROM analytics_records WHERE environment = ?1 AND player_id = ?2 ORDER BY id LIMIT ?3";
+
+// The operator's player search: the row ids of the players whose id starts with ?2, whose vendor id
+// is ?2 or whose country is ?2 in any case (every player for an empty ?2), each branch on an index
+// (named, since the planner without statistics prefers the primary key's scan).
+#define MATCHED_SQL                                                                                         \
+    "WITH matched(id) AS (SELECT id FROM players WHERE environment = ?1 AND ?2 = '' "                       \
+    "UNION SELECT id FROM players WHERE environment = ?1 AND ?2 <> '' AND player_id >= ?2 AND player_id < " \
+    "?2 "                                                                                                   \
+    "|| char(1114111) "                                                                                     \
+    "UNION SELECT p.id FROM objects o INDEXED BY player_vendor_ids JOIN players p ON p.environment = "      \
+    "o.environment AND p.player_id = "                                                                      \
+    "o.player_id WHERE o.environment = ?1 AND o.object_type = 'player' AND json_extract(o.document, "       \
+    "'$.vendor_id') = ?2 "                                                                                  \
+    "UNION SELECT p.id FROM objects o INDEXED BY player_countries JOIN players p ON p.environment = "       \
+    "o.environment AND p.player_id = "                                                                      \
+    "o.player_id WHERE o.environment = ?1 AND o.object_type = 'player' AND lower(json_extract(o.document, " \
+    "'$.country')) = lower(?2)) "
+constexpr const char* SEARCH_PLAYERS_SQL = MATCHED_SQL
+    "SELECT p.player_id, json_extract(o.document, '$.country'), json_extract(o.document, '$.vendor_id'), "
+    "p.locked, json_extract(o.document, '$.created_on') FROM (SELECT id FROM matched ORDER BY id LIMIT ?3 "
+    "OFFSET "
+    "?4) page JOIN players p ON p.id = page.id LEFT JOIN objects o ON o.environment = p.environment AND "
+    "o.player_id = p.player_id AND o.object_type = 'player' ORDER BY p.id";
+constexpr const char* COUNT_SEARCH_SQL = MATCHED_SQL "SELECT count(*) FROM matched";
+#undef MATCHED_SQL
+constexpr const char* LIST_LATEST_EVENTS_SQL =
+    "SELECT record FROM (SELECT id, record FROM analytics_records WHERE environment = ?1 AND player_id = ?2 "
+    "ORDER BY id DESC LIMIT ?3) ORDER BY id";
+constexpr const char* COUNT_PLAYERS_SQL =
+    "SELECT count(*), coalesce(sum(locked != 0), 0) FROM players WHERE environment = ?1";
+constexpr const char* EACH_OBJECT_SQL =
+    "SELECT player_id, document FROM objects WHERE environment = ?1 AND object_type = ?2";
+constexpr const char* EACH_EVENT_SQL =
+    "SELECT player_id, record FROM analytics_records WHERE environment = ?1 ORDER BY id";
 
 void Bind(sqlite3_stmt* statement, int index, const std::string& text) {
     sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -395,6 +435,90 @@ std::vector<std::string> SqliteBackendStore::ListAnalyticsEvents(const std::stri
     }
     EndCall();
     return events;
+}
+
+std::vector<std::string> SqliteBackendStore::ListLatestAnalyticsEvents(const std::string& environment,
+                                                                       const std::string& playerId,
+                                                                       int limit) {
+    std::vector<std::string> events;
+    std::unique_lock lock = Acquire();
+    if (sqlite3_stmt* statement = Statement(LIST_LATEST_EVENTS_SQL)) {
+        Bind(statement, 1, environment);
+        Bind(statement, 2, playerId);
+        Bind(statement, 3, int64_t{limit});
+        while (sqlite3_step(statement) == SQLITE_ROW) events.push_back(ColumnText(statement, 0));
+        sqlite3_reset(statement);
+    }
+    EndCall();
+    return events;
+}
+
+PlayerPage SqliteBackendStore::SearchPlayers(const std::string& environment, const std::string& text,
+                                             int offset, int limit) {
+    PlayerPage page;
+    std::unique_lock lock = Acquire();
+    if (sqlite3_stmt* statement = Statement(COUNT_SEARCH_SQL)) {
+        Bind(statement, 1, environment);
+        Bind(statement, 2, text);
+        if (sqlite3_step(statement) == SQLITE_ROW) page.total = sqlite3_column_int64(statement, 0);
+        sqlite3_reset(statement);
+    }
+    if (sqlite3_stmt* statement = Statement(SEARCH_PLAYERS_SQL)) {
+        Bind(statement, 1, environment);
+        Bind(statement, 2, text);
+        Bind(statement, 3, int64_t{limit});
+        Bind(statement, 4, int64_t{offset});
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            page.players.push_back(
+                PlayerRow{ColumnText(statement, 0), ColumnText(statement, 1), ColumnText(statement, 2),
+                          sqlite3_column_int64(statement, 3) != 0, sqlite3_column_int64(statement, 4)});
+        sqlite3_reset(statement);
+    }
+    EndCall();
+    return page;
+}
+
+PlayerCounts SqliteBackendStore::CountPlayers(const std::string& environment) {
+    PlayerCounts counts;
+    std::unique_lock lock = Acquire();
+    if (sqlite3_stmt* statement = Statement(COUNT_PLAYERS_SQL)) {
+        Bind(statement, 1, environment);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            counts.players = sqlite3_column_int64(statement, 0);
+            counts.locked = sqlite3_column_int64(statement, 1);
+        }
+        sqlite3_reset(statement);
+    }
+    EndCall();
+    return counts;
+}
+
+// The rows are copied while the connection is held and visited after it is let go, so a slow
+// visitor (the operator's summaries decode every row) never holds up the game's calls.
+void SqliteBackendStore::VisitRows(const char* sql, const std::vector<std::string>& parameters,
+                                   const Visit& visit) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    {
+        std::unique_lock lock = Acquire();
+        if (sqlite3_stmt* statement = Statement(sql)) {
+            for (size_t i = 0; i < parameters.size(); ++i)
+                Bind(statement, static_cast<int>(i) + 1, parameters[i]);
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                rows.emplace_back(ColumnText(statement, 0), ColumnText(statement, 1));
+            sqlite3_reset(statement);
+        }
+        EndCall();
+    }
+    for (const auto& [playerId, text] : rows) visit(playerId, text);
+}
+
+void SqliteBackendStore::ForEachObject(const std::string& environment, const std::string& objectType,
+                                       const Visit& visit) {
+    VisitRows(EACH_OBJECT_SQL, {environment, objectType}, visit);
+}
+
+void SqliteBackendStore::ForEachAnalyticsEvent(const std::string& environment, const Visit& visit) {
+    VisitRows(EACH_EVENT_SQL, {environment}, visit);
 }
 
 }  // namespace QNBackend

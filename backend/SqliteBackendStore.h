@@ -36,6 +36,14 @@ public:
     std::vector<std::string> ListPlayers(const std::string& environment, int limit) override;
     std::vector<std::string> ListAnalyticsEvents(const std::string& environment, const std::string& playerId,
                                                  int limit) override;
+    std::vector<std::string> ListLatestAnalyticsEvents(const std::string& environment,
+                                                       const std::string& playerId, int limit) override;
+    PlayerPage SearchPlayers(const std::string& environment, const std::string& text, int offset,
+                             int limit) override;
+    PlayerCounts CountPlayers(const std::string& environment) override;
+    void ForEachObject(const std::string& environment, const std::string& objectType,
+                       const Visit& visit) override;
+    void ForEachAnalyticsEvent(const std::string& environment, const Visit& visit) override;
 
     // How many calls wait for the connection at this moment.
     int CallsWaiting() const { return m_wanting.load(); }
@@ -60,6 +68,8 @@ private:
     void EndCall();
     void CommitGroup();
     void ResetStatements();
+    // Runs sql (parameters bound as ?1, ?2, ...) and visits the two columns of each row.
+    void VisitRows(const char* sql, const std::vector<std::string>& parameters, const Visit& visit);
 
     static constexpr int MAX_GROUP = 32;
 

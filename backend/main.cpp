@@ -4,27 +4,33 @@
 //   CONNINFO)
 //                    [--tls-cert FILE --tls-key FILE] [--faults FILE] [--log FILE]
 //                    [--operator-listen 127.0.0.1:0 [--operator-token FILE]]
+//                    [--console 127.0.0.1:0 [--console-dir DIR]]
 //   skidline-backend op --operator HOST:PORT --token-file FILE COMMAND ...
 //
 // Prints "listening HOST:PORT" on stdout once it accepts connections (then "operator HOST:PORT"
-// when the operator endpoint is on) and serves until SIGINT or SIGTERM. Exit status 2 for bad usage, a bad
-// seed or fault script, or plain http off loopback; 1 when the database cannot be opened or the address
-// cannot be bound.
+// when the operator endpoint is on, "console http://HOST:PORT/" when the console is) and serves until SIGINT
+// or SIGTERM. Exit status 2 for bad usage, a bad seed or fault script, or plain http off loopback; 1 when the
+// database cannot be opened or the address cannot be bound.
 #include <CLI/CLI.hpp>
 
 #include <malloc.h>
 
 #include <csignal>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "backend/BackendHttpServer.h"
 #include "backend/BackendService.h"
+#include "backend/ConsoleAudit.h"
+#include "backend/ConsoleServer.h"
 #include "backend/FaultScript.h"
 #include "backend/OperatorCommand.h"
 #include "backend/OperatorEndpoint.h"
 #include "backend/PostgresBackendStore.h"
 #include "backend/RequestLog.h"
+#include "backend/RequestStats.h"
 #include "backend/SqliteBackendStore.h"
 #include "core/utils/TimeUtils.h"
 #include "platform/storage/OpenFileLimit.h"
@@ -67,6 +73,8 @@ int main(int argc, char** argv) {
     int postgresConnections = QNBackend::PostgresBackendStore::DEFAULT_MAX_CONNECTIONS;
     std::string operatorListen;
     std::string operatorToken;
+    std::string consoleListen;
+    std::string consoleDir;
     QNBackend::ListenOptions options;
     app.add_option("--listen", listen, "address to listen on, HOST:PORT (port 0: any free port)");
     app.add_option("--seed", seedFile, "the environments' catalogues and settings documents")->required();
@@ -85,6 +93,10 @@ int main(int argc, char** argv) {
                    "loopback address of the operator endpoint, HOST:PORT");
     app.add_option("--operator-token", operatorToken,
                    "where the operator token is written (default: DATA.operator-token)");
+    app.add_option("--console", consoleListen,
+                   "address of the operator's web console, HOST:PORT (off loopback only with --tls-cert)");
+    app.add_option("--console-dir", consoleDir,
+                   "where the console keeps its audit log and the settings history (default: DATA.console)");
     app.add_option("--threads", options.threads,
                    "the most worker threads, one per open connection (started as clients come)")
         ->check(CLI::Range(1, 16384));
@@ -123,10 +135,31 @@ int main(int argc, char** argv) {
         std::cerr << "skidline-backend: --operator-listen needs a loopback HOST:PORT\n";
         return EXIT_USAGE;
     }
-    if (operatorToken.empty() && !operatorListen.empty()) {
-        if (dataFile.empty()) {
+    QNBackend::ConsoleOptions consoleOptions;
+    consoleOptions.certificateFile = options.certificateFile;
+    consoleOptions.keyFile = options.keyFile;
+    if (!consoleListen.empty()) {
+        if (!SplitAddress(consoleListen, consoleOptions.host, consoleOptions.port)) {
+            std::cerr << "skidline-backend: --console needs HOST:PORT\n";
+            return EXIT_USAGE;
+        }
+        if (!QNBackend::BackendHttpServer::IsLoopback(consoleOptions.host) &&
+            options.certificateFile.empty()) {
             std::cerr
-                << "skidline-backend: with --postgres the operator endpoint needs --operator-token FILE\n";
+                << "skidline-backend: the console is only served over plain http on a loopback address; "
+                   "give --tls-cert and --tls-key\n";
+            return EXIT_USAGE;
+        }
+    }
+    if (consoleDir.empty() && !dataFile.empty()) consoleDir = dataFile + ".console";
+    if (consoleDir.empty() && !consoleListen.empty()) {
+        std::cerr << "skidline-backend: with --postgres the console needs --console-dir DIR\n";
+        return EXIT_USAGE;
+    }
+    if (operatorToken.empty() && (!operatorListen.empty() || !consoleListen.empty())) {
+        if (dataFile.empty()) {
+            std::cerr << "skidline-backend: with --postgres the operator endpoint and the console need "
+                         "--operator-token FILE\n";
             return EXIT_USAGE;
         }
         operatorToken = dataFile + ".operator-token";
@@ -170,7 +203,29 @@ int main(int argc, char** argv) {
 
     QNBackend::BackendService service(std::move(*seed), *store,
                                       [] { return QNCore::Utils::TimeUtils::GetEpochTimeMills(); });
-    QNBackend::BackendHttpServer server(service, log.get(), &faults);
+    // The settings published through the console, and its audit log, in a directory of their own
+    // (read whenever it exists, so a back-end started without the console serves what was published).
+    std::unique_ptr<QNBackend::ConsoleAudit> audit;
+    std::unique_ptr<QNBackend::RequestStats> stats;
+    std::error_code ignored;
+    if (!consoleDir.empty() &&
+        (!consoleListen.empty() || std::filesystem::is_directory(consoleDir, ignored))) {
+        std::filesystem::create_directories(consoleDir, ignored);
+        std::filesystem::permissions(consoleDir, std::filesystem::perms::owner_all, ignored);
+        if (!service.Settings().Open(std::filesystem::path(consoleDir) / "settings-history.jsonl", &error)) {
+            std::cerr << "skidline-backend: " << error << "\n";
+            return EXIT_FAILED;
+        }
+        if (!consoleListen.empty()) {
+            audit = QNBackend::ConsoleAudit::Open(std::filesystem::path(consoleDir) / "audit.jsonl", &error);
+            if (!audit) {
+                std::cerr << "skidline-backend: " << error << "\n";
+                return EXIT_FAILED;
+            }
+            stats = std::make_unique<QNBackend::RequestStats>();
+        }
+    }
+    QNBackend::BackendHttpServer server(service, log.get(), &faults, stats.get());
     const int port = server.Bind(options, &error);
     if (port < 0) {
         std::cerr << "skidline-backend: " << error << "\n";
@@ -178,26 +233,52 @@ int main(int argc, char** argv) {
             !QNBackend::BackendHttpServer::IsLoopback(options.host) && options.certificateFile.empty();
         return refused ? EXIT_USAGE : EXIT_FAILED;
     }
+    std::optional<std::string> token;
+    if (!operatorListen.empty() || !consoleListen.empty()) {
+        token = QNBackend::OperatorEndpoint::NewToken(operatorToken, &error);
+        if (!token) {
+            std::cerr << "skidline-backend: " << error << "\n";
+            return EXIT_FAILED;
+        }
+    }
     QNBackend::OperatorEndpoint operatorEndpoint(service, faults, log.get());
     int boundOperatorPort = -1;
-    if (!operatorListen.empty() &&
-        (boundOperatorPort = operatorEndpoint.Bind(operatorHost, operatorPort, operatorToken, &error)) < 0) {
+    if (!operatorListen.empty() && (boundOperatorPort = operatorEndpoint.BindWithToken(
+                                        operatorHost, operatorPort, *token, &error)) < 0) {
         std::cerr << "skidline-backend: " << error << "\n";
         return EXIT_FAILED;
+    }
+    std::unique_ptr<QNBackend::ConsoleServer> console;
+    int boundConsolePort = -1;
+    if (!consoleListen.empty()) {
+        console = std::make_unique<QNBackend::ConsoleServer>(service, faults, log.get(), stats.get(), *audit,
+                                                             *token);
+        if ((boundConsolePort = console->Bind(consoleOptions, &error)) < 0) {
+            std::cerr << "skidline-backend: " << error << "\n";
+            return EXIT_FAILED;
+        }
     }
     std::thread serving([&server] { server.Run(); });
     std::thread operating([&] {
         if (boundOperatorPort > 0) operatorEndpoint.Run();
     });
+    std::thread consoling([&] {
+        if (console) console->Run();
+    });
     std::cout << "listening " << HostText(options.host) << ":" << port << std::endl;
     if (boundOperatorPort > 0)
         std::cout << "operator " << HostText(operatorHost) << ":" << boundOperatorPort << std::endl;
+    if (console)
+        std::cout << "console " << (consoleOptions.certificateFile.empty() ? "http" : "https") << "://"
+                  << HostText(consoleOptions.host) << ":" << boundConsolePort << "/" << std::endl;
 
     int received = 0;
     sigwait(&signals, &received);
     server.Stop();
     if (boundOperatorPort > 0) operatorEndpoint.Stop();
+    if (console) console->Stop();
     serving.join();
     operating.join();
+    consoling.join();
     return 0;
 }
