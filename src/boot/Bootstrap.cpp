@@ -284,7 +284,8 @@ void Bootstrap::InitAnalytics() {
     m_analyticsHandler = std::make_unique<QNAnalytics::AnalyticsHandler>(std::move(services));
     const std::string playerId = Umbrella::Instance().Server().GetPlayerID();
     m_analyticsHandler->Initialize(playerId.empty() ? std::nullopt : std::optional<std::string>(playerId));
-    Umbrella::Instance().InitialiseAnalyticsUmbrella(m_analyticsHandler.get());
+    Umbrella::Instance().InitialiseAnalyticsUmbrella(m_config.analytics ? m_config.analytics
+                                                                        : m_analyticsHandler.get());
 }
 
 void Bootstrap::InitAds() {

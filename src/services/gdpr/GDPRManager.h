@@ -77,16 +77,6 @@ public:
     // The consent popup closed: its answer is read back from the saved values.
     void PopupClosed();
 
-    // The engine's own reporting switches, as the last UpdateConsent set them.
-    struct EngineReporting {
-        bool usageAnalytics = false;
-        bool deviceStatistics = false;
-        bool limitUserTracking = true;
-        bool performanceReporting = false;
-        bool operator==(const EngineReporting&) const = default;
-    };
-    const EngineReporting& GetEngineReporting() const { return m_engineReporting; }
-
 private:
     void CheckEUCountry();
     void RequestAdvertisingIdentifier();
@@ -120,8 +110,6 @@ private:
     bool m_trackingPermission = false;
     std::string m_anonymous_idfa;
     skid::ObjectRef<QNAds::AdsManager> m_adsManager;
-    EngineReporting m_engineReporting;
-    bool m_engineReportingSet = false;
     skid::Connection m_settingsUpdated;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // the advertising answer holds it weakly
 };
