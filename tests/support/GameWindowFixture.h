@@ -27,6 +27,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -48,7 +49,14 @@ inline WindowOptions WindowOfSize(glm::ivec2 size) {
 
 class GameWindowTest : public ::testing::Test {
 protected:
-    explicit GameWindowTest(const WindowOptions& options = {}) : m_scene(m_session.GetEngine(), options) {
+    // `device` none: the desktop's, whose region follows the locale the render tests pin.
+    explicit GameWindowTest(const WindowOptions& options = {}, std::unique_ptr<Device> device = nullptr)
+        : m_device(std::move(device)),
+          m_session({.dataDirectory = m_dir.Path(),
+                     .assetsDirectory = SKIDLINE_ASSETS_DIR,
+                     .device = m_device.get(),
+                     .calendar = QNScenes::SessionCalendar::REAL}),
+          m_scene(m_session.GetEngine(), options) {
         if (!m_scene.Ready()) return;
         m_booted = m_session.Start() != QNScenes::GameSession::StartResult::NOT_BOOTED;
     }
@@ -218,9 +226,8 @@ protected:
     }
 
     TempDir m_dir;
-    QNScenes::GameSession m_session{{.dataDirectory = m_dir.Path(),
-                                     .assetsDirectory = SKIDLINE_ASSETS_DIR,
-                                     .calendar = QNScenes::SessionCalendar::REAL}};
+    std::unique_ptr<Device> m_device;  // outlives the session, which uses it until it quits
+    QNScenes::GameSession m_session;
     WindowScene m_scene;
     bool m_booted = false;
 };
