@@ -66,6 +66,8 @@ public:
     void SetConsentRecord(const std::shared_ptr<QNServer::GDPRConsentRecord>& record) override;
 
     const std::string& GetAnonIDFA() const { return m_anonymous_idfa; }
+    // The server's consent record the player handler handed over, or none yet.
+    const std::shared_ptr<QNServer::GDPRConsentRecord>& GetConsentRecord() const { return m_record; }
     bool IsInConsentRegion() const { return m_euCountry; }
     bool IsTrackingEnabled() const { return m_trackingEnabled; }
     // The permission of the last UpdateConsent: outside the regions, or tracking on and consented.
