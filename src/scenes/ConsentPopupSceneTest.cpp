@@ -98,6 +98,8 @@ TEST_F(ConsentPopupTest, TheTickUnlocksOkTheLinkOpensAndAgreeingStoresAndExplain
     const auto* link = Event(PopUpGDPR::LINK_PRESSED_EVENT);
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->params.Find(PopUpGDPR::VERSION_PARAM)->AsString(), ConsentDesign::VERSION);
+    ASSERT_NE(link->params.Find(PopUpGDPR::NO_CONSENT_PARAM), nullptr);
+    EXPECT_TRUE(link->params.Find(PopUpGDPR::NO_CONSENT_PARAM)->AsBool());
 
     ASSERT_TRUE(Press(PopUpGDPR::TICK_BUTTON));
     ASSERT_TRUE(Press(PopUpGDPR::OK_BUTTON));
@@ -105,7 +107,10 @@ TEST_F(ConsentPopupTest, TheTickUnlocksOkTheLinkOpensAndAgreeingStoresAndExplain
     EXPECT_GT(QNCore::Tessam::GetLong(GDPRManager::TIME_AGREED, 0,
                                       QNCore::SaveData::SubKey(ConsentDesign::VERSION)),
               0);
-    EXPECT_NE(Event(PopUpGDPR::AGREE_EVENT), nullptr);
+    const auto* agree = Event(PopUpGDPR::AGREE_EVENT);
+    ASSERT_NE(agree, nullptr);
+    ASSERT_NE(agree->params.Find(PopUpGDPR::NO_CONSENT_PARAM), nullptr);
+    EXPECT_TRUE(agree->params.Find(PopUpGDPR::NO_CONSENT_PARAM)->AsBool());
     ASSERT_EQ(Popup(), popup) << "the popup stays to explain the revoke";
     EXPECT_FALSE(Press(PopUpGDPR::NO_THANKS_BUTTON)) << "the accept group is gone";
     ASSERT_TRUE(Press(PopUpGDPR::CLOSE_BUTTON));
@@ -114,6 +119,12 @@ TEST_F(ConsentPopupTest, TheTickUnlocksOkTheLinkOpensAndAgreeingStoresAndExplain
     const std::vector<std::string> calls = NetworkCalls();
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls.front(), "SetConsent(false)") << "the start-up hand-over, before any answer";
+    const auto position = [&](const std::string& name) {
+        return std::find(calls.begin(), calls.end(), name) - calls.begin();
+    };
+    EXPECT_LT(position("SetConsent(false)"), position("Init")) << "before the network starts";
+    EXPECT_LT(position("Init"), position("LoadInterstitial")) << "and before its first load";
+    EXPECT_LT(position("LoadInterstitial"), static_cast<std::ptrdiff_t>(calls.size()));
     EXPECT_NE(std::find(calls.begin(), calls.end(), "SetConsent(true)"), calls.end());
     EXPECT_TRUE(QNCore::Bootstrap::Instance()->GetGDPRManager()->GetTrackingPermission());
 }
