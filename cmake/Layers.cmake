@@ -81,8 +81,14 @@ function(skid_test_program program label library)
             ENVIRONMENT_MODIFICATION "LANG=set:en_US.UTF-8;LC_ALL=unset:;LC_MESSAGES=unset:")
         return()
     endif()
+    # A caller may pin the cases' environment (ctest's ENVIRONMENT_MODIFICATION form) through
+    # SKID_TEST_ENVIRONMENT, set around the call.
+    set(environment)
+    if(SKID_TEST_ENVIRONMENT)
+        set(environment ENVIRONMENT_MODIFICATION "${SKID_TEST_ENVIRONMENT}")
+    endif()
     gtest_discover_tests(${program}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${label} TIMEOUT 300
+        PROPERTIES LABELS ${label} TIMEOUT 300 ${environment}
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 endfunction()

@@ -28,12 +28,6 @@ constexpr const char* STORE_LINK = "https://skidline.example/store/com.skidline.
 constexpr glm::vec4 STAR_EMPTY{0.35f, 0.38f, 0.48f, 1.0f};
 constexpr glm::vec4 STAR_FILLED{1.0f, 0.80f, 0.15f, 1.0f};
 
-// The game boots in the fixture's constructor: the device it asks must already exist.
-skid::FakeDevice& Device() {
-    static skid::FakeDevice device;
-    return device;
-}
-
 skid::WindowOptions PausingOnFocusLoss() {
     skid::WindowOptions options;
     options.pauseOnFocusLoss = true;  // as the game's own window
@@ -42,7 +36,9 @@ skid::WindowOptions PausingOnFocusLoss() {
 
 class RatingWindow : public skid::testing::GameWindowTest {
 protected:
-    RatingWindow() : GameWindowTest(PausingOnFocusLoss(), &Device()) {}
+    RatingWindow() : GameWindowTest(PausingOnFocusLoss(), std::make_unique<skid::FakeDevice>()) {}
+
+    skid::FakeDevice& Device() { return static_cast<skid::FakeDevice&>(*m_device); }
 
     RatePopUp* Popup() { return m_scene.engine.GetScene().FindObjectOfType<RatePopUp>(); }
     skid::GameObject* PopupControl(const char* name) {

@@ -7,18 +7,26 @@
 #include "cars/Car.h"
 #include "gameplay/GameplayEvents.h"
 #include "platform/engine/Engine.h"
+#include "platform/math/Mathf.h"
 #include "platform/math/Rotation.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Transform.h"
 #include "platform/time/Time.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/RectTransform.h"
 #include "race/GameController.h"
 #include "scenes/GameSession.h"
 #include "screens/GameScreen.h"
+#include "screens/LogoScreenController.h"
+#include "services/gdpr/PopUpGDPR.h"
+#include "support/FakeDevice.h"
 #include "support/TempDir.h"
 #include "track/TrackManager.h"
 #include "tutorial/FTUEBoostArrow.h"
 #include "tutorial/FTUEManager.h"
 #include "tutorial/GameplayFTUE.h"
+#include "ui/popups/PopUpBase.h"
 #include "ui/screens/ScreenManager.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +46,9 @@ constexpr int64_t START_TIME_MS = 1766000000000;
 
 class Tutorial : public ::testing::Test {
 protected:
-    Tutorial() {
+    // A fresh install on a device of this region: outside the consent regions unless a test says so.
+    explicit Tutorial(const char* region = "US") {
+        m_device.region = region;
         m_onFlicked = GameplayEvents::PlayerFlicked.Subscribe([this] { ++m_flicks; });
         m_onRaceOver = GameplayEvents::RaceOver.Subscribe([this](int) { ++m_finishes; });
         m_onRaceStarted = GameplayEvents::RaceStarted.Subscribe([this] { m_racing = true; });
@@ -98,8 +108,10 @@ protected:
     QNGameplay::GameplayFTUE* Prompts() { return Manager().GetGameplayFTUE(); }
 
     skid::testing::TempDir m_dir;
+    skid::FakeDevice m_device;
     QNScenes::GameSession m_session{{.dataDirectory = m_dir.Path(),
                                      .assetsDirectory = SKIDLINE_ASSETS_DIR,
+                                     .device = &m_device,
                                      .seed = 3,
                                      .autopilot = true,
                                      .calendarStartMilliseconds = START_TIME_MS}};
@@ -254,6 +266,105 @@ TEST_F(Tutorial, WithoutTargetsThereIsNoPanelAndNoFreeze) {
     }));
     EXPECT_EQ(frozenFrames, 0);
     EXPECT_GT(m_flicks, 0);
+}
+
+// The consent popup in the booted game, pressed by the scripted pointer as a thumb presses it.
+class TutorialWithConsent : public Tutorial {
+protected:
+    explicit TutorialWithConsent(const char* region = "US") : Tutorial(region) {}
+
+    QNGDPR::PopUpGDPR* Consent() { return m_session.GetScene().FindObjectOfType<QNGDPR::PopUpGDPR>(); }
+    // Where a control is on the screen, by its path under the consent popup.
+    glm::vec2 CentreOf(const std::string& path) {
+        skid::Transform* found = Consent() ? Consent()->GetTransform().Find(path) : nullptr;
+        EXPECT_NE(found, nullptr) << path;
+        if (!found) return {};
+        return skid::ui::UILayout::ScreenRect(found->GetGameObject())->Center();
+    }
+    void Tap(glm::vec2 at) {
+        Pointer().Press(at);
+        Pointer().NextFrame();
+        Pointer().Release();
+        Frames(2);
+    }
+    // Tick, OK and close, each by a tap on it; false when the popup stayed.
+    bool AnswerByTaps() {
+        Tap(CentreOf(std::string("Panel/AcceptGroup/") + QNGDPR::PopUpGDPR::TICK_BUTTON));
+        EXPECT_TRUE(Consent()->IsTicked());
+        Tap(CentreOf(std::string("Panel/AcceptGroup/") + QNGDPR::PopUpGDPR::OK_BUTTON));
+        EXPECT_TRUE(Consent()->IsAgreed());
+        Tap(CentreOf(std::string("Panel/") + QNGDPR::PopUpGDPR::CLOSE_BUTTON));
+        return RunUntil([&] { return Consent() == nullptr; }, 60);
+    }
+};
+
+// A fresh install with no region, inside the consent regions.
+class TutorialUnderConsent : public TutorialWithConsent {
+protected:
+    TutorialUnderConsent() : TutorialWithConsent("") {}
+};
+
+TEST_F(TutorialUnderConsent, TheFirstLaunchAsksOverTheLogoAndTheTutorialRunsOnceAnswered) {
+    Autopilot().SetPlaying(false);
+    Frames(2);
+    ASSERT_NE(Consent(), nullptr) << "asked from start-up on";
+    const auto* logo = dynamic_cast<const QNGameplay::LogoScreenController*>(
+        UI::ScreenManager::Instance()->GetCurrentScreen());
+    ASSERT_NE(logo, nullptr) << "over the logo, the first race behind it";
+    const skid::Transform* start = logo->GetTransform().Find(QNGameplay::LogoScreenController::START_BUTTON);
+    ASSERT_NE(start, nullptr);
+    Frames(60);
+    Tap(skid::ui::UILayout::ScreenRect(start->GetGameObject())->Center());
+    Frames(30);
+    EXPECT_NE(Screen(), ScreenID::GAMEPLAY_SCREEN) << "the popup covers the logo's button";
+
+    ASSERT_TRUE(AnswerByTaps());
+    EXPECT_EQ(m_flicks, 0);
+    Autopilot().SetPlaying(true);
+    ASSERT_TRUE(RunUntil([&] { return Screen() == ScreenID::GAMEPLAY_SCREEN; }, 60 * 3));
+    ASSERT_TRUE(Manager().IsActive()) << "the tutorial's race";
+    bool frozeOnce = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            frozeOnce = frozeOnce || Frozen();
+            return m_finishes > 0;
+        },
+        60 * 120));
+    EXPECT_TRUE(frozeOnce);
+    EXPECT_GT(m_flicks, 0);
+}
+
+TEST_F(TutorialWithConsent, APressOnAPopupDuringARaceChangesNeitherTheCarNorTheTimeScale) {
+    ToTheFirstFreeze();
+    Manager().SetTargets({});  // a plain race from here on, still in its slow start
+    DragTowards(HeadingToTarget());
+    Release();
+    ASSERT_EQ(m_flicks, 1);
+    ASSERT_EQ(skid::Time::timeScale(), 1.0f);
+    Frames(20);
+
+    ASSERT_NE(QNCore::UI::PopUpBase::ShowPopup<QNGDPR::PopUpGDPR>(QNGDPR::PopUpGDPR::RESOURCE_NAME), nullptr);
+    Frames(20);  // its intro
+    Car& car = PlayerCar();
+    const float heading = skid::Rotation::Yaw(car.GetTransform().Forward());
+    // A full drag across the popup that would turn the car round and slow the race.
+    DragTowards(heading + 150.0f);
+    EXPECT_EQ(skid::Time::timeScale(), 1.0f) << "a drag over the popup does not slow the race";
+    EXPECT_EQ(car.GetBoostArrow()->GetSize(), 0.0f) << "no boost arrow grows";
+    Release();
+    EXPECT_EQ(m_flicks, 1) << "nor boosts";
+    EXPECT_LT(std::abs(skid::Mathf::DeltaAngle(skid::Rotation::Yaw(car.GetTransform().Forward()), heading)),
+              20.0f)
+        << "nor turns the car";
+    ASSERT_TRUE(AnswerByTaps());
+    EXPECT_EQ(skid::Time::timeScale(), 1.0f);
+    EXPECT_EQ(m_flicks, 1) << "the taps on its buttons neither";
+
+    // The same drag with the popup gone takes hold of the race.
+    DragTowards(heading + 150.0f);
+    EXPECT_FLOAT_EQ(skid::Time::timeScale(), 0.25f);
+    Release();
+    EXPECT_EQ(m_flicks, 2);
 }
 
 // Without a car (or a scene set up at all) nothing the tutorial is asked breaks.

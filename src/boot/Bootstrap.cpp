@@ -213,8 +213,10 @@ void Bootstrap::InitServer() {
     m_clientABTestSystem->Initialise(m_config.serverInterface);
 
     const ServerConnection& connection = m_config.server;
-    m_webTransport =
-        std::make_unique<skid::CurlWebTransport>(skid::CurlWebTransport::Options{connection.caFile});
+    if (!connection.transport)
+        m_webTransport =
+            std::make_unique<skid::CurlWebTransport>(skid::CurlWebTransport::Options{connection.caFile});
+    skid::IWebTransport& transport = connection.transport ? *connection.transport : *m_webTransport;
     QNServer::Server::Options options;
     if (!connection.baseURL.empty()) {
         options.liveBaseURI = connection.baseURL + "live/";
@@ -222,8 +224,8 @@ void Bootstrap::InitServer() {
     }
     options.logRequests = connection.log;
     m_server = std::make_unique<QNServer::Server>(
-        QNServer::Server::Services{*m_preferences, *m_device, GetEngine().Coroutines(), *m_webTransport,
-                                   factory, m_files.get()},
+        QNServer::Server::Services{*m_preferences, *m_device, GetEngine().Coroutines(), transport, factory,
+                                   m_files.get()},
         std::move(options));
     if (m_config.serverInterface) m_config.serverInterface->SetPopUpOpener(m_coreUI.get());
     m_server->SetClientABTestSystem(m_clientABTestSystem.get());
@@ -285,7 +287,8 @@ void Bootstrap::InitAnalytics() {
     m_analyticsHandler = std::make_unique<QNAnalytics::AnalyticsHandler>(std::move(services));
     const std::string playerId = Umbrella::Instance().Server().GetPlayerID();
     m_analyticsHandler->Initialize(playerId.empty() ? std::nullopt : std::optional<std::string>(playerId));
-    Umbrella::Instance().InitialiseAnalyticsUmbrella(m_analyticsHandler.get());
+    Umbrella::Instance().InitialiseAnalyticsUmbrella(m_config.analytics ? m_config.analytics
+                                                                        : m_analyticsHandler.get());
 }
 
 void Bootstrap::InitAds() {

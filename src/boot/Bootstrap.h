@@ -104,6 +104,9 @@ struct BootstrapConfig {
     AdNetworkSetup ads;
     QNAudio::IAudioDelegate* audioInterface = nullptr;  // not owned; none: no channels, no mixer moves
     QNGDPR::GDPRInterface* gdprInterface = nullptr;     // not owned; none: nothing to consent to
+    // Not owned; what Umbrella's analytics accessor hands out in place of the analytics handler
+    // (which still starts), so a test reads what start-up itself reports. None: the handler.
+    IAnalytics* analytics = nullptr;
     // Shows the consent popup; none: the player is never asked.
     std::function<bool(const std::string&, const QNGDPR::GDPRData&, std::function<void()>)> gdprPopupOpener;
     QNRating::RatingInterface* ratingInterface =

@@ -2,6 +2,10 @@
 
 #include <string>
 
+namespace skid {
+class IWebTransport;
+}
+
 namespace QNCore {
 
 // Which back-end the server client talks to, as the launch asked.
@@ -13,6 +17,9 @@ struct ServerConnection {
     std::string caFile;
     // One log line per request and answer (never a query, a key or a signature).
     bool log = false;
+    // Not owned; what the requests go out through, for tests that watch them. None: libcurl, with
+    // `caFile`.
+    skid::IWebTransport* transport = nullptr;
 
     // The connection a launch's --server URL, --server-ca FILE and --server-log ask for, with a "/"
     // added to a URL that lacks one. `problem` is left empty when it may be used, else says why not:

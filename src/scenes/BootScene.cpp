@@ -121,6 +121,7 @@ void RegisterBootScene(skid::Resources& resources, const BootSceneSetup& setup) 
         config.saveDataInterface = &s_projectSaveData;
         config.server = setup.server;
         config.ads = setup.ads;
+        config.analytics = setup.analytics;
         config.gdprPopupOpener = [](const std::string& popupTemplate, const QNGDPR::GDPRData& data,
                                     std::function<void()> closed) {
             auto* popup =

@@ -14,9 +14,10 @@ namespace QNScenes {
 struct BootSceneSetup {
     std::filesystem::path dataDirectory;
     std::filesystem::path assetsDirectory;
-    skid::Device* device = nullptr;     // not owned; none: the desktop's
-    QNCore::ServerConnection server{};  // none: no back-end
-    QNCore::AdNetworkSetup ads{};       // no network: a simulated one from its seed
+    skid::Device* device = nullptr;           // not owned; none: the desktop's
+    QNCore::ServerConnection server{};        // none: no back-end
+    QNCore::AdNetworkSetup ads{};             // no network: a simulated one from its seed
+    QNCore::IAnalytics* analytics = nullptr;  // not owned; none: the game's analytics handler
 };
 
 // The simulated ad network's full-screen ad: its colours and, in the player's language, its texts.

@@ -6,6 +6,7 @@
 #include "core/Tessam.h"
 #include "platform/adnetwork/SimulatedAdSdk.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Text.h"
 #include "scenes/ConsentTemplates.h"
 #include "scenes/GameSession.h"
 #include "services/gdpr/GDPRManager.h"
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,11 +31,12 @@ class ConsentPopupTest : public ::testing::Test {
 protected:
     void Boot() {
         m_device.region = "de";
-        m_session = std::make_unique<GameSession>(GameSessionOptions{
-            .dataDirectory = m_dir.Path(), .assetsDirectory = SKIDLINE_ASSETS_DIR, .device = &m_device});
+        // What start-up and the popup report is recorded in place of the game's handler.
+        m_session = std::make_unique<GameSession>(GameSessionOptions{.dataDirectory = m_dir.Path(),
+                                                                     .assetsDirectory = SKIDLINE_ASSETS_DIR,
+                                                                     .device = &m_device,
+                                                                     .analytics = &m_analytics});
         ASSERT_EQ(m_session->Start(), GameSession::StartResult::PLAYING);
-        // What the popup reports from here on is recorded in place of the game's handler.
-        m_analytics.emplace();
         m_session->Tick(2);
     }
     PopUpGDPR* Popup() { return m_session->GetScene().FindObjectOfType<PopUpGDPR>(); }
@@ -45,7 +46,7 @@ protected:
         return pressed;
     }
     const QNCore::RecordingAnalytics::SentEvent* Event(const std::string& name) {
-        for (const auto& event : m_analytics->Get().Events())
+        for (const auto& event : m_analytics.Events())
             if (event.name == name) return &event;
         return nullptr;
     }
@@ -62,8 +63,8 @@ protected:
 
     skid::testing::TempDir m_dir;
     skid::FakeDevice m_device;
+    QNCore::RecordingAnalytics m_analytics;  // outlives the session, which reports until it ends
     std::unique_ptr<GameSession> m_session;
-    std::optional<QNCore::ScopedRecordingAnalytics> m_analytics;
 };
 
 TEST_F(ConsentPopupTest, TheTickUnlocksOkTheLinkOpensAndAgreeingStoresAndExplainsTheRevoke) {
@@ -71,18 +72,34 @@ TEST_F(ConsentPopupTest, TheTickUnlocksOkTheLinkOpensAndAgreeingStoresAndExplain
     PopUpGDPR* popup = Popup();
     ASSERT_NE(popup, nullptr) << "a fresh install inside the regions is asked";
     EXPECT_TRUE(NetworkCalls().empty()) << "the ad network waits for the first hand-over";
+    const auto* shown = Event(PopUpGDPR::POPUP_SHOWN_EVENT);
+    ASSERT_NE(shown, nullptr) << "reported as it opens, inside start-up";
+    ASSERT_NE(shown->params.Find(PopUpGDPR::NO_CONSENT_PARAM), nullptr);
+    EXPECT_TRUE(shown->params.Find(PopUpGDPR::NO_CONSENT_PARAM)->IsBool());
+    EXPECT_TRUE(shown->params.Find(PopUpGDPR::NO_CONSENT_PARAM)->AsBool())
+        << "the shipped settings let the player refuse";
+    EXPECT_EQ(shown->params.Size(), 1u);
 
     EXPECT_FALSE(Press(PopUpGDPR::OK_BUTTON)) << "OK waits for the tick";
     EXPECT_EQ(Saved(), -1);
+    skid::Transform* okCaption = popup->GetTransform().Find("Panel/AcceptGroup/OkButton/Caption");
+    ASSERT_NE(okCaption, nullptr);
+    const auto* okLabel = okCaption->GetGameObject().GetComponent<skid::ui::Text>();
+    const glm::vec4 lockedColour = okLabel->GetColor();
+    EXPECT_NE(lockedColour, PopUpGDPR::ENABLED_LABEL_COLOUR);
     ASSERT_TRUE(Press(PopUpGDPR::TICK_BUTTON));
     EXPECT_TRUE(popup->IsTicked());
+    EXPECT_EQ(okLabel->GetColor(), PopUpGDPR::ENABLED_LABEL_COLOUR) << "white while OK can be pressed";
     ASSERT_TRUE(Press(PopUpGDPR::TICK_BUTTON));
+    EXPECT_EQ(okLabel->GetColor(), lockedColour) << "and back to its first colour";
     EXPECT_FALSE(Press(PopUpGDPR::OK_BUTTON)) << "untoggled, OK is locked again";
     ASSERT_TRUE(Press(PopUpGDPR::LINK_BUTTON));
     EXPECT_EQ(m_device.openedLinks, (std::vector<std::string>{ConsentDesign::PRIVACY_LINK}));
     const auto* link = Event(PopUpGDPR::LINK_PRESSED_EVENT);
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->params.Find(PopUpGDPR::VERSION_PARAM)->AsString(), ConsentDesign::VERSION);
+    ASSERT_NE(link->params.Find(PopUpGDPR::NO_CONSENT_PARAM), nullptr);
+    EXPECT_TRUE(link->params.Find(PopUpGDPR::NO_CONSENT_PARAM)->AsBool());
 
     ASSERT_TRUE(Press(PopUpGDPR::TICK_BUTTON));
     ASSERT_TRUE(Press(PopUpGDPR::OK_BUTTON));
@@ -90,7 +107,10 @@ TEST_F(ConsentPopupTest, TheTickUnlocksOkTheLinkOpensAndAgreeingStoresAndExplain
     EXPECT_GT(QNCore::Tessam::GetLong(GDPRManager::TIME_AGREED, 0,
                                       QNCore::SaveData::SubKey(ConsentDesign::VERSION)),
               0);
-    EXPECT_NE(Event(PopUpGDPR::AGREE_EVENT), nullptr);
+    const auto* agree = Event(PopUpGDPR::AGREE_EVENT);
+    ASSERT_NE(agree, nullptr);
+    ASSERT_NE(agree->params.Find(PopUpGDPR::NO_CONSENT_PARAM), nullptr);
+    EXPECT_TRUE(agree->params.Find(PopUpGDPR::NO_CONSENT_PARAM)->AsBool());
     ASSERT_EQ(Popup(), popup) << "the popup stays to explain the revoke";
     EXPECT_FALSE(Press(PopUpGDPR::NO_THANKS_BUTTON)) << "the accept group is gone";
     ASSERT_TRUE(Press(PopUpGDPR::CLOSE_BUTTON));
@@ -99,6 +119,12 @@ TEST_F(ConsentPopupTest, TheTickUnlocksOkTheLinkOpensAndAgreeingStoresAndExplain
     const std::vector<std::string> calls = NetworkCalls();
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls.front(), "SetConsent(false)") << "the start-up hand-over, before any answer";
+    const auto position = [&](const std::string& name) {
+        return std::find(calls.begin(), calls.end(), name) - calls.begin();
+    };
+    EXPECT_LT(position("SetConsent(false)"), position("Init")) << "before the network starts";
+    EXPECT_LT(position("Init"), position("LoadInterstitial")) << "and before its first load";
+    EXPECT_LT(position("LoadInterstitial"), static_cast<std::ptrdiff_t>(calls.size()));
     EXPECT_NE(std::find(calls.begin(), calls.end(), "SetConsent(true)"), calls.end());
     EXPECT_TRUE(QNCore::Bootstrap::Instance()->GetGDPRManager()->GetTrackingPermission());
 }

@@ -33,7 +33,7 @@ constexpr glm::vec2 TICK_POSITION{-170.0f, -50.0f};
 constexpr glm::vec2 TICK_SIZE{56.0f, 56.0f};
 constexpr glm::vec4 TICK_BOX_COLOUR{0.85f, 0.85f, 0.90f, 1.0f};
 constexpr glm::vec4 TICK_MARK_COLOUR{0.20f, 0.75f, 0.30f, 1.0f};
-constexpr glm::vec2 TICK_LABEL_POSITION{50.0f, -50.0f};
+constexpr glm::vec2 TICK_LABEL_POSITION{30.0f, -50.0f};  // left-aligned, just right of the box
 constexpr glm::vec2 OK_POSITION{0.0f, -140.0f};
 constexpr glm::vec2 BUTTON_SIZE{300.0f, 72.0f};
 constexpr glm::vec4 OK_COLOUR{0.20f, 0.65f, 0.30f, 1.0f};
@@ -102,8 +102,9 @@ void BuildPopUpGDPR(skid::GameObject& root) {
     skid::GameObject* mark = Element(tick->GetGameObject(), "TickMark", {0.0f, 0.0f}, {36.0f, 36.0f});
     mark->AddComponent<skid::ui::Image>()->SetColor(Design::TICK_MARK_COLOUR);
     fields.tickMark = mark;
-    Label(*accept, "TickLabel", Design::TICK_LABEL_POSITION, {320.0f, 56.0f}, 30)
-        ->SetText(Localised("GDPR.Agree"));
+    skid::ui::Text* tickLabel = Label(*accept, "TickLabel", Design::TICK_LABEL_POSITION, {320.0f, 56.0f}, 30);
+    tickLabel->SetText(Localised("GDPR.Agree"));
+    tickLabel->SetAlignment(skid::ui::TextAlignment::LEFT);
     fields.ok = Pressable(*accept, PopUpGDPR::OK_BUTTON, Design::OK_POSITION, Design::BUTTON_SIZE,
                           Design::OK_COLOUR, Call(popup, &PopUpGDPR::OnAgreePressed, true));
     fields.okLabel = Label(fields.ok->GetGameObject(), "Caption", {0.0f, 0.0f}, Design::BUTTON_SIZE, 34,

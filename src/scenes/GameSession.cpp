@@ -48,7 +48,8 @@ GameSession::StartResult GameSession::Start() {
                        m_options.assetsDirectory,
                        m_device,
                        m_options.server,
-                       {m_options.adNetwork, m_options.seed, m_options.adScript, {}}});
+                       {m_options.adNetwork, m_options.seed, m_options.adScript, {}},
+                       m_options.analytics});
     if (!m_engine->LoadScene(BOOT_SCENE)) return StartResult::NOT_BOOTED;
     if (!GetStartFailure().empty()) return StartResult::REFUSED;
     if (m_options.autopilot) StartAutopilot();

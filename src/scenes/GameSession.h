@@ -17,6 +17,9 @@
 namespace QNGameplay {
 class Autopilot;
 }
+namespace QNCore {
+class IAnalytics;
+}
 
 namespace QNScenes {
 
@@ -37,6 +40,9 @@ struct GameSessionOptions {
     uint64_t seed = 0;                        // of the game's random source
     skid::AdSdk* adNetwork = nullptr;         // not owned; none: a simulated one seeded with `seed`
     skid::SimulatedAdSdk::Script adScript{};  // how the simulated network behaves
+    // Not owned; what the analytics accessor hands out from start-up on, in place of the game's
+    // handler (a recording form for tests). None: the handler.
+    QNCore::IAnalytics* analytics = nullptr;
     double frameSeconds = skid::Engine::DEFAULT_FRAME_SECONDS;  // real seconds of each Tick
     bool autopilot = false;  // once started, the autopilot plays through the engine's scripted pointer
     SessionCalendar calendar = SessionCalendar::FOLLOWS_TICKS;

@@ -105,9 +105,21 @@ std::vector<QNCore::JsonTable> BackendProcess::LogLines() const {
 }
 
 std::optional<QNCore::JsonTable> BackendProcess::OperatorGet(const std::string& path) const {
+    return OperatorCall(WebMethod::GET, path, {});
+}
+
+std::optional<QNCore::JsonTable> BackendProcess::OperatorPut(const std::string& path,
+                                                             const std::string& body) const {
+    return OperatorCall(WebMethod::PUT, path, body);
+}
+
+std::optional<QNCore::JsonTable> BackendProcess::OperatorCall(WebMethod method, const std::string& path,
+                                                              const std::string& body) const {
     if (m_operatorPort == 0) return std::nullopt;
     CurlWebTransport transport;
     WebRequest request;
+    request.method = method;
+    request.body = body;
     request.url = "http://127.0.0.1:" + std::to_string(m_operatorPort) + path;
     request.headers.emplace_back("Authorization", "Bearer " + ReadFile(m_dir.Path() / "operator-token"));
     request.transferTimeoutMs = 10'000;

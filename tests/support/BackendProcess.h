@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/JsonValue.h"
+#include "platform/web/WebRequest.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -49,6 +50,9 @@ public:
     std::vector<QNCore::JsonTable> LogLines() const;
     // The operator endpoint's answer to a GET of `path` ("/environments/live/players/ID"), or none.
     std::optional<QNCore::JsonTable> OperatorGet(const std::string& path) const;
+    // Its answer to a PUT of `body` to `path` ("/environments/live/players/ID/lock"), or none.
+    std::optional<QNCore::JsonTable> OperatorPut(const std::string& path,
+                                                 const std::string& body = "{}") const;
 
     const std::filesystem::path& Directory() const { return m_dir.Path(); }
     std::filesystem::path DataFile() const { return m_dir.Path() / "backend.sqlite"; }
@@ -59,6 +63,9 @@ public:
     static std::filesystem::path Program();
 
 private:
+    std::optional<QNCore::JsonTable> OperatorCall(WebMethod method, const std::string& path,
+                                                  const std::string& body) const;
+
     Options m_options;
     TempDir m_dir;
     std::optional<ChildProcess> m_process;

@@ -27,6 +27,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -48,11 +49,12 @@ inline WindowOptions WindowOfSize(glm::ivec2 size) {
 
 class GameWindowTest : public ::testing::Test {
 protected:
-    // `device` (not owned; none: the desktop's) must outlive the test: the game boots here.
-    explicit GameWindowTest(const WindowOptions& options = {}, Device* device = nullptr)
-        : m_session({.dataDirectory = m_dir.Path(),
+    // `device` none: the desktop's, whose region follows the locale the render tests pin.
+    explicit GameWindowTest(const WindowOptions& options = {}, std::unique_ptr<Device> device = nullptr)
+        : m_device(std::move(device)),
+          m_session({.dataDirectory = m_dir.Path(),
                      .assetsDirectory = SKIDLINE_ASSETS_DIR,
-                     .device = device,
+                     .device = m_device.get(),
                      .calendar = QNScenes::SessionCalendar::REAL}),
           m_scene(m_session.GetEngine(), options) {
         if (!m_scene.Ready()) return;
@@ -224,6 +226,7 @@ protected:
     }
 
     TempDir m_dir;
+    std::unique_ptr<Device> m_device;  // outlives the session, which uses it until it quits
     QNScenes::GameSession m_session;
     WindowScene m_scene;
     bool m_booted = false;

@@ -117,6 +117,11 @@ double SimulatedAdSdk::Now() {
 }
 
 void SimulatedAdSdk::Log(const char* name, std::string argument) {
+    // The network's side of each call, so a person can read what it heard and in which order.
+    if (argument.empty())
+        ::skid::Log::Info("ad network: {}", name);
+    else
+        ::skid::Log::Info("ad network: {} {}", name, argument);
     m_calls.push_back({Now(), name, std::move(argument)});
 }
 

@@ -8,6 +8,7 @@
 #include "core/utils/TimeUtils.h"
 #include "platform/codec/Digest.h"
 #include "platform/coroutine/Coroutine.h"
+#include "platform/engine/EngineReporting.h"
 #include "platform/log/Log.h"
 #include "server/GDPRConsentRecord.h"
 #include "server/GDPRServer.h"
@@ -103,16 +104,11 @@ void GDPRManager::UpdateConsent() {
                     permission, m_euCountry, m_trackingEnabled, m_constentGiven);
     m_routines.Start(HandOver(permission));
 
-    // The engine's own reporting follows the permission; a failing switch changes nothing else.
-    const EngineReporting reporting{permission, permission, !permission, permission};
-    if (!m_engineReportingSet || reporting != m_engineReporting)
-        skid::Log::Info(
-            "consent: engine usage analytics {}, device statistics {}, tracking limit {}, "
-            "performance reporting {}",
-            reporting.usageAnalytics, reporting.deviceStatistics, reporting.limitUserTracking,
-            reporting.performanceReporting);
-    m_engineReporting = reporting;
-    m_engineReportingSet = true;
+    // The engine's own reporting follows the permission; its switches cannot fail here.
+    skid::EngineReporting::SetUsageAnalytics(permission);
+    skid::EngineReporting::SetDeviceStatistics(permission);
+    skid::EngineReporting::SetLimitUserTracking(!permission);
+    skid::EngineReporting::SetPerformanceReporting(permission);
 }
 
 skid::Coroutine GDPRManager::HandOver(bool permission) {

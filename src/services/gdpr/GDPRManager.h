@@ -66,6 +66,8 @@ public:
     void SetConsentRecord(const std::shared_ptr<QNServer::GDPRConsentRecord>& record) override;
 
     const std::string& GetAnonIDFA() const { return m_anonymous_idfa; }
+    // The server's consent record the player handler handed over, or none yet.
+    const std::shared_ptr<QNServer::GDPRConsentRecord>& GetConsentRecord() const { return m_record; }
     bool IsInConsentRegion() const { return m_euCountry; }
     bool IsTrackingEnabled() const { return m_trackingEnabled; }
     // The permission of the last UpdateConsent: outside the regions, or tracking on and consented.
@@ -76,16 +78,6 @@ public:
                                   const std::string& error);
     // The consent popup closed: its answer is read back from the saved values.
     void PopupClosed();
-
-    // The engine's own reporting switches, as the last UpdateConsent set them.
-    struct EngineReporting {
-        bool usageAnalytics = false;
-        bool deviceStatistics = false;
-        bool limitUserTracking = true;
-        bool performanceReporting = false;
-        bool operator==(const EngineReporting&) const = default;
-    };
-    const EngineReporting& GetEngineReporting() const { return m_engineReporting; }
 
 private:
     void CheckEUCountry();
@@ -120,8 +112,6 @@ private:
     bool m_trackingPermission = false;
     std::string m_anonymous_idfa;
     skid::ObjectRef<QNAds::AdsManager> m_adsManager;
-    EngineReporting m_engineReporting;
-    bool m_engineReportingSet = false;
     skid::Connection m_settingsUpdated;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // the advertising answer holds it weakly
 };

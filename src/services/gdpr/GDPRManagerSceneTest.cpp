@@ -3,6 +3,7 @@
 #include "core/device/DeviceSettingsManager.h"
 #include "core/json/JsonSerializer.h"
 #include "platform/codec/Digest.h"
+#include "platform/engine/EngineReporting.h"
 #include "platform/time/Time.h"
 #include "server/GDPRConsentRecord.h"
 #include "server/Request.h"
@@ -186,6 +187,8 @@ TEST_F(GDPRManagerTest, TrackingSwitchedOffAndResumedIsStoredAndHandedOverTwoRea
         << "inside the regions the first hand-over, before the device has answered, refuses";
     EXPECT_TRUE(sdk->FirstCall("Init")) << "the first hand-over starts the network";
     EXPECT_EQ(SetConsentCalls("true"), 1) << "then the device's answer allows tracking";
+    EXPECT_EQ(skid::EngineReporting::Get(), (skid::EngineReporting::Switches{true, true, false, true}))
+        << "the engine's own reporting follows at once";
 
     // The player switches tracking off in the device settings, with the race frozen.
     device.trackingEnabled = false;
@@ -195,6 +198,8 @@ TEST_F(GDPRManagerTest, TrackingSwitchedOffAndResumedIsStoredAndHandedOverTwoRea
     consentManager.DoOnApplicationPause(false);
     Run(0.1);
     EXPECT_EQ(Saved(GDPRManager::DEVICE_CONSENT), 0);
+    EXPECT_EQ(skid::EngineReporting::Get(), skid::EngineReporting::Switches{})
+        << "usage, statistics and performance off, tracking limited";
     const int64_t changedAt = SavedTime(GDPRManager::DEVICE_CONSENT);
     EXPECT_GT(changedAt, START_TIME_MS + 5000);
     EXPECT_EQ(consentManager.GetAnonIDFA(), skid::Digest::Md5Hex(std::to_string(changedAt)))
