@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -93,6 +94,33 @@ void BM_HeadlessRace(benchmark::State& state) {
 }
 // Level 1 is the tutorial's race, frozen at each target until the autopilot's matched release.
 BENCHMARK(BM_HeadlessRace)->Arg(1)->Arg(6)->Arg(11)->Unit(benchmark::kMillisecond);
+
+// A returning player's boot, headless: from the first scene on a saved game at level 9 until the
+// game plays (save data, settings, texts, the race scene and its track), in a process that has
+// built that track before, as a second launch on a phone finds its caches warm.
+void BM_ReturningPlayerBoot(benchmark::State& state) {
+    skid::Log::SetLevel("error");
+    const std::filesystem::path saved = ScratchDirectory("boot");
+    {
+        QNScenes::GameSession setUp(LaunchOn(saved, false));
+        setUp.Start();
+        QNGameplay::TrackManager::SetIndex(8);
+        QNCore::Tessam::Save();
+    }
+    {
+        QNScenes::GameSession first(LaunchOn(saved, false));
+        first.Start();
+    }
+    for (auto _ : state) {
+        auto game = std::make_unique<QNScenes::GameSession>(LaunchOn(saved, false));
+        if (game->Start() != QNScenes::GameSession::StartResult::PLAYING) state.SkipWithError("no boot");
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(saved);
+}
+BENCHMARK(BM_ReturningPlayerBoot)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

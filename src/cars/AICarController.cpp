@@ -99,7 +99,7 @@ void AICarController::FollowSpline() {
     if (!spline || !car || !spline->IsInitialized() || spline->ControlPointCount() < 2) return;
     skid::Transform& transform = GetTransform();
     const glm::vec3 position = transform.GetPosition();
-    const float tf = spline->GetNearestTf(spline->GetTransform().InverseTransformPoint(position));
+    const float tf = car->NearestTfOn(*spline, spline->GetTransform().InverseTransformPoint(position));
     const float distance = spline->TfToDistance(tf);
 
     if (IObstacleAvoidance* found = SceneInterface<IObstacleAvoidance>::Find()) {

@@ -348,7 +348,15 @@ void Car::RefreshNearestSplineTF() {
     const skid::Spline* spline = RaceSpline();
     if (!spline || !spline->IsInitialized()) return;
     m_nearestSplineTF =
-        spline->GetNearestTf(GetTransform().GetPosition() - spline->GetTransform().GetPosition());
+        NearestTfOn(*spline, GetTransform().GetPosition() - spline->GetTransform().GetPosition());
+}
+
+float Car::NearestTfOn(const skid::Spline& spline, const glm::vec3& point) const {
+    NearestQuery& last = m_lastNearest;
+    if (last.spline != &spline || last.revision != spline.GetRevision() || last.point != point) {
+        last = {&spline, spline.GetRevision(), point, spline.GetNearestTf(point)};
+    }
+    return last.tf;
 }
 
 void Car::CheckForFalling() {

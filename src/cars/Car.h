@@ -11,6 +11,7 @@
 
 namespace skid {
 class Rigidbody;
+class Spline;
 }  // namespace skid
 
 namespace QNGameplay {
@@ -111,6 +112,10 @@ public:
     float GetPercentThroughRace() const { return m_percentThroughRace; }
     std::string GetRankedPlayerName() const;
     float GetNearestSplineTF() const { return m_nearestSplineTF; }
+    // The spline's nearest relative position to `point` (in the spline's space). Asked again for the
+    // same point of the same unchanged spline (the car and its opponent's controller, in one frame)
+    // it answers from the last search.
+    float NearestTfOn(const skid::Spline& spline, const glm::vec3& point) const;
     int GetFinishingPosition() const { return m_finishingPosition; }
     float GetForwardSpeed() const { return m_forwardSpeed; }
     float GetSidewaysSpeed() const { return m_sidewaysSpeed; }
@@ -151,6 +156,13 @@ private:
     bool m_grounded = true;
     bool m_isPlayer = true;
     float m_nearestSplineTF = -1.0f;
+    struct NearestQuery {
+        const skid::Spline* spline = nullptr;
+        uint64_t revision = 0;
+        glm::vec3 point{0.0f};
+        float tf = 0.0f;
+    };
+    mutable NearestQuery m_lastNearest;
     int m_finishingPosition = -1;
     bool m_isOpponent = false;
     float m_percentThroughRace = 0.0f;

@@ -19,14 +19,14 @@ public:
     template <typename Provider>
     static void Provide(Provider& provider) {
         static_assert(std::is_base_of_v<I, Provider> && std::is_base_of_v<skid::Component, Provider>);
-        provider.GetScene().Singleton(typeid(I)).instance = static_cast<skid::Component*>(&provider);
+        provider.GetScene().template Singleton<I>().instance = static_cast<skid::Component*>(&provider);
     }
 
     // The live provider, or nullptr.
     static I* Find() {
         skid::Engine* engine = skid::Engine::Current();
         if (!engine) return nullptr;
-        skid::Component* provider = engine->GetScene().Singleton(typeid(I)).instance.Get();
+        skid::Component* provider = engine->GetScene().template Singleton<I>().instance.Get();
         if (!provider || provider->IsDestroyRequested()) return nullptr;
         return dynamic_cast<I*>(provider);
     }

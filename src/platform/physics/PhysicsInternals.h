@@ -16,7 +16,6 @@
 
 #include <compare>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -111,15 +110,28 @@ struct PairKey {
     auto operator<=>(const PairKey&) const = default;
 };
 
-// Two colliders in touch during a step; `a` is the one created first.
+// Two colliders in touch during a step; `a` is the one created first. Its contact points are
+// `firstPoint` to `firstPoint + pointCount` of the step's point table.
 struct TrackedPair {
+    PairKey key;
     ObjectRef<Collider> a;
     ObjectRef<Collider> b;
     bool trigger = false;
     glm::vec3 velocityA{0.0f};  // before the solver, metres per second
     glm::vec3 velocityB{0.0f};
     glm::vec3 impulseOnA{0.0f};
-    std::vector<ContactPoint> contactsOnA;
+    uint32_t firstPoint = 0;
+    uint32_t pointCount = 0;
+};
+
+// One manifold point of a step, before the points are grouped by pair.
+struct RawContact {
+    PairKey key;
+    ColliderEntry* a = nullptr;
+    ColliderEntry* b = nullptr;
+    bool trigger = false;
+    ContactPoint onA;
+    float impulse = 0.0f;
 };
 
 }  // namespace detail
@@ -158,6 +170,8 @@ struct PhysicsWorld::Impl {
     void GatherContacts();
     void DispatchContacts();
     void Deliver(const detail::TrackedPair& pair, detail::ContactPhase phase);
+    static bool Listened(const detail::ColliderEntry& entry, bool trigger);
+    static bool HasPair(const std::vector<detail::TrackedPair>& pairs, const detail::PairKey& key);
     void ForgetContacts(uint64_t colliderId);
     glm::vec3 VelocityOf(const detail::ColliderEntry& entry) const;
 
@@ -176,8 +190,14 @@ struct PhysicsWorld::Impl {
     bool ownersDirty = true;
     bool structureDirty = true;
 
-    std::map<detail::PairKey, detail::TrackedPair> previousPairs;
-    std::map<detail::PairKey, detail::TrackedPair> currentPairs;
+    // Flat tables sorted by key, kept with their capacity from step to step.
+    std::vector<detail::TrackedPair> previousPairs;
+    std::vector<detail::TrackedPair> currentPairs;
+    std::vector<detail::RawContact> rawContacts;
+    std::vector<ContactPoint> currentPoints;
+    // The callbacks' arguments, filled in place for each report.
+    Collision reportA;
+    Collision reportB;
     std::vector<uint64_t> forgottenDuringDispatch;
     bool dispatching = false;
 };

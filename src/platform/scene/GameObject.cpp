@@ -42,6 +42,12 @@ void GameObject::SetActive(bool active) {
         m_scene.Deactivated(*this);
 }
 
+uint8_t GameObject::GetContactHooks() const {
+    uint8_t hooks = 0;
+    for (const auto& component : m_components) hooks |= component->GetContactHooks();
+    return hooks;
+}
+
 void GameObject::Attach(std::unique_ptr<Component> component) {
     Component* added = component.get();
     added->m_gameObject = this;

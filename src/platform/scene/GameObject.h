@@ -45,6 +45,7 @@ public:
         static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T* added = component.get();
+        added->m_contactHooks = Component::ContactHooksOf<T>();
         Attach(std::move(component));
         return added;
     }
@@ -82,6 +83,8 @@ public:
     }
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return m_components; }
+    // The Component::ContactHook bits of its components, destroyed ones included until they go.
+    uint8_t GetContactHooks() const;
 
 private:
     friend class Scene;

@@ -39,7 +39,7 @@ public:
         Engine* engine = Engine::Current();
         if (!engine) return nullptr;
         Scene& scene = engine->GetScene();
-        Scene::SingletonRecord& record = scene.Singleton(typeid(T));
+        Scene::SingletonRecord& record = scene.template Singleton<T>();
         T* instance = static_cast<T*>(record.instance.Get());
         if (instance && instance->IsDestroyRequested()) instance = nullptr;
         if (!instance && !scene.IsQuitting()) {
@@ -55,7 +55,7 @@ public:
     static T* Find() {
         Engine* engine = Engine::Current();
         if (!engine) return nullptr;
-        Scene::SingletonRecord& record = engine->GetScene().Singleton(typeid(T));
+        Scene::SingletonRecord& record = engine->GetScene().template Singleton<T>();
         T* instance = static_cast<T*>(record.instance.Get());
         if (!instance || instance->IsDestroyRequested()) return nullptr;
         if (!record.initialized) InitializeInstance(*instance, record);
@@ -65,7 +65,7 @@ public:
     static bool HasInstance() {
         Engine* engine = Engine::Current();
         if (!engine) return false;
-        Scene::SingletonRecord& record = engine->GetScene().Singleton(typeid(T));
+        Scene::SingletonRecord& record = engine->GetScene().template Singleton<T>();
         return record.instance && !record.instance->IsDestroyRequested();
     }
 
@@ -74,7 +74,7 @@ public:
     void Touch() {}
 
     void OnCreate() override {
-        Scene::SingletonRecord& record = GetScene().Singleton(typeid(T));
+        Scene::SingletonRecord& record = GetScene().template Singleton<T>();
         Component* recorded = record.instance.Get();
         if (recorded && recorded != this && !recorded->IsDestroyRequested()) {
             GetScene().Destroy(this);

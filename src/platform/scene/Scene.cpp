@@ -4,9 +4,15 @@
 #include "platform/log/Log.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 
 namespace skid {
+
+size_t Scene::SingletonSlot(std::type_index type) {
+    static std::map<std::type_index, size_t> slots;
+    return slots.try_emplace(type, slots.size()).first->second;
+}
 
 Scene::Scene(Engine& engine) : m_engine(engine) {}
 
@@ -156,6 +162,7 @@ void Scene::DetachFromParent(GameObject& object) {
     if (transform.m_parent) {
         std::erase(transform.m_parent->m_children, &transform);
         transform.m_parent = nullptr;
+        transform.InvalidateTree();
     } else {
         std::erase(m_roots, &object);
     }

@@ -5,6 +5,7 @@
 #include "platform/scene/Object.h"
 #include "platform/scene/Resources.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,7 +82,13 @@ public:
         ObjectRef<Component> instance;
         bool initialized = false;
     };
-    SingletonRecord& Singleton(std::type_index type) { return m_singletons[type]; }
+    SingletonRecord& Singleton(std::type_index type) { return RecordAt(SingletonSlot(type)); }
+    // The same record without a type search: each type's slot is looked up once per process.
+    template <typename T>
+    SingletonRecord& Singleton() {
+        static const size_t slot = SingletonSlot(typeid(T));
+        return RecordAt(slot);
+    }
     // Set when the application quits: scene singletons are no longer created from then on.
     void MarkQuitting() { m_quitting = true; }
     bool IsQuitting() const { return m_quitting; }
@@ -118,7 +125,13 @@ private:
     std::vector<Component*> m_components;  // creation order; null where one was destroyed
     std::vector<ObjectRef<Object>> m_pendingDestroy;
     std::vector<ObjectRef<GameObject>> m_kept;
-    std::map<std::type_index, SingletonRecord> m_singletons;
+    static size_t SingletonSlot(std::type_index type);
+    SingletonRecord& RecordAt(size_t slot) {
+        if (slot >= m_singletons.size()) m_singletons.resize(slot + 1);
+        return m_singletons[slot];
+    }
+    // By the type's slot; a deque, so a record held while another type's is added stays put.
+    std::deque<SingletonRecord> m_singletons;
     uint64_t m_nextCreationOrder = 1;
     bool m_hasNullComponents = false;
     bool m_quitting = false;

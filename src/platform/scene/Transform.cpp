@@ -16,6 +16,12 @@ glm::vec3 Transform::GetLocalEulerAngles() const {
 }
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
     m_localRotation = Rotation::Euler(degrees);
+    Invalidate();
+}
+
+void Transform::InvalidateTree() {
+    m_cached = 0;
+    for (Transform* child : m_children) child->Invalidate();
 }
 
 glm::mat4 Transform::LocalMatrix() const {
@@ -25,11 +31,19 @@ glm::mat4 Transform::LocalMatrix() const {
 }
 
 glm::mat4 Transform::LocalToWorldMatrix() const {
-    return m_parent ? m_parent->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
+    if (!(m_cached & WORLD_MATRIX)) {
+        m_worldMatrix = m_parent ? m_parent->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
+        m_cached |= WORLD_MATRIX;
+    }
+    return m_worldMatrix;
 }
 
 glm::mat4 Transform::WorldToLocalMatrix() const {
-    return glm::inverse(LocalToWorldMatrix());
+    if (!(m_cached & WORLD_INVERSE)) {
+        m_worldInverse = glm::inverse(LocalToWorldMatrix());
+        m_cached |= WORLD_INVERSE;
+    }
+    return m_worldInverse;
 }
 
 glm::vec3 Transform::GetPosition() const {
@@ -38,20 +52,31 @@ glm::vec3 Transform::GetPosition() const {
 }
 
 glm::quat Transform::GetRotation() const {
-    return m_parent ? glm::normalize(m_parent->GetRotation() * m_localRotation) : m_localRotation;
+    if (!(m_cached & WORLD_ROTATION)) {
+        m_worldRotation =
+            m_parent ? glm::normalize(m_parent->GetRotation() * m_localRotation) : m_localRotation;
+        m_cached |= WORLD_ROTATION;
+    }
+    return m_worldRotation;
 }
 
 glm::vec3 Transform::GetLossyScale() const {
-    return m_parent ? m_parent->GetLossyScale() * m_localScale : m_localScale;
+    if (!(m_cached & WORLD_SCALE)) {
+        m_worldScale = m_parent ? m_parent->GetLossyScale() * m_localScale : m_localScale;
+        m_cached |= WORLD_SCALE;
+    }
+    return m_worldScale;
 }
 
 void Transform::SetPosition(const glm::vec3& position) {
     m_localPosition = m_parent ? m_parent->InverseTransformPoint(position) : position;
+    Invalidate();
 }
 
 void Transform::SetRotation(const glm::quat& rotation) {
     glm::quat world = glm::normalize(rotation);
     m_localRotation = m_parent ? glm::normalize(glm::inverse(m_parent->GetRotation()) * world) : world;
+    Invalidate();
 }
 
 void Transform::SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation) {
@@ -98,6 +123,7 @@ void Transform::Translate(const glm::vec3& world) {
 
 void Transform::Rotate(const glm::vec3& degrees) {
     m_localRotation = glm::normalize(m_localRotation * Rotation::Euler(degrees));
+    Invalidate();
 }
 
 void Transform::LookAt(const glm::vec3& target, const glm::vec3& up) {
@@ -135,6 +161,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     else
         std::erase(scene.m_roots, &m_gameObject);
     m_parent = parent;
+    InvalidateTree();
     if (m_parent)
         m_parent->m_children.push_back(this);
     else
@@ -146,6 +173,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         glm::vec3 parentScale = m_parent ? m_parent->GetLossyScale() : glm::vec3(1.0f);
         for (int axis = 0; axis < 3; ++axis)
             m_localScale[axis] = parentScale[axis] != 0.0f ? scale[axis] / parentScale[axis] : scale[axis];
+        Invalidate();
     }
 
     bool isActive = m_gameObject.IsActiveInHierarchy();

@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace skid {
 class GameObject;
 
 // Position, rotation and scale relative to the parent, and the ordered children. World values are
-// derived from the parent chain when asked.
+// derived from the parent chain when first asked and kept until this transform or one above it
+// changes (or it moves to another parent).
 class Transform {
 public:
     explicit Transform(GameObject& owner) : m_gameObject(owner) {}
@@ -23,9 +25,18 @@ public:
     const glm::vec3& GetLocalPosition() const { return m_localPosition; }
     const glm::quat& GetLocalRotation() const { return m_localRotation; }
     const glm::vec3& GetLocalScale() const { return m_localScale; }
-    void SetLocalPosition(const glm::vec3& position) { m_localPosition = position; }
-    void SetLocalRotation(const glm::quat& rotation) { m_localRotation = glm::normalize(rotation); }
-    void SetLocalScale(const glm::vec3& scale) { m_localScale = scale; }
+    void SetLocalPosition(const glm::vec3& position) {
+        m_localPosition = position;
+        Invalidate();
+    }
+    void SetLocalRotation(const glm::quat& rotation) {
+        m_localRotation = glm::normalize(rotation);
+        Invalidate();
+    }
+    void SetLocalScale(const glm::vec3& scale) {
+        m_localScale = scale;
+        Invalidate();
+    }
     glm::vec3 GetLocalEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& degrees);
 
@@ -75,12 +86,31 @@ private:
     friend class GameObject;
     friend class Scene;
 
+    // Which derived world values are held; none after a change here or above.
+    enum Cached : uint8_t {
+        WORLD_MATRIX = 1u << 0,
+        WORLD_INVERSE = 1u << 1,
+        WORLD_ROTATION = 1u << 2,
+        WORLD_SCALE = 1u << 3,
+    };
+    // Drops the derived values here and below. A transform holding none has none held below it
+    // either (each is derived from the parent's), so a repeated change stops at once.
+    void Invalidate() {
+        if (m_cached != 0) InvalidateTree();
+    }
+    void InvalidateTree();
+
     GameObject& m_gameObject;
     glm::vec3 m_localPosition{0.0f};
     glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 m_localScale{1.0f};
     Transform* m_parent = nullptr;
     std::vector<Transform*> m_children;
+    mutable uint8_t m_cached = 0;
+    mutable glm::mat4 m_worldMatrix{1.0f};
+    mutable glm::mat4 m_worldInverse{1.0f};
+    mutable glm::quat m_worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::vec3 m_worldScale{1.0f};
 };
 
 }  // namespace skid
