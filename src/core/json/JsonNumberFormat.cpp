@@ -36,10 +36,9 @@ std::optional<uint64_t> HalfwaySixteenDigits(double magnitude, int& exponent) {
         binaryExponent = biased - 1075;
     }
     if (mantissa == 0) return std::nullopt;
-    while ((mantissa & 1) == 0) {
-        mantissa >>= 1;
-        ++binaryExponent;
-    }
+    const int trailingZeros = std::countr_zero(mantissa);
+    mantissa >>= trailingZeros;
+    binaryExponent += trailingZeros;
 
     // magnitude = mantissa * 2^e = digits * 10^e, where digits = mantissa * 5^-e (e < 0) or
     // mantissa / 5^e (e >= 0, only when that divides evenly; otherwise the last digit is even).
@@ -126,10 +125,21 @@ void AppendPlain(std::string& out, const RoundedDecimal& rounded) {
 
 }  // namespace
 
+void AppendWholeNumber(std::string& out, int64_t value) {
+    char text[24];
+    const auto result = std::to_chars(text, text + sizeof(text), value);
+    out.append(text, result.ptr);
+}
+
 bool AppendJsonNumber(std::string& out, double value) {
     if (!std::isfinite(value)) return false;
     if (value == 0) {
         out.push_back('0');  // negative zero too
+        return true;
+    }
+    if (std::fabs(value) < static_cast<double>(WHOLE_DIGITS_LIMIT) && std::trunc(value) == value) {
+        // At most 15 digits, so the rounding below would give them back unchanged, in plain notation.
+        AppendWholeNumber(out, static_cast<int64_t>(value));
         return true;
     }
     if (value < 0) out.push_back('-');

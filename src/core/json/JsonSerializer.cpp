@@ -142,6 +142,15 @@ bool AppendValue(std::string& out, const JsonValue& value, size_t depth) {
             return depth < WRITER_MAX_DEPTH && AppendList(out, *value.GetList(), depth + 1);
         case JsonValue::Kind::TABLE:
             return depth < WRITER_MAX_DEPTH && AppendTable(out, *value.GetTable(), depth + 1);
+        case JsonValue::Kind::INT32:
+        case JsonValue::Kind::INT64: {
+            const int64_t whole = value.AsInt64();
+            if (whole > -WHOLE_DIGITS_LIMIT && whole < WHOLE_DIGITS_LIMIT) {
+                AppendWholeNumber(out, whole);
+                return true;
+            }
+            return AppendJsonNumber(out, static_cast<double>(whole));
+        }
         default:
             return AppendJsonNumber(out, *AsWrittenNumber(value));
     }
