@@ -1,7 +1,10 @@
 #include "core/json/JsonSerializer.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <new>
+#include <vector>
 
 #include "core/json/JsonNumberFormat.h"
 #include "core/json/JsonUtf8.h"
@@ -162,8 +165,14 @@ bool IsWhitespace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+constexpr auto NUMBER_CHAR_TABLE = [] {
+    std::array<bool, 256> table{};
+    for (const char c : NUMBER_CHARS) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 bool IsNumberChar(char c) {
-    return NUMBER_CHARS.find(c) != std::string_view::npos;
+    return NUMBER_CHAR_TABLE[static_cast<unsigned char>(c)];
 }
 
 int HexDigitValue(char c) {
@@ -180,21 +189,23 @@ std::string DescribeByte(char c) {
     return std::string("byte 0x") + HEX[byte >> 4] + HEX[byte & 0xF];
 }
 
-// One pass over the text by recursive descent; the depth limit bounds the recursion.
+// One pass over the text by recursive descent; the depth limit bounds the recursion. Each value
+// read goes on a stack of the open containers' finished values (their keys on a stack of their own);
+// a container closing takes its members off the top into a list or table of exactly their number,
+// so no list or table grows member by member.
 class JsonReader {
 public:
     JsonReader(std::string_view text, size_t maxDepth) : m_text(text), m_maxDepth(maxDepth) {}
 
     std::optional<JsonValue> ReadDocument() {
-        JsonValue value;
         SkipWhitespace();
-        if (!ReadValue(value, 0)) return std::nullopt;
+        if (!ReadValue(0)) return std::nullopt;
         SkipWhitespace();
         if (m_pos < m_text.size()) {
             Fail("unexpected " + DescribeByte(m_text[m_pos]) + " after the value");
             return std::nullopt;
         }
-        return value;
+        return std::move(m_values.back());
     }
 
     const std::string& Error() const { return m_error; }
@@ -218,24 +229,25 @@ private:
         return Fail("expected " + std::string(expected) + " but found " + found);
     }
 
-    bool ReadValue(JsonValue& out, size_t depth) {
+    // Pushes the value onto m_values.
+    bool ReadValue(size_t depth) {
         if (AtEnd()) return FailExpected("a value");
         const char c = m_text[m_pos];
         switch (c) {
             case '{':
-                return ReadTable(out, depth + 1);
+                return ReadTable(depth + 1);
             case '[':
-                return ReadList(out, depth + 1);
+                return ReadList(depth + 1);
             case '"':
-                return ReadStringValue(out);
+                return ReadStringValue();
             case 't':
-                return ReadWord("true", JsonValue(true), out);
+                return ReadWord("true", true);
             case 'f':
-                return ReadWord("false", JsonValue(false), out);
+                return ReadWord("false", false);
             case 'n':
-                return ReadWord("null", JsonValue(), out);
+                return ReadWord("null", nullptr);
             default:
-                return IsNumberChar(c) ? ReadNumber(out) : FailExpected("a value");
+                return IsNumberChar(c) ? ReadNumber() : FailExpected("a value");
         }
     }
 
@@ -246,80 +258,89 @@ private:
         return true;
     }
 
-    bool ReadList(JsonValue& out, size_t depth) {
+    // The values from first up, moved off the stack.
+    JsonList TakeValues(size_t first) {
+        JsonList items(std::make_move_iterator(m_values.begin() + static_cast<ptrdiff_t>(first)),
+                       std::make_move_iterator(m_values.end()));
+        m_values.resize(first);
+        return items;
+    }
+
+    bool ReadList(size_t depth) {
         if (!EnterContainer(depth)) return false;
-        JsonList items;
+        const size_t first = m_values.size();
         if (!AtEnd() && m_text[m_pos] == ']') {
             ++m_pos;
-            out = JsonValue(std::move(items));
+            m_values.emplace_back(JsonList());
             return true;
         }
         while (true) {
-            JsonValue item;
-            if (!ReadValue(item, depth)) return false;
-            items.push_back(std::move(item));
+            if (!ReadValue(depth)) return false;
             SkipWhitespace();
             if (AtEnd() || (m_text[m_pos] != ',' && m_text[m_pos] != ']')) return FailExpected("',' or ']'");
             if (m_text[m_pos++] == ']') break;
             SkipWhitespace();
         }
-        out = JsonValue(std::move(items));
+        m_values.emplace_back(TakeValues(first));
         return true;
     }
 
-    bool ReadTable(JsonValue& out, size_t depth) {
+    bool ReadTable(size_t depth) {
         if (!EnterContainer(depth)) return false;
-        JsonTable table;
+        const size_t first = m_values.size();
+        const size_t firstKey = m_keys.size();
         if (!AtEnd() && m_text[m_pos] == '}') {
             ++m_pos;
-            out = JsonValue(std::move(table));
+            m_values.emplace_back(JsonTable());
             return true;
         }
         while (true) {
-            std::string key;
             if (AtEnd() || m_text[m_pos] != '"') return FailExpected("a string key");
-            if (!ReadString(key)) return false;
+            if (!ReadString(m_keys.emplace_back())) return false;
             SkipWhitespace();
             if (AtEnd() || m_text[m_pos] != ':') return FailExpected("':'");
             ++m_pos;
             SkipWhitespace();
-            JsonValue member;
-            if (!ReadValue(member, depth)) return false;
-            table.Set(std::move(key), std::move(member));  // a repeated key: the last value wins
+            if (!ReadValue(depth)) return false;
             SkipWhitespace();
             if (AtEnd() || (m_text[m_pos] != ',' && m_text[m_pos] != '}')) return FailExpected("',' or '}'");
             if (m_text[m_pos++] == '}') break;
             SkipWhitespace();
         }
-        out = JsonValue(std::move(table));
+        std::vector<JsonTable::Member> members;
+        members.reserve(m_keys.size() - firstKey);
+        for (size_t i = firstKey; i < m_keys.size(); ++i) {
+            members.emplace_back(std::move(m_keys[i]), std::move(m_values[first + i - firstKey]));
+        }
+        m_keys.resize(firstKey);
+        m_values.resize(first);
+        // A repeated key keeps its first place and its last value.
+        m_values.emplace_back(JsonTable::FromMembers(std::move(members)));
         return true;
     }
 
-    bool ReadWord(std::string_view word, JsonValue value, JsonValue& out) {
+    template <typename Literal>
+    bool ReadWord(std::string_view word, Literal value) {
         if (m_text.substr(m_pos, word.size()) != word) return FailExpected("a value");
         m_pos += word.size();
-        out = std::move(value);
+        m_values.emplace_back(value);
         return true;
     }
 
-    bool ReadNumber(JsonValue& out) {
+    bool ReadNumber() {
         const size_t start = m_pos;
         while (m_pos < m_text.size() && IsNumberChar(m_text[m_pos])) ++m_pos;
         const std::string_view token = m_text.substr(start, m_pos - start);
-        auto number = JsonValue::FromNumberToken(token);
-        if (!number) {
-            const bool cut = token.size() > MAX_QUOTED_TOKEN_CHARS;
-            const std::string shown(token.substr(0, MAX_QUOTED_TOKEN_CHARS));
-            return Fail("invalid number '" + shown + (cut ? "...'" : "'"), start);
-        }
-        out = std::move(*number);
-        return true;
+        if (m_values.emplace_back().SetFromNumberToken(token)) return true;
+        const bool cut = token.size() > MAX_QUOTED_TOKEN_CHARS;
+        const std::string shown(token.substr(0, MAX_QUOTED_TOKEN_CHARS));
+        return Fail("invalid number '" + shown + (cut ? "...'" : "'"), start);
     }
 
-    bool ReadStringValue(JsonValue& out) {
+    bool ReadStringValue() {
         std::string text;
         if (!ReadString(text)) return false;
-        out = JsonValue(std::move(text));
+        m_values.emplace_back(std::move(text));
         return true;
     }
 
@@ -421,6 +442,8 @@ private:
     size_t m_pos = 0;
     size_t m_maxDepth;
     std::string m_error;
+    std::vector<JsonValue> m_values;
+    std::vector<std::string> m_keys;
 };
 
 }  // namespace

@@ -32,7 +32,11 @@ std::string Hex(uint64_t bits) {
 // Kind, value and token of every node: i32 5, l int64, f float bits, d double bits, strings and keys
 // as the writer quotes them.
 void AppendShape(std::string& out, const JsonValue& value) {
-    const auto token = [&] { out += "'" + value.NumberToken() + "'"; };
+    const auto token = [&] {
+        out += "'";
+        out += value.NumberToken();
+        out += "'";
+    };
     switch (value.GetKind()) {
         case Kind::NULL_VALUE:
             out += "n";

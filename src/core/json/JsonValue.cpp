@@ -142,6 +142,32 @@ std::optional<JsonValue> ReadIntegerToken(std::string_view token) {
     return JsonValue(*value);
 }
 
+// A [+-] digits token of at most 18 digits, which cannot overflow, and whether ReadIntegerToken
+// would make it an INT32.
+struct ShortInteger {
+    int64_t value;
+    bool narrow;
+};
+
+std::optional<ShortInteger> ReadShortIntegerToken(std::string_view token) {
+    constexpr size_t MAX_SHORT_INTEGER_DIGITS = 18;
+    const bool hasSign = !token.empty() && (token[0] == '+' || token[0] == '-');
+    const size_t start = hasSign ? 1 : 0;
+    const size_t digits = token.size() - start;
+    if (digits == 0 || digits > MAX_SHORT_INTEGER_DIGITS) return std::nullopt;
+    int64_t magnitude = 0;
+    for (size_t i = start; i < token.size(); ++i) {
+        const auto digit = static_cast<unsigned>(token[i] - '0');
+        if (digit > 9) return std::nullopt;
+        magnitude = magnitude * 10 + digit;
+    }
+    const int64_t value = token[0] == '-' ? -magnitude : magnitude;
+    const bool narrow = token.size() <= MAX_INT32_TOKEN_CHARS ||
+                        (token.size() <= MAX_NARROWABLE_TOKEN_CHARS && value > -INT32_MAGNITUDE_LIMIT &&
+                         value < INT32_MAGNITUDE_LIMIT);
+    return ShortInteger{value, narrow};
+}
+
 // True for tokens from just above the largest double up to its 15-digit text
 // "1.79769313486232E+308": the writer rounds the largest doubles up there.
 bool IsRoundedLargestDouble(const DecimalParts& parts) {
@@ -173,6 +199,28 @@ std::optional<JsonValue> ReadFloatToken(std::string_view token) {
 
 }  // namespace
 
+void JsonValue::TokenText::StoreOnHeap(std::string_view text) {
+    const Heap heap{new char[text.size()], text.size()};
+    std::memcpy(heap.text, text.data(), text.size());
+    std::memcpy(m_chars, &heap, sizeof(heap));
+    m_size = ON_HEAP;
+}
+
+JsonValue::TokenText& JsonValue::TokenText::operator=(const TokenText& other) {
+    if (this != &other) *this = TokenText(other);
+    return *this;
+}
+
+JsonValue::TokenText& JsonValue::TokenText::operator=(TokenText&& other) noexcept {
+    if (this != &other) {
+        Release();
+        std::memcpy(m_chars, other.m_chars, sizeof(m_chars));
+        m_size = other.m_size;
+        other.m_size = 0;
+    }
+    return *this;
+}
+
 JsonValue::JsonValue(JsonList value) : m_value(std::move(value)) {}
 
 JsonValue::JsonValue(JsonTable value) : m_value(std::move(value)) {}
@@ -195,15 +243,30 @@ JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
 }
 
 std::optional<JsonValue> JsonValue::FromNumberToken(std::string_view token) {
-    const bool floatSyntax = token.find_first_of(".eE") != std::string_view::npos;
-    std::optional<JsonValue> value;
-    if (floatSyntax) {
-        if (IsFloatToken(token)) value = ReadFloatToken(token);
-    } else if (IsIntegerToken(token)) {
-        value = ReadIntegerToken(token);
-    }
-    if (value) value->m_numberToken = std::string(token);
+    JsonValue value;
+    if (!value.SetFromNumberToken(token)) return std::nullopt;
     return value;
+}
+
+bool JsonValue::SetFromNumberToken(std::string_view token) {
+    if (const auto whole = ReadShortIntegerToken(token)) {  // the common case, in one pass
+        if (whole->narrow) {
+            m_value.emplace<int32_t>(static_cast<int32_t>(whole->value));
+        } else {
+            m_value.emplace<int64_t>(whole->value);
+        }
+    } else {
+        std::optional<JsonValue> value;
+        if (token.find_first_of(".eE") != std::string_view::npos) {
+            if (IsFloatToken(token)) value = ReadFloatToken(token);
+        } else if (IsIntegerToken(token)) {
+            value = ReadIntegerToken(token);
+        }
+        if (!value) return false;
+        m_value = std::move(value->m_value);
+    }
+    m_numberToken.Assign(token);
+    return true;
 }
 
 bool JsonValue::AsBool(bool defaultValue) const {
@@ -235,9 +298,10 @@ int64_t JsonValue::AsInt64(int64_t defaultValue) const {
 }
 
 int64_t JsonValue::AsInt64Exact(int64_t defaultValue) const {
-    if (m_numberToken.empty()) return AsInt64(defaultValue);
+    const std::string_view token = NumberToken();
+    if (token.empty()) return AsInt64(defaultValue);
     if (IsInteger()) return AsInt64(defaultValue);  // the integer kinds already hold the token exactly
-    return ExactWholeNumber(m_numberToken).value_or(defaultValue);
+    return ExactWholeNumber(token).value_or(defaultValue);
 }
 
 float JsonValue::AsFloat(float defaultValue) const {
@@ -296,9 +360,8 @@ std::optional<double> JsonValue::NumberAsDouble() const {
             return static_cast<double>(std::get<int64_t>(m_value));
         case Kind::FLOAT: {
             std::errc error{};
-            if (!m_numberToken.empty()) {
-                if (const auto precise = ParseFully<double>(WithoutPlus(m_numberToken), error))
-                    return precise;
+            if (const std::string_view token = NumberToken(); !token.empty()) {
+                if (const auto precise = ParseFully<double>(WithoutPlus(token), error)) return precise;
             }
             return std::get<float>(m_value);
         }
