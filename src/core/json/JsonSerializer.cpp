@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -18,6 +21,42 @@ constexpr size_t WRITER_MAX_DEPTH = JsonDecodeOptions{}.maxDepth;
 constexpr std::string_view MEMBER_SEPARATOR = ", ";
 constexpr std::string_view NUMBER_CHARS = "0123456789+-.eE";
 constexpr size_t MAX_QUOTED_TOKEN_CHARS = 32;  // longer bad tokens are cut in error texts
+
+// ---- Plain runs ----
+
+constexpr uint64_t EVERY_BYTE = 0x0101010101010101;
+constexpr uint64_t HIGH_BITS = 0x8080808080808080;
+
+// The high bit of each byte of word that is below limit (limit at most 0x80); bytes after the first
+// such byte may be marked wrongly, so only the lowest mark counts.
+constexpr uint64_t BytesBelow(uint64_t word, uint8_t limit) {
+    return (word - EVERY_BYTE * limit) & ~word & HIGH_BITS;
+}
+
+constexpr uint64_t BytesEqual(uint64_t word, uint8_t byte) {
+    return BytesBelow(word ^ (EVERY_BYTE * byte), 1);
+}
+
+// The end of the run of bytes from pos on that a string carries as they are: printable ASCII other
+// than '"' and '\\' (and DEL too, unless withDelete). Eight bytes at a time.
+size_t PlainRunEnd(std::string_view text, size_t pos, bool withDelete) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (pos + sizeof(uint64_t) <= text.size()) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + pos, sizeof(word));
+            uint64_t special =
+                (word & HIGH_BITS) | BytesBelow(word, 0x20) | BytesEqual(word, '"') | BytesEqual(word, '\\');
+            if (!withDelete) special |= BytesEqual(word, 0x7F);
+            if (special != 0) return pos + static_cast<size_t>(std::countr_zero(special)) / 8;
+            pos += sizeof(word);
+        }
+    }
+    for (; pos < text.size(); ++pos) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x20 || byte >= (withDelete ? 0x80 : 0x7F) || byte == '"' || byte == '\\') break;
+    }
+    return pos;
+}
 
 // ---- Writer ----
 
@@ -66,8 +105,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
     while (pos < text.size()) {
         const auto byte = static_cast<unsigned char>(text[pos]);
         if (IsPlainAscii(byte)) {
-            size_t end = pos + 1;
-            while (end < text.size() && IsPlainAscii(static_cast<unsigned char>(text[end]))) ++end;
+            const size_t end = PlainRunEnd(text, pos + 1, false);
             out.append(text, pos, end - pos);
             pos = end;
         } else if (byte < 0x80) {
@@ -351,12 +389,7 @@ private:
             if (AtEnd()) return Fail("unterminated string", start);
             const auto byte = static_cast<unsigned char>(m_text[m_pos]);
             if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
-                size_t end = m_pos + 1;
-                while (end < m_text.size()) {
-                    const auto next = static_cast<unsigned char>(m_text[end]);
-                    if (next < 0x20 || next >= 0x80 || next == '"' || next == '\\') break;
-                    ++end;
-                }
+                const size_t end = PlainRunEnd(m_text, m_pos + 1, true);
                 out.append(m_text, m_pos, end - m_pos);
                 m_pos = end;
             } else if (byte == '"') {

@@ -199,7 +199,7 @@ TEST(JsonSerializerPinned, ReadsTrickyStrings) {
         {"\"unterminated", R"~(error: unterminated string at offset 0)~"},
         {"\"ends in a backslash\\", R"~(error: unterminated string at offset 20)~"},
         {R"({"k\u00e9y\n":"v", "\xff":1})", R"~(error: invalid escape \x at offset 20)~"},
-        {"\"" + std::string(40, 'x') + "\\n" + std::string(40, 'y') + "\"",
+        {std::string("\"").append(40, 'x').append("\\n").append(40, 'y').append("\""),
          R"~("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\nyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy" => "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\nyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy")~"},
     };
     for (const auto& c : cases) {
@@ -340,8 +340,17 @@ TEST(JsonSerializerPinned, ReadsGeneratedNumberTokensAsBefore) {
         // Well-formed: [-] digits [. digits] [e [+-] digits].
         std::string formed = draws.OneIn(2) ? "-" : "";
         formed += std::to_string(draws.Bits() >> draws.Below(64));
-        if (draws.OneIn(2)) formed += "." + std::to_string(draws.Bits() >> draws.Below(64));
-        if (draws.OneIn(2)) formed += (draws.OneIn(2) ? "E" : "e") + std::to_string(draws.Below(700) - 350);
+        // Appended piece by piece: the draws in a fixed order (and GCC 12 warns falsely, -Wrestrict,
+        // about a literal plus a temporary string).
+        if (draws.OneIn(2)) {
+            formed += '.';
+            formed += std::to_string(draws.Bits() >> draws.Below(64));
+        }
+        if (draws.OneIn(2)) {
+            const int exponent = draws.Below(700) - 350;
+            formed += draws.OneIn(2) ? 'E' : 'e';
+            formed += std::to_string(exponent);
+        }
         digest.Add(Outcome(formed));
     }
     EXPECT_EQ(digest.Text(), "e39b41ac2e1c153/200000");

@@ -126,30 +126,31 @@ std::optional<Number> ParseFully(std::string_view text, std::errc& error) {
     return value;
 }
 
-std::optional<JsonValue> ReadIntegerToken(std::string_view token) {
+// A number as the reader keeps it, before it becomes a value.
+struct ReadNumber {
+    JsonValue::Kind kind;
+    int64_t whole = 0;  // INT32, INT64
+    double real = 0;    // FLOAT (exactly the float), DOUBLE
+};
+
+std::optional<ReadNumber> ReadIntegerToken(std::string_view token) {
     std::errc error{};
     const std::string_view digits = WithoutPlus(token);
     if (token.size() <= MAX_INT32_TOKEN_CHARS) {
         const auto value = ParseFully<int32_t>(digits, error);
         if (!value) return std::nullopt;
-        return JsonValue(*value);
+        return ReadNumber{JsonValue::Kind::INT32, *value};
     }
     const auto value = ParseFully<int64_t>(digits, error);
     if (!value) return std::nullopt;
     const bool narrow = token.size() <= MAX_NARROWABLE_TOKEN_CHARS && *value > -INT32_MAGNITUDE_LIMIT &&
                         *value < INT32_MAGNITUDE_LIMIT;
-    if (narrow) return JsonValue(static_cast<int32_t>(*value));
-    return JsonValue(*value);
+    return ReadNumber{narrow ? JsonValue::Kind::INT32 : JsonValue::Kind::INT64, *value};
 }
 
-// A [+-] digits token of at most 18 digits, which cannot overflow, and whether ReadIntegerToken
-// would make it an INT32.
-struct ShortInteger {
-    int64_t value;
-    bool narrow;
-};
-
-std::optional<ShortInteger> ReadShortIntegerToken(std::string_view token) {
+// A [+-] digits token of at most 18 digits, which cannot overflow, in the kind ReadIntegerToken
+// gives it.
+std::optional<ReadNumber> ReadShortIntegerToken(std::string_view token) {
     constexpr size_t MAX_SHORT_INTEGER_DIGITS = 18;
     const bool hasSign = !token.empty() && (token[0] == '+' || token[0] == '-');
     const size_t start = hasSign ? 1 : 0;
@@ -165,7 +166,7 @@ std::optional<ShortInteger> ReadShortIntegerToken(std::string_view token) {
     const bool narrow = token.size() <= MAX_INT32_TOKEN_CHARS ||
                         (token.size() <= MAX_NARROWABLE_TOKEN_CHARS && value > -INT32_MAGNITUDE_LIMIT &&
                          value < INT32_MAGNITUDE_LIMIT);
-    return ShortInteger{value, narrow};
+    return ReadNumber{narrow ? JsonValue::Kind::INT32 : JsonValue::Kind::INT64, value};
 }
 
 // True for tokens from just above the largest double up to its 15-digit text
@@ -179,22 +180,24 @@ bool IsRoundedLargestDouble(const DecimalParts& parts) {
     return digits.size() <= LARGEST_DOUBLE_DIGITS.size() && digits <= LARGEST_DOUBLE_DIGITS;
 }
 
-std::optional<JsonValue> ReadFloatToken(std::string_view token) {
+std::optional<ReadNumber> ReadFloatToken(std::string_view token) {
     std::errc error{};
     const std::string_view text = WithoutPlus(token);
-    if (const auto single = ParseFully<float>(text, error)) return JsonValue(*single);
+    if (const auto single = ParseFully<float>(text, error))
+        return ReadNumber{JsonValue::Kind::FLOAT, 0, *single};
     if (error != std::errc::result_out_of_range) return std::nullopt;
     // Beyond float's range, but the writer prints doubles such as "1E+300" and must read them back.
-    if (const auto wide = ParseFully<double>(text, error)) return JsonValue(*wide);
+    if (const auto wide = ParseFully<double>(text, error))
+        return ReadNumber{JsonValue::Kind::DOUBLE, 0, *wide};
     if (error != std::errc::result_out_of_range) return std::nullopt;
     const DecimalParts parts = SplitDecimal(token);
     if (IsRoundedLargestDouble(parts)) {
         constexpr double LARGEST = std::numeric_limits<double>::max();
-        return JsonValue(parts.negative ? -LARGEST : LARGEST);
+        return ReadNumber{JsonValue::Kind::DOUBLE, 0, parts.negative ? -LARGEST : LARGEST};
     }
     const bool tooSmall = static_cast<int64_t>(parts.digits.size()) + parts.scale <= 0;  // below 1
     if (!tooSmall) return std::nullopt;  // overflows double: no finite value to keep
-    return JsonValue(parts.negative ? -0.0 : 0.0);
+    return ReadNumber{JsonValue::Kind::DOUBLE, 0, parts.negative ? -0.0 : 0.0};
 }
 
 }  // namespace
@@ -249,21 +252,28 @@ std::optional<JsonValue> JsonValue::FromNumberToken(std::string_view token) {
 }
 
 bool JsonValue::SetFromNumberToken(std::string_view token) {
-    if (const auto whole = ReadShortIntegerToken(token)) {  // the common case, in one pass
-        if (whole->narrow) {
-            m_value.emplace<int32_t>(static_cast<int32_t>(whole->value));
-        } else {
-            m_value.emplace<int64_t>(whole->value);
-        }
-    } else {
-        std::optional<JsonValue> value;
+    std::optional<ReadNumber> number = ReadShortIntegerToken(token);  // the common case, in one pass
+    if (!number) {
         if (token.find_first_of(".eE") != std::string_view::npos) {
-            if (IsFloatToken(token)) value = ReadFloatToken(token);
+            if (IsFloatToken(token)) number = ReadFloatToken(token);
         } else if (IsIntegerToken(token)) {
-            value = ReadIntegerToken(token);
+            number = ReadIntegerToken(token);
         }
-        if (!value) return false;
-        m_value = std::move(value->m_value);
+        if (!number) return false;
+    }
+    switch (number->kind) {
+        case Kind::INT32:
+            m_value.emplace<int32_t>(static_cast<int32_t>(number->whole));
+            break;
+        case Kind::INT64:
+            m_value.emplace<int64_t>(number->whole);
+            break;
+        case Kind::FLOAT:
+            m_value.emplace<float>(static_cast<float>(number->real));
+            break;
+        default:
+            m_value.emplace<double>(number->real);
+            break;
     }
     m_numberToken.Assign(token);
     return true;
