@@ -21,6 +21,7 @@ constexpr size_t WRITER_MAX_DEPTH = JsonDecodeOptions{}.maxDepth;
 constexpr std::string_view MEMBER_SEPARATOR = ", ";
 constexpr std::string_view NUMBER_CHARS = "0123456789+-.eE";
 constexpr size_t MAX_QUOTED_TOKEN_CHARS = 32;  // longer bad tokens are cut in error texts
+constexpr size_t INITIAL_STACK_VALUES = 64;    // the reader's stacks: enough for most documents
 
 // ---- Plain runs ----
 
@@ -233,7 +234,10 @@ std::string DescribeByte(char c) {
 // so no list or table grows member by member.
 class JsonReader {
 public:
-    JsonReader(std::string_view text, size_t maxDepth) : m_text(text), m_maxDepth(maxDepth) {}
+    JsonReader(std::string_view text, size_t maxDepth) : m_text(text), m_maxDepth(maxDepth) {
+        m_values.reserve(INITIAL_STACK_VALUES);
+        m_keys.reserve(INITIAL_STACK_VALUES);
+    }
 
     std::optional<JsonValue> ReadDocument() {
         SkipWhitespace();
@@ -251,8 +255,11 @@ public:
 private:
     bool AtEnd() const { return m_pos >= m_text.size(); }
 
+    // Scans in a local, which the compiler keeps in a register.
     void SkipWhitespace() {
-        while (m_pos < m_text.size() && IsWhitespace(m_text[m_pos])) ++m_pos;
+        size_t pos = m_pos;
+        while (pos < m_text.size() && IsWhitespace(m_text[pos])) ++pos;
+        m_pos = pos;
     }
 
     bool Fail(const std::string& what) { return Fail(what, m_pos); }
@@ -367,8 +374,10 @@ private:
 
     bool ReadNumber() {
         const size_t start = m_pos;
-        while (m_pos < m_text.size() && IsNumberChar(m_text[m_pos])) ++m_pos;
-        const std::string_view token = m_text.substr(start, m_pos - start);
+        size_t end = start;
+        while (end < m_text.size() && IsNumberChar(m_text[end])) ++end;
+        m_pos = end;
+        const std::string_view token = m_text.substr(start, end - start);
         if (m_values.emplace_back().SetFromNumberToken(token)) return true;
         const bool cut = token.size() > MAX_QUOTED_TOKEN_CHARS;
         const std::string shown(token.substr(0, MAX_QUOTED_TOKEN_CHARS));
