@@ -160,8 +160,9 @@ constexpr PeerPair PEER_PAIRS[] = {
     {"RapidJSON", "encode settings", "BM_JsonEncodeSettings", "BM_RapidJsonWriteSettings"},
 };
 
-// The console table, then a line per pair that ran: our real time per iteration over the peer's,
-// from the median when the run has repetitions.
+// The console table, then a line per pair that ran: our CPU time per iteration over the peer's,
+// from the median when the run has repetitions. CPU time, not real time: the benchmarks run on one
+// thread, and on a shared machine real time also counts the time other programs had the core.
 class PeerRatioReporter : public benchmark::ConsoleReporter {
 public:
     using ConsoleReporter::ConsoleReporter;
@@ -173,7 +174,7 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type == Run::RT_Aggregate && !median) continue;
             auto& seconds = median ? m_medianSeconds : m_iterationSeconds;
-            seconds[run.run_name.str()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            seconds[run.run_name.str()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
         }
     }
 
@@ -187,7 +188,7 @@ public:
             if (!ours || !peer) continue;
             if (header != pair.peerName)
                 out << "\nours / peer (" << pair.peerName
-                    << "), real time per iteration; below 1 is faster:\n";
+                    << "), CPU time per iteration; below 1 is faster:\n";
             header = pair.peerName;
             out << "  " << pair.work << ": " << *ours / *peer << "  (" << *ours * 1e6 << " us / "
                 << *peer * 1e6 << " us)\n";
