@@ -255,6 +255,36 @@ TEST(JsonSerializerPinned, ReadsRepeatedKeysAndStructure) {
     }
 }
 
+TEST(JsonSerializerPinned, ReadsRepeatedKeysOfLargeTables) {
+    // Large enough for the table's key index: a repeated key keeps its first place and its last
+    // value there too, and later members keep their order. (Built by appending: GCC 12 warns
+    // falsely, -Wrestrict, about a literal plus a temporary string.)
+    for (const int members : {15, 16, 17, 40}) {
+        std::string text = "{", shape = "{", written = "{";
+        for (int i = 0; i < members; ++i) {
+            std::string key = "\"k";
+            key += std::to_string(i);
+            key += '"';
+            const std::string number = std::to_string(i);
+            text.append(key).append(":").append(number).append(",");
+            shape.append(i > 0 ? "," : "").append(key).append(":");
+            written.append(i > 0 ? ", " : "").append(key).append(":");
+            if (i == 0) {
+                shape.append("n");
+                written.append("null");
+            } else if (i == 5) {
+                shape.append("\"x\"");
+                written.append("\"x\"");
+            } else {
+                shape.append("i").append(number).append("'").append(number).append("'");
+                written.append(number);
+            }
+        }
+        text += R"("k5":"x","k0":null})";
+        EXPECT_EQ(Outcome(text), shape + "} => " + written + "}") << members;
+    }
+}
+
 TEST(JsonSerializerPinned, LimitsNestingAtTheSameLevel) {
     const auto lists = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     const auto tables = [](size_t depth) {

@@ -58,7 +58,7 @@ public:
 
 private:
     // Tables below this many members have no index: a scan is faster than hashing.
-    static constexpr size_t INDEXED_FROM_MEMBERS = 9;
+    static constexpr size_t INDEXED_FROM_MEMBERS = 16;
 
     ptrdiff_t IndexOf(std::string_view key) const;
     // False, with the index dropped, when two members have the same key.

@@ -205,7 +205,7 @@ TEST_P(JsonTableBySize, KeepsInsertionOrderThroughSetAndRemove) {
     EXPECT_NE(table.Find("k3"), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(SmallAndIndexed, JsonTableBySize, testing::Values(6, 9, 500));
+INSTANTIATE_TEST_SUITE_P(SmallAndIndexed, JsonTableBySize, testing::Values(6, 9, 16, 17, 500));
 
 }  // namespace
 }  // namespace QNCore
