@@ -28,6 +28,11 @@ std::string_view WithoutPlus(std::string_view token) {
     return !token.empty() && token[0] == '+' ? token.substr(1) : token;
 }
 
+// A point or an exponent: one pass, where find_first_of searches the set once per character.
+bool HasFloatSyntax(std::string_view token) {
+    return std::any_of(token.begin(), token.end(), [](char c) { return c == '.' || c == 'e' || c == 'E'; });
+}
+
 // [+-] digits
 bool IsIntegerToken(std::string_view token) {
     const size_t start = !token.empty() && (token[0] == '+' || token[0] == '-') ? 1 : 0;
@@ -254,7 +259,7 @@ std::optional<JsonValue> JsonValue::FromNumberToken(std::string_view token) {
 bool JsonValue::SetFromNumberToken(std::string_view token) {
     std::optional<ReadNumber> number = ReadShortIntegerToken(token);  // the common case, in one pass
     if (!number) {
-        if (token.find_first_of(".eE") != std::string_view::npos) {
+        if (HasFloatSyntax(token)) {
             if (IsFloatToken(token)) number = ReadFloatToken(token);
         } else if (IsIntegerToken(token)) {
             number = ReadIntegerToken(token);
