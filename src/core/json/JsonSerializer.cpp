@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -334,6 +335,7 @@ private:
         if (!EnterContainer(depth)) return false;
         const size_t first = m_values.size();
         const size_t firstKey = m_keys.size();
+        const size_t firstDecodedKey = m_decodedKeys.size();
         if (!AtEnd() && m_text[m_pos] == '}') {
             ++m_pos;
             m_values.emplace_back(JsonTable());
@@ -341,7 +343,7 @@ private:
         }
         while (true) {
             if (AtEnd() || m_text[m_pos] != '"') return FailExpected("a string key");
-            if (!ReadString(m_keys.emplace_back())) return false;
+            if (!ReadKey()) return false;
             SkipWhitespace();
             if (AtEnd() || m_text[m_pos] != ':') return FailExpected("':'");
             ++m_pos;
@@ -355,9 +357,10 @@ private:
         std::vector<JsonTable::Member> members;
         members.reserve(m_keys.size() - firstKey);
         for (size_t i = firstKey; i < m_keys.size(); ++i) {
-            members.emplace_back(std::move(m_keys[i]), std::move(m_values[first + i - firstKey]));
+            members.emplace_back(std::string(m_keys[i]), std::move(m_values[first + i - firstKey]));
         }
         m_keys.resize(firstKey);
+        m_decodedKeys.resize(firstDecodedKey);
         m_values.resize(first);
         // A repeated key keeps its first place and its last value.
         m_values.emplace_back(JsonTable::FromMembers(std::move(members)));
@@ -388,6 +391,21 @@ private:
         std::string text;
         if (!ReadString(text)) return false;
         m_values.emplace_back(std::move(text));
+        return true;
+    }
+
+    // m_pos is on the opening quote. A key of plain characters stays a view of the text until its
+    // table closes; one with escapes or bytes to repair is decoded into m_decodedKeys.
+    bool ReadKey() {
+        const size_t end = PlainRunEnd(m_text, m_pos + 1, true);
+        if (end < m_text.size() && m_text[end] == '"') {
+            m_keys.push_back(m_text.substr(m_pos + 1, end - m_pos - 1));
+            m_pos = end + 1;
+            return true;
+        }
+        std::string& decoded = *m_decodedKeys.emplace_back(std::make_unique<std::string>());
+        if (!ReadString(decoded)) return false;
+        m_keys.push_back(decoded);
         return true;
     }
 
@@ -485,7 +503,8 @@ private:
     size_t m_maxDepth;
     std::string m_error;
     std::vector<JsonValue> m_values;
-    std::vector<std::string> m_keys;
+    std::vector<std::string_view> m_keys;
+    std::vector<std::unique_ptr<std::string>> m_decodedKeys;  // each stays where m_keys sees it
 };
 
 }  // namespace
