@@ -1,6 +1,8 @@
 // Cost of the service's codecs: a save-data bucket through BucketBase (JSON, gzip, Base64, and the
-// wrapper), and the JSON reader and writer on a 100 KB document. Where a peer library is built in
-// (JsonPeerBench.cpp), the run ends with our time over the peer's for the same work.
+// wrapper), and the JSON reader and writer on a 100 KB document and on the game's settings document,
+// with the heap a decoded document holds. Where peer libraries are built in (JsonPeerBench.cpp,
+// RapidJsonPeerBench.cpp), the run ends with our time over each peer's for the same work.
+#include "AllocationCounter.h"
 #include "JsonBenchDocument.h"
 
 #include "core/json/JsonSerializer.h"
@@ -14,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -82,8 +85,7 @@ void BM_BucketDecode1000(benchmark::State& state) {
 }
 BENCHMARK(BM_BucketDecode1000);
 
-void BM_JsonDecode100KB(benchmark::State& state) {
-    const std::string& text = skid::bench::JsonBenchDocument();
+void Decode(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         auto value = JsonSerializer::JsonDecode(text);
         if (!value) {
@@ -94,11 +96,14 @@ void BM_JsonDecode100KB(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
     state.counters["document_bytes"] = static_cast<double>(text.size());
+    skid::bench::ReportAllocations(state, skid::bench::CountAllocations([&] {
+                                       auto* value =
+                                           new std::optional<JsonValue>(JsonSerializer::JsonDecode(text));
+                                       return [value] { delete value; };
+                                   }));
 }
-BENCHMARK(BM_JsonDecode100KB);
 
-void BM_JsonEncode100KB(benchmark::State& state) {
-    const std::string& text = skid::bench::JsonBenchDocument();
+void Encode(benchmark::State& state, const std::string& text) {
     const JsonValue value = JsonSerializer::JsonDecode(text).value_or(JsonValue());
     for (auto _ : state) {
         auto written = JsonSerializer::JsonEncode(value);
@@ -110,21 +115,54 @@ void BM_JsonEncode100KB(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
+
+void BM_JsonDecode100KB(benchmark::State& state) {
+    Decode(state, skid::bench::JsonBenchDocument());
+}
+BENCHMARK(BM_JsonDecode100KB);
+
+void BM_JsonEncode100KB(benchmark::State& state) {
+    Encode(state, skid::bench::JsonBenchDocument());
+}
 BENCHMARK(BM_JsonEncode100KB);
+
+void BM_JsonDecodeSettings(benchmark::State& state) {
+    if (skid::bench::JsonSettingsDocument().empty()) state.SkipWithError("the settings document is missing");
+    Decode(state, skid::bench::JsonSettingsDocument());
+}
+BENCHMARK(BM_JsonDecodeSettings);
+
+void BM_JsonEncodeSettings(benchmark::State& state) {
+    if (skid::bench::JsonSettingsDocument().empty()) state.SkipWithError("the settings document is missing");
+    Encode(state, skid::bench::JsonSettingsDocument());
+}
+BENCHMARK(BM_JsonEncodeSettings);
 
 // Our benchmark and the peer's for the same work (JsonPeerBench.cpp).
 struct PeerPair {
+    const char* peerName;
     const char* work;
     const char* ours;
     const char* peer;
 };
 constexpr PeerPair PEER_PAIRS[] = {
-    {"decode 100 KB", "BM_JsonDecode100KB", "BM_PeerParse100KB"},
-    {"encode 100 KB", "BM_JsonEncode100KB", "BM_PeerDump100KB"},
+    {"nlohmann-json", "decode 100 KB", "BM_JsonDecode100KB", "BM_PeerParse100KB"},
+    {"nlohmann-json", "encode 100 KB", "BM_JsonEncode100KB", "BM_PeerDump100KB"},
+    {"nlohmann-json", "decode settings", "BM_JsonDecodeSettings", "BM_PeerParseSettings"},
+    {"nlohmann-json", "encode settings", "BM_JsonEncodeSettings", "BM_PeerDumpSettings"},
+    {"RapidJSON", "decode 100 KB", "BM_JsonDecode100KB", "BM_RapidJsonParse100KB"},
+    {"RapidJSON", "decode 100 KB (full precision)", "BM_JsonDecode100KB",
+     "BM_RapidJsonParseFullPrecision100KB"},
+    {"RapidJSON", "encode 100 KB", "BM_JsonEncode100KB", "BM_RapidJsonWrite100KB"},
+    {"RapidJSON", "decode settings", "BM_JsonDecodeSettings", "BM_RapidJsonParseSettings"},
+    {"RapidJSON", "decode settings (full precision)", "BM_JsonDecodeSettings",
+     "BM_RapidJsonParseFullPrecisionSettings"},
+    {"RapidJSON", "encode settings", "BM_JsonEncodeSettings", "BM_RapidJsonWriteSettings"},
 };
 
-// The console table, then a line per pair that ran: our real time per iteration over the peer's,
-// from the median when the run has repetitions.
+// The console table, then a line per pair that ran: our CPU time per iteration over the peer's,
+// from the median when the run has repetitions. CPU time, not real time: the benchmarks run on one
+// thread, and on a shared machine real time also counts the time other programs had the core.
 class PeerRatioReporter : public benchmark::ConsoleReporter {
 public:
     using ConsoleReporter::ConsoleReporter;
@@ -136,21 +174,22 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type == Run::RT_Aggregate && !median) continue;
             auto& seconds = median ? m_medianSeconds : m_iterationSeconds;
-            seconds[run.run_name.str()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            seconds[run.run_name.str()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::ostream& out = GetOutputStream();
-        bool header = false;
+        std::string_view header;
         for (const PeerPair& pair : PEER_PAIRS) {
             const auto ours = SecondsPerIteration(pair.ours);
             const auto peer = SecondsPerIteration(pair.peer);
             if (!ours || !peer) continue;
-            if (!header)
-                out << "\nours / peer (nlohmann-json), real time per iteration; below 1 is faster:\n";
-            header = true;
+            if (header != pair.peerName)
+                out << "\nours / peer (" << pair.peerName
+                    << "), CPU time per iteration; below 1 is faster:\n";
+            header = pair.peerName;
             out << "  " << pair.work << ": " << *ours / *peer << "  (" << *ours * 1e6 << " us / "
                 << *peer * 1e6 << " us)\n";
         }

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace skid::bench {
@@ -75,7 +77,19 @@ std::string BuildDocument() {
     return JsonSerializer::JsonEncode(JsonValue(std::move(document))).value_or("");
 }
 
+std::string ReadSettingsDocument() {
+    std::ifstream file(std::string(SKIDLINE_ASSETS_DIR) + "/settings/game_settings.json", std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 }  // namespace
+
+const std::string& JsonSettingsDocument() {
+    static const std::string document = ReadSettingsDocument();
+    return document;
+}
 
 const std::string& JsonBenchDocument() {
     static const std::string document = BuildDocument();

@@ -13,4 +13,8 @@ inline constexpr size_t JSON_BENCH_DOCUMENT_BYTES = 100 * 1024;
 // a fixed seed, so every run and machine measures the same bytes.
 const std::string& JsonBenchDocument();
 
+// The game's shipped settings document (assets/settings/game_settings.json) as the game reads it at
+// start: about 7 KB of indented text. Empty when the file cannot be read.
+const std::string& JsonSettingsDocument();
+
 }  // namespace skid::bench

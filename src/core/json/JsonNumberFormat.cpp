@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <string_view>
 
 namespace QNCore {
 
@@ -36,10 +38,9 @@ std::optional<uint64_t> HalfwaySixteenDigits(double magnitude, int& exponent) {
         binaryExponent = biased - 1075;
     }
     if (mantissa == 0) return std::nullopt;
-    while ((mantissa & 1) == 0) {
-        mantissa >>= 1;
-        ++binaryExponent;
-    }
+    const int trailingZeros = std::countr_zero(mantissa);
+    mantissa >>= trailingZeros;
+    binaryExponent += trailingZeros;
 
     // magnitude = mantissa * 2^e = digits * 10^e, where digits = mantissa * 5^-e (e < 0) or
     // mantissa / 5^e (e >= 0, only when that divides evenly; otherwise the last digit is even).
@@ -65,7 +66,56 @@ void DropTrailingZeros(std::string& digits) {
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 }
 
+// to_chars' scientific text "d[.ddd]e[+-]XX" as digits and exponent.
+RoundedDecimal ReadScientific(const char* text, const char* end) {
+    const std::string_view written(text, static_cast<size_t>(end - text));
+    const size_t e = written.find('e');
+    RoundedDecimal decimal;
+    decimal.digits.push_back(written[0]);
+    if (e > 1) decimal.digits.append(written.substr(2, e - 2));
+    const std::string_view exponentText = written.substr(e + 1);
+    const bool negative = exponentText[0] == '-';
+    std::from_chars(exponentText.data() + 1, exponentText.data() + exponentText.size(), decimal.exponent);
+    if (negative) decimal.exponent = -decimal.exponent;
+    return decimal;
+}
+
+// The 15-digit rounding from the shortest digits that read back as the value, which are cheaper
+// to find than the exact expansion. A normal double lies within half an ulp of them, less than
+// 0.12 units in the 15th digit, so they round as the exact value does unless what they hold past
+// the 15th digit is within that of a half: then none, and the caller rounds the exact value.
+// Below the normal range an ulp is too coarse for that bound: none.
+std::optional<RoundedDecimal> RoundFromShortestDigits(double magnitude) {
+    constexpr int CLEARLY_BELOW_HALF = 38;  // hundredths of a unit in the 15th digit
+    constexpr int CLEARLY_ABOVE_HALF = 62;
+    if (magnitude < std::numeric_limits<double>::min()) return std::nullopt;
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof(text), magnitude, std::chars_format::scientific);
+    RoundedDecimal rounded = ReadScientific(text, result.ptr);
+    std::string& digits = rounded.digits;
+    if (digits.size() > static_cast<size_t>(SIGNIFICANT_DIGITS)) {
+        const int past = (digits[SIGNIFICANT_DIGITS] - '0') * 10 +
+                         (digits.size() > SIGNIFICANT_DIGITS + 1 ? digits[SIGNIFICANT_DIGITS + 1] - '0' : 0);
+        if (past > CLEARLY_BELOW_HALF && past < CLEARLY_ABOVE_HALF) return std::nullopt;
+        digits.resize(SIGNIFICANT_DIGITS);
+        if (past >= CLEARLY_ABOVE_HALF) {
+            size_t i = digits.size();
+            while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+            if (i == 0) {
+                digits.insert(digits.begin(), '1');  // 999... carried into a new leading digit
+                ++rounded.exponent;
+            } else {
+                ++digits[i - 1];
+            }
+        }
+    }
+    DropTrailingZeros(digits);
+    return rounded;
+}
+
 RoundedDecimal RoundToSignificantDigits(double magnitude) {
+    if (auto rounded = RoundFromShortestDigits(magnitude)) return std::move(*rounded);
+
     RoundedDecimal rounded;
     int halfwayExponent = 0;
     if (const auto halfway = HalfwaySixteenDigits(magnitude, halfwayExponent)) {
@@ -80,15 +130,8 @@ RoundedDecimal RoundToSignificantDigits(double magnitude) {
     char text[32];
     const auto result = std::to_chars(text, text + sizeof(text), magnitude, std::chars_format::scientific,
                                       SIGNIFICANT_DIGITS - 1);
-    const std::string_view written(text, static_cast<size_t>(result.ptr - text));
-    const size_t e = written.find('e');
-    rounded.digits.push_back(written[0]);
-    rounded.digits.append(written.substr(2, e - 2));
+    rounded = ReadScientific(text, result.ptr);
     DropTrailingZeros(rounded.digits);
-    const std::string_view exponentText = written.substr(e + 1);
-    const bool negative = exponentText[0] == '-';
-    std::from_chars(exponentText.data() + 1, exponentText.data() + exponentText.size(), rounded.exponent);
-    if (negative) rounded.exponent = -rounded.exponent;
     return rounded;
 }
 
@@ -126,10 +169,21 @@ void AppendPlain(std::string& out, const RoundedDecimal& rounded) {
 
 }  // namespace
 
+void AppendWholeNumber(std::string& out, int64_t value) {
+    char text[24];
+    const auto result = std::to_chars(text, text + sizeof(text), value);
+    out.append(text, result.ptr);
+}
+
 bool AppendJsonNumber(std::string& out, double value) {
     if (!std::isfinite(value)) return false;
     if (value == 0) {
         out.push_back('0');  // negative zero too
+        return true;
+    }
+    if (std::fabs(value) < static_cast<double>(WHOLE_DIGITS_LIMIT) && std::trunc(value) == value) {
+        // At most 15 digits, so the rounding below would give them back unchanged, in plain notation.
+        AppendWholeNumber(out, static_cast<int64_t>(value));
         return true;
     }
     if (value < 0) out.push_back('-');

@@ -1,7 +1,14 @@
 #include "core/json/JsonSerializer.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "core/json/JsonNumberFormat.h"
 #include "core/json/JsonUtf8.h"
@@ -15,6 +22,43 @@ constexpr size_t WRITER_MAX_DEPTH = JsonDecodeOptions{}.maxDepth;
 constexpr std::string_view MEMBER_SEPARATOR = ", ";
 constexpr std::string_view NUMBER_CHARS = "0123456789+-.eE";
 constexpr size_t MAX_QUOTED_TOKEN_CHARS = 32;  // longer bad tokens are cut in error texts
+constexpr size_t INITIAL_STACK_VALUES = 64;    // the reader's stacks: enough for most documents
+
+// ---- Plain runs ----
+
+constexpr uint64_t EVERY_BYTE = 0x0101010101010101;
+constexpr uint64_t HIGH_BITS = 0x8080808080808080;
+
+// The high bit of each byte of word that is below limit (limit at most 0x80); bytes after the first
+// such byte may be marked wrongly, so only the lowest mark counts.
+constexpr uint64_t BytesBelow(uint64_t word, uint8_t limit) {
+    return (word - EVERY_BYTE * limit) & ~word & HIGH_BITS;
+}
+
+constexpr uint64_t BytesEqual(uint64_t word, uint8_t byte) {
+    return BytesBelow(word ^ (EVERY_BYTE * byte), 1);
+}
+
+// The end of the run of bytes from pos on that a string carries as they are: printable ASCII other
+// than '"' and '\\' (and DEL too, unless withDelete). Eight bytes at a time.
+size_t PlainRunEnd(std::string_view text, size_t pos, bool withDelete) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (pos + sizeof(uint64_t) <= text.size()) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + pos, sizeof(word));
+            uint64_t special =
+                (word & HIGH_BITS) | BytesBelow(word, 0x20) | BytesEqual(word, '"') | BytesEqual(word, '\\');
+            if (!withDelete) special |= BytesEqual(word, 0x7F);
+            if (special != 0) return pos + static_cast<size_t>(std::countr_zero(special)) / 8;
+            pos += sizeof(word);
+        }
+    }
+    for (; pos < text.size(); ++pos) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x20 || byte >= (withDelete ? 0x80 : 0x7F) || byte == '"' || byte == '\\') break;
+    }
+    return pos;
+}
 
 // ---- Writer ----
 
@@ -63,8 +107,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
     while (pos < text.size()) {
         const auto byte = static_cast<unsigned char>(text[pos]);
         if (IsPlainAscii(byte)) {
-            size_t end = pos + 1;
-            while (end < text.size() && IsPlainAscii(static_cast<unsigned char>(text[end]))) ++end;
+            const size_t end = PlainRunEnd(text, pos + 1, false);
             out.append(text, pos, end - pos);
             pos = end;
         } else if (byte < 0x80) {
@@ -142,6 +185,15 @@ bool AppendValue(std::string& out, const JsonValue& value, size_t depth) {
             return depth < WRITER_MAX_DEPTH && AppendList(out, *value.GetList(), depth + 1);
         case JsonValue::Kind::TABLE:
             return depth < WRITER_MAX_DEPTH && AppendTable(out, *value.GetTable(), depth + 1);
+        case JsonValue::Kind::INT32:
+        case JsonValue::Kind::INT64: {
+            const int64_t whole = value.AsInt64();
+            if (whole > -WHOLE_DIGITS_LIMIT && whole < WHOLE_DIGITS_LIMIT) {
+                AppendWholeNumber(out, whole);
+                return true;
+            }
+            return AppendJsonNumber(out, static_cast<double>(whole));
+        }
         default:
             return AppendJsonNumber(out, *AsWrittenNumber(value));
     }
@@ -153,8 +205,14 @@ bool IsWhitespace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+constexpr auto NUMBER_CHAR_TABLE = [] {
+    std::array<bool, 256> table{};
+    for (const char c : NUMBER_CHARS) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 bool IsNumberChar(char c) {
-    return NUMBER_CHARS.find(c) != std::string_view::npos;
+    return NUMBER_CHAR_TABLE[static_cast<unsigned char>(c)];
 }
 
 int HexDigitValue(char c) {
@@ -171,21 +229,26 @@ std::string DescribeByte(char c) {
     return std::string("byte 0x") + HEX[byte >> 4] + HEX[byte & 0xF];
 }
 
-// One pass over the text by recursive descent; the depth limit bounds the recursion.
+// One pass over the text by recursive descent; the depth limit bounds the recursion. Each value
+// read goes on a stack of the open containers' finished values (their keys on a stack of their own);
+// a container closing takes its members off the top into a list or table of exactly their number,
+// so no list or table grows member by member.
 class JsonReader {
 public:
-    JsonReader(std::string_view text, size_t maxDepth) : m_text(text), m_maxDepth(maxDepth) {}
+    JsonReader(std::string_view text, size_t maxDepth) : m_text(text), m_maxDepth(maxDepth) {
+        m_values.reserve(INITIAL_STACK_VALUES);
+        m_keys.reserve(INITIAL_STACK_VALUES);
+    }
 
     std::optional<JsonValue> ReadDocument() {
-        JsonValue value;
         SkipWhitespace();
-        if (!ReadValue(value, 0)) return std::nullopt;
+        if (!ReadValue(0)) return std::nullopt;
         SkipWhitespace();
         if (m_pos < m_text.size()) {
             Fail("unexpected " + DescribeByte(m_text[m_pos]) + " after the value");
             return std::nullopt;
         }
-        return value;
+        return std::move(m_values.back());
     }
 
     const std::string& Error() const { return m_error; }
@@ -193,8 +256,11 @@ public:
 private:
     bool AtEnd() const { return m_pos >= m_text.size(); }
 
+    // Scans in a local, which the compiler keeps in a register.
     void SkipWhitespace() {
-        while (m_pos < m_text.size() && IsWhitespace(m_text[m_pos])) ++m_pos;
+        size_t pos = m_pos;
+        while (pos < m_text.size() && IsWhitespace(m_text[pos])) ++pos;
+        m_pos = pos;
     }
 
     bool Fail(const std::string& what) { return Fail(what, m_pos); }
@@ -209,24 +275,25 @@ private:
         return Fail("expected " + std::string(expected) + " but found " + found);
     }
 
-    bool ReadValue(JsonValue& out, size_t depth) {
+    // Pushes the value onto m_values.
+    bool ReadValue(size_t depth) {
         if (AtEnd()) return FailExpected("a value");
         const char c = m_text[m_pos];
         switch (c) {
             case '{':
-                return ReadTable(out, depth + 1);
+                return ReadTable(depth + 1);
             case '[':
-                return ReadList(out, depth + 1);
+                return ReadList(depth + 1);
             case '"':
-                return ReadStringValue(out);
+                return ReadStringValue();
             case 't':
-                return ReadWord("true", JsonValue(true), out);
+                return ReadWord("true", true);
             case 'f':
-                return ReadWord("false", JsonValue(false), out);
+                return ReadWord("false", false);
             case 'n':
-                return ReadWord("null", JsonValue(), out);
+                return ReadWord("null", nullptr);
             default:
-                return IsNumberChar(c) ? ReadNumber(out) : FailExpected("a value");
+                return IsNumberChar(c) ? ReadNumber() : FailExpected("a value");
         }
     }
 
@@ -237,80 +304,108 @@ private:
         return true;
     }
 
-    bool ReadList(JsonValue& out, size_t depth) {
+    // The values from first up, moved off the stack.
+    JsonList TakeValues(size_t first) {
+        JsonList items(std::make_move_iterator(m_values.begin() + static_cast<ptrdiff_t>(first)),
+                       std::make_move_iterator(m_values.end()));
+        m_values.resize(first);
+        return items;
+    }
+
+    bool ReadList(size_t depth) {
         if (!EnterContainer(depth)) return false;
-        JsonList items;
+        const size_t first = m_values.size();
         if (!AtEnd() && m_text[m_pos] == ']') {
             ++m_pos;
-            out = JsonValue(std::move(items));
+            m_values.emplace_back(JsonList());
             return true;
         }
         while (true) {
-            JsonValue item;
-            if (!ReadValue(item, depth)) return false;
-            items.push_back(std::move(item));
+            if (!ReadValue(depth)) return false;
             SkipWhitespace();
             if (AtEnd() || (m_text[m_pos] != ',' && m_text[m_pos] != ']')) return FailExpected("',' or ']'");
             if (m_text[m_pos++] == ']') break;
             SkipWhitespace();
         }
-        out = JsonValue(std::move(items));
+        m_values.emplace_back(TakeValues(first));
         return true;
     }
 
-    bool ReadTable(JsonValue& out, size_t depth) {
+    bool ReadTable(size_t depth) {
         if (!EnterContainer(depth)) return false;
-        JsonTable table;
+        const size_t first = m_values.size();
+        const size_t firstKey = m_keys.size();
+        const size_t firstDecodedKey = m_decodedKeys.size();
         if (!AtEnd() && m_text[m_pos] == '}') {
             ++m_pos;
-            out = JsonValue(std::move(table));
+            m_values.emplace_back(JsonTable());
             return true;
         }
         while (true) {
-            std::string key;
             if (AtEnd() || m_text[m_pos] != '"') return FailExpected("a string key");
-            if (!ReadString(key)) return false;
+            if (!ReadKey()) return false;
             SkipWhitespace();
             if (AtEnd() || m_text[m_pos] != ':') return FailExpected("':'");
             ++m_pos;
             SkipWhitespace();
-            JsonValue member;
-            if (!ReadValue(member, depth)) return false;
-            table.Set(std::move(key), std::move(member));  // a repeated key: the last value wins
+            if (!ReadValue(depth)) return false;
             SkipWhitespace();
             if (AtEnd() || (m_text[m_pos] != ',' && m_text[m_pos] != '}')) return FailExpected("',' or '}'");
             if (m_text[m_pos++] == '}') break;
             SkipWhitespace();
         }
-        out = JsonValue(std::move(table));
+        std::vector<JsonTable::Member> members;
+        members.reserve(m_keys.size() - firstKey);
+        for (size_t i = firstKey; i < m_keys.size(); ++i) {
+            members.emplace_back(std::string(m_keys[i]), std::move(m_values[first + i - firstKey]));
+        }
+        m_keys.resize(firstKey);
+        m_decodedKeys.resize(firstDecodedKey);
+        m_values.resize(first);
+        // A repeated key keeps its first place and its last value.
+        m_values.emplace_back(JsonTable::FromMembers(std::move(members)));
         return true;
     }
 
-    bool ReadWord(std::string_view word, JsonValue value, JsonValue& out) {
+    template <typename Literal>
+    bool ReadWord(std::string_view word, Literal value) {
         if (m_text.substr(m_pos, word.size()) != word) return FailExpected("a value");
         m_pos += word.size();
-        out = std::move(value);
+        m_values.emplace_back(value);
         return true;
     }
 
-    bool ReadNumber(JsonValue& out) {
+    bool ReadNumber() {
         const size_t start = m_pos;
-        while (m_pos < m_text.size() && IsNumberChar(m_text[m_pos])) ++m_pos;
-        const std::string_view token = m_text.substr(start, m_pos - start);
-        auto number = JsonValue::FromNumberToken(token);
-        if (!number) {
-            const bool cut = token.size() > MAX_QUOTED_TOKEN_CHARS;
-            const std::string shown(token.substr(0, MAX_QUOTED_TOKEN_CHARS));
-            return Fail("invalid number '" + shown + (cut ? "...'" : "'"), start);
-        }
-        out = std::move(*number);
-        return true;
+        size_t end = start;
+        while (end < m_text.size() && IsNumberChar(m_text[end])) ++end;
+        m_pos = end;
+        const std::string_view token = m_text.substr(start, end - start);
+        if (m_values.emplace_back().SetFromNumberToken(token)) return true;
+        const bool cut = token.size() > MAX_QUOTED_TOKEN_CHARS;
+        const std::string shown(token.substr(0, MAX_QUOTED_TOKEN_CHARS));
+        return Fail("invalid number '" + shown + (cut ? "...'" : "'"), start);
     }
 
-    bool ReadStringValue(JsonValue& out) {
+    bool ReadStringValue() {
         std::string text;
         if (!ReadString(text)) return false;
-        out = JsonValue(std::move(text));
+        m_values.emplace_back(std::move(text));
+        return true;
+    }
+
+    // m_pos is on the opening quote. A key of plain characters stays a view of the text until its
+    // table closes; one with escapes or bytes to repair is decoded into m_decodedKeys.
+    bool ReadKey() {
+        const size_t end = PlainRunEnd(m_text, m_pos + 1, true);
+        if (end < m_text.size() && m_text[end] == '"') {
+            m_keys.push_back(m_text.substr(m_pos + 1, end - m_pos - 1));
+            m_pos = end + 1;
+            return true;
+        }
+        std::string& decoded = *m_decodedKeys.emplace_back(std::make_unique<std::string>());
+        if (!ReadString(decoded)) return false;
+        m_keys.push_back(decoded);
         return true;
     }
 
@@ -321,12 +416,7 @@ private:
             if (AtEnd()) return Fail("unterminated string", start);
             const auto byte = static_cast<unsigned char>(m_text[m_pos]);
             if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
-                size_t end = m_pos + 1;
-                while (end < m_text.size()) {
-                    const auto next = static_cast<unsigned char>(m_text[end]);
-                    if (next < 0x20 || next >= 0x80 || next == '"' || next == '\\') break;
-                    ++end;
-                }
+                const size_t end = PlainRunEnd(m_text, m_pos + 1, true);
                 out.append(m_text, m_pos, end - m_pos);
                 m_pos = end;
             } else if (byte == '"') {
@@ -412,6 +502,9 @@ private:
     size_t m_pos = 0;
     size_t m_maxDepth;
     std::string m_error;
+    std::vector<JsonValue> m_values;
+    std::vector<std::string_view> m_keys;
+    std::vector<std::unique_ptr<std::string>> m_decodedKeys;  // each stays where m_keys sees it
 };
 
 }  // namespace

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,6 +23,9 @@ public:
 
     JsonTable();
     JsonTable(std::initializer_list<Member> members);  // a repeated key keeps its first position
+    // The members in their order, as if each were Set in turn: a repeated key keeps its first
+    // position and takes its last value. Takes the members without copying them.
+    static JsonTable FromMembers(std::vector<Member> members);
     JsonTable(const JsonTable& other);
     JsonTable(JsonTable&& other) noexcept;
     JsonTable& operator=(const JsonTable& other);
@@ -55,20 +57,20 @@ public:
     friend bool operator==(const JsonTable& a, const JsonTable& b);
 
 private:
-    struct KeyHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-    };
-    using Index = std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>>;
-
-    // Tables up to this many members have no index: a scan is faster than hashing.
-    static constexpr size_t INDEXED_FROM_MEMBERS = 9;
+    // Tables below this many members have no index: a scan is faster than hashing.
+    static constexpr size_t INDEXED_FROM_MEMBERS = 16;
 
     ptrdiff_t IndexOf(std::string_view key) const;
-    void BuildIndex();
+    // False, with the index dropped, when two members have the same key.
+    bool BuildIndex();
+    // Adds the last member to the index, growing it when it is half full.
+    void IndexLastMember();
+    bool HasRepeatedKey() const;
 
     std::vector<Member> m_members;
-    std::unique_ptr<Index> m_index;
+    // Open addressing over member positions: m_index[0] is the slot count (a power of two), slot i
+    // is m_index[1 + i] and holds a member's position + 1, or 0 when empty. One block per table.
+    std::unique_ptr<uint32_t[]> m_index;
 };
 
 }  // namespace QNCore

@@ -28,6 +28,11 @@ std::string_view WithoutPlus(std::string_view token) {
     return !token.empty() && token[0] == '+' ? token.substr(1) : token;
 }
 
+// A point or an exponent: one pass, where find_first_of searches the set once per character.
+bool HasFloatSyntax(std::string_view token) {
+    return std::any_of(token.begin(), token.end(), [](char c) { return c == '.' || c == 'e' || c == 'E'; });
+}
+
 // [+-] digits
 bool IsIntegerToken(std::string_view token) {
     const size_t start = !token.empty() && (token[0] == '+' || token[0] == '-') ? 1 : 0;
@@ -126,20 +131,47 @@ std::optional<Number> ParseFully(std::string_view text, std::errc& error) {
     return value;
 }
 
-std::optional<JsonValue> ReadIntegerToken(std::string_view token) {
+// A number as the reader keeps it, before it becomes a value.
+struct ReadNumber {
+    JsonValue::Kind kind;
+    int64_t whole = 0;  // INT32, INT64
+    double real = 0;    // FLOAT (exactly the float), DOUBLE
+};
+
+std::optional<ReadNumber> ReadIntegerToken(std::string_view token) {
     std::errc error{};
     const std::string_view digits = WithoutPlus(token);
     if (token.size() <= MAX_INT32_TOKEN_CHARS) {
         const auto value = ParseFully<int32_t>(digits, error);
         if (!value) return std::nullopt;
-        return JsonValue(*value);
+        return ReadNumber{JsonValue::Kind::INT32, *value};
     }
     const auto value = ParseFully<int64_t>(digits, error);
     if (!value) return std::nullopt;
     const bool narrow = token.size() <= MAX_NARROWABLE_TOKEN_CHARS && *value > -INT32_MAGNITUDE_LIMIT &&
                         *value < INT32_MAGNITUDE_LIMIT;
-    if (narrow) return JsonValue(static_cast<int32_t>(*value));
-    return JsonValue(*value);
+    return ReadNumber{narrow ? JsonValue::Kind::INT32 : JsonValue::Kind::INT64, *value};
+}
+
+// A [+-] digits token of at most 18 digits, which cannot overflow, in the kind ReadIntegerToken
+// gives it.
+std::optional<ReadNumber> ReadShortIntegerToken(std::string_view token) {
+    constexpr size_t MAX_SHORT_INTEGER_DIGITS = 18;
+    const bool hasSign = !token.empty() && (token[0] == '+' || token[0] == '-');
+    const size_t start = hasSign ? 1 : 0;
+    const size_t digits = token.size() - start;
+    if (digits == 0 || digits > MAX_SHORT_INTEGER_DIGITS) return std::nullopt;
+    int64_t magnitude = 0;
+    for (size_t i = start; i < token.size(); ++i) {
+        const auto digit = static_cast<unsigned>(token[i] - '0');
+        if (digit > 9) return std::nullopt;
+        magnitude = magnitude * 10 + digit;
+    }
+    const int64_t value = token[0] == '-' ? -magnitude : magnitude;
+    const bool narrow = token.size() <= MAX_INT32_TOKEN_CHARS ||
+                        (token.size() <= MAX_NARROWABLE_TOKEN_CHARS && value > -INT32_MAGNITUDE_LIMIT &&
+                         value < INT32_MAGNITUDE_LIMIT);
+    return ReadNumber{narrow ? JsonValue::Kind::INT32 : JsonValue::Kind::INT64, value};
 }
 
 // True for tokens from just above the largest double up to its 15-digit text
@@ -153,25 +185,49 @@ bool IsRoundedLargestDouble(const DecimalParts& parts) {
     return digits.size() <= LARGEST_DOUBLE_DIGITS.size() && digits <= LARGEST_DOUBLE_DIGITS;
 }
 
-std::optional<JsonValue> ReadFloatToken(std::string_view token) {
+std::optional<ReadNumber> ReadFloatToken(std::string_view token) {
     std::errc error{};
     const std::string_view text = WithoutPlus(token);
-    if (const auto single = ParseFully<float>(text, error)) return JsonValue(*single);
+    if (const auto single = ParseFully<float>(text, error))
+        return ReadNumber{JsonValue::Kind::FLOAT, 0, *single};
     if (error != std::errc::result_out_of_range) return std::nullopt;
     // Beyond float's range, but the writer prints doubles such as "1E+300" and must read them back.
-    if (const auto wide = ParseFully<double>(text, error)) return JsonValue(*wide);
+    if (const auto wide = ParseFully<double>(text, error))
+        return ReadNumber{JsonValue::Kind::DOUBLE, 0, *wide};
     if (error != std::errc::result_out_of_range) return std::nullopt;
     const DecimalParts parts = SplitDecimal(token);
     if (IsRoundedLargestDouble(parts)) {
         constexpr double LARGEST = std::numeric_limits<double>::max();
-        return JsonValue(parts.negative ? -LARGEST : LARGEST);
+        return ReadNumber{JsonValue::Kind::DOUBLE, 0, parts.negative ? -LARGEST : LARGEST};
     }
     const bool tooSmall = static_cast<int64_t>(parts.digits.size()) + parts.scale <= 0;  // below 1
     if (!tooSmall) return std::nullopt;  // overflows double: no finite value to keep
-    return JsonValue(parts.negative ? -0.0 : 0.0);
+    return ReadNumber{JsonValue::Kind::DOUBLE, 0, parts.negative ? -0.0 : 0.0};
 }
 
 }  // namespace
+
+void JsonValue::TokenText::StoreOnHeap(std::string_view text) {
+    const Heap heap{new char[text.size()], text.size()};
+    std::memcpy(heap.text, text.data(), text.size());
+    std::memcpy(m_chars, &heap, sizeof(heap));
+    m_size = ON_HEAP;
+}
+
+JsonValue::TokenText& JsonValue::TokenText::operator=(const TokenText& other) {
+    if (this != &other) *this = TokenText(other);
+    return *this;
+}
+
+JsonValue::TokenText& JsonValue::TokenText::operator=(TokenText&& other) noexcept {
+    if (this != &other) {
+        Release();
+        std::memcpy(m_chars, other.m_chars, sizeof(m_chars));
+        m_size = other.m_size;
+        other.m_size = 0;
+    }
+    return *this;
+}
 
 JsonValue::JsonValue(JsonList value) : m_value(std::move(value)) {}
 
@@ -195,15 +251,37 @@ JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
 }
 
 std::optional<JsonValue> JsonValue::FromNumberToken(std::string_view token) {
-    const bool floatSyntax = token.find_first_of(".eE") != std::string_view::npos;
-    std::optional<JsonValue> value;
-    if (floatSyntax) {
-        if (IsFloatToken(token)) value = ReadFloatToken(token);
-    } else if (IsIntegerToken(token)) {
-        value = ReadIntegerToken(token);
-    }
-    if (value) value->m_numberToken = std::string(token);
+    JsonValue value;
+    if (!value.SetFromNumberToken(token)) return std::nullopt;
     return value;
+}
+
+bool JsonValue::SetFromNumberToken(std::string_view token) {
+    std::optional<ReadNumber> number = ReadShortIntegerToken(token);  // the common case, in one pass
+    if (!number) {
+        if (HasFloatSyntax(token)) {
+            if (IsFloatToken(token)) number = ReadFloatToken(token);
+        } else if (IsIntegerToken(token)) {
+            number = ReadIntegerToken(token);
+        }
+        if (!number) return false;
+    }
+    switch (number->kind) {
+        case Kind::INT32:
+            m_value.emplace<int32_t>(static_cast<int32_t>(number->whole));
+            break;
+        case Kind::INT64:
+            m_value.emplace<int64_t>(number->whole);
+            break;
+        case Kind::FLOAT:
+            m_value.emplace<float>(static_cast<float>(number->real));
+            break;
+        default:
+            m_value.emplace<double>(number->real);
+            break;
+    }
+    m_numberToken.Assign(token);
+    return true;
 }
 
 bool JsonValue::AsBool(bool defaultValue) const {
@@ -235,9 +313,10 @@ int64_t JsonValue::AsInt64(int64_t defaultValue) const {
 }
 
 int64_t JsonValue::AsInt64Exact(int64_t defaultValue) const {
-    if (m_numberToken.empty()) return AsInt64(defaultValue);
+    const std::string_view token = NumberToken();
+    if (token.empty()) return AsInt64(defaultValue);
     if (IsInteger()) return AsInt64(defaultValue);  // the integer kinds already hold the token exactly
-    return ExactWholeNumber(m_numberToken).value_or(defaultValue);
+    return ExactWholeNumber(token).value_or(defaultValue);
 }
 
 float JsonValue::AsFloat(float defaultValue) const {
@@ -296,9 +375,8 @@ std::optional<double> JsonValue::NumberAsDouble() const {
             return static_cast<double>(std::get<int64_t>(m_value));
         case Kind::FLOAT: {
             std::errc error{};
-            if (!m_numberToken.empty()) {
-                if (const auto precise = ParseFully<double>(WithoutPlus(m_numberToken), error))
-                    return precise;
+            if (const std::string_view token = NumberToken(); !token.empty()) {
+                if (const auto precise = ParseFully<double>(WithoutPlus(token), error)) return precise;
             }
             return std::get<float>(m_value);
         }

@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -63,6 +64,9 @@ public:
     //    magnitude is below 2^31, else INT64; 12 or more INT64; beyond int64 none
     // A leading '+' is accepted; a sign anywhere else, or two, is not.
     static std::optional<JsonValue> FromNumberToken(std::string_view token);
+    // The same, in place: this value becomes that number, keeping the token; false, and the value
+    // unchanged, when the token does not parse.
+    bool SetFromNumberToken(std::string_view token);
 
     Kind GetKind() const { return static_cast<Kind>(m_value.index()); }
     bool IsNull() const { return GetKind() == Kind::NULL_VALUE; }
@@ -107,7 +111,7 @@ public:
     size_t Size() const;
 
     // The exact text of a number read by the reader; empty for values built in code.
-    const std::string& NumberToken() const { return m_numberToken; }
+    std::string_view NumberToken() const { return m_numberToken.View(); }
 
     // Same kind and value, tables in the same member order; number tokens are not compared.
     friend bool operator==(const JsonValue& a, const JsonValue& b);
@@ -132,8 +136,66 @@ private:
     // A double made from the value, or none for non-numbers.
     std::optional<double> NumberAsDouble() const;
 
+    // A number's source text: up to INLINE_CHARS (every number the writer prints) in place, a
+    // longer one on the heap, so reading a number allocates nothing.
+    class TokenText {
+    public:
+        TokenText() = default;
+        explicit TokenText(std::string_view text) { Store(text); }
+        TokenText(const TokenText& other) : TokenText(other.View()) {}
+        TokenText(TokenText&& other) noexcept : m_size(other.m_size) {
+            std::memcpy(m_chars, other.m_chars, sizeof(m_chars));
+            other.m_size = 0;  // a heap block now belongs here
+        }
+        TokenText& operator=(const TokenText& other);
+        TokenText& operator=(TokenText&& other) noexcept;
+        ~TokenText() { Release(); }
+
+        void Assign(std::string_view text) {
+            Release();
+            Store(text);
+        }
+
+        std::string_view View() const {
+            if (m_size != ON_HEAP) return {m_chars, m_size};
+            const Heap heap = HeapPart();
+            return {heap.text, heap.size};
+        }
+
+    private:
+        static constexpr size_t INLINE_CHARS = 23;
+        static constexpr unsigned char ON_HEAP = 0xFF;
+        struct Heap {
+            char* text;
+            size_t size;
+        };
+
+        Heap HeapPart() const {
+            Heap heap;
+            std::memcpy(&heap, m_chars, sizeof(heap));
+            return heap;
+        }
+        void Store(std::string_view text) {
+            if (text.size() > INLINE_CHARS) {
+                StoreOnHeap(text);
+            } else {
+                std::memcpy(m_chars, text.data(), text.size());
+                m_size = static_cast<unsigned char>(text.size());
+            }
+        }
+        void StoreOnHeap(std::string_view text);
+        void Release() {
+            if (m_size == ON_HEAP) delete[] HeapPart().text;
+            m_size = 0;
+        }
+
+        // Inline: the characters; on the heap: a Heap at the start.
+        alignas(Heap) char m_chars[INLINE_CHARS] = {};
+        unsigned char m_size = 0;  // inline length, or ON_HEAP
+    };
+
     Storage m_value;
-    std::string m_numberToken;
+    TokenText m_numberToken;
 };
 
 }  // namespace QNCore

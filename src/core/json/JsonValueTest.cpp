@@ -148,6 +148,28 @@ TEST(JsonValue, AssignsFromItsOwnChildren) {
     EXPECT_EQ(list.AsString(), "inner");
 }
 
+TEST(JsonValue, KeepsLongAndShortNumberTokensThroughCopiesAndMoves) {
+    // 23 characters are kept in place, longer tokens on the heap: both must survive every way a
+    // value is copied, moved and assigned, also from inside itself.
+    for (const std::string_view token :
+         {"1.5", "-1.23456789012346E-308", "123456789012345678901234567890.5"}) {
+        JsonValue value = Token(token);
+        JsonValue copy = value;
+        JsonValue moved = std::move(copy);
+        EXPECT_EQ(moved.NumberToken(), token);
+        copy = moved;
+        copy = copy;
+        EXPECT_EQ(copy.NumberToken(), token);
+        JsonValue list = JsonList{moved, JsonTable{{"n", moved}}};
+        list = list[1];
+        list = *list.Find("n");
+        EXPECT_EQ(list.NumberToken(), token);
+        EXPECT_EQ(value.NumberToken(), token);
+        value = JsonValue(7);
+        EXPECT_EQ(value.NumberToken(), "");
+    }
+}
+
 // Tables small enough to be scanned and large enough to be indexed must behave alike.
 class JsonTableBySize : public testing::TestWithParam<int> {};
 
@@ -183,7 +205,7 @@ TEST_P(JsonTableBySize, KeepsInsertionOrderThroughSetAndRemove) {
     EXPECT_NE(table.Find("k3"), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(SmallAndIndexed, JsonTableBySize, testing::Values(6, 9, 500));
+INSTANTIATE_TEST_SUITE_P(SmallAndIndexed, JsonTableBySize, testing::Values(6, 9, 16, 17, 500));
 
 }  // namespace
 }  // namespace QNCore

@@ -63,7 +63,13 @@ std::optional<JsonTable> BucketBase::Decode(std::string_view entry, std::string*
 }
 
 std::string BucketBase::BackupKey(const std::string& bucketKey, int n) {
-    return bucketKey + BACKUP_SUFFIX + (n > 1 ? "_" + std::to_string(n) : std::string());
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) about "_" plus a temporary in release builds.
+    std::string key = bucketKey + BACKUP_SUFFIX;
+    if (n > 1) {
+        key += '_';
+        key += std::to_string(n);
+    }
+    return key;
 }
 
 namespace {
