@@ -195,7 +195,9 @@ bool SaveDataManager::Save() {
     // A store that never started holds no buckets: nothing the game wrote can be saved.
     if (!m_initialised) return false;
     bool written = SaveToDisk();
+    if (written) SaveWriting.Raise(*this);
     bool flushed = m_store.Flush();
+    if (written && flushed) SaveDurable.Raise(*this);
     return written && flushed;
 }
 

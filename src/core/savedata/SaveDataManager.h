@@ -4,6 +4,8 @@
 #include "core/json/JsonValue.h"
 #include "core/savedata/BucketBase.h"
 #include "core/savedata/SubKey.h"
+#include "platform/engine/StaticResets.h"
+#include "platform/events/Event.h"
 
 #include <cstdint>
 #include <map>
@@ -34,6 +36,19 @@ public:
     static constexpr const char* LIST_MEMBER = "savedList";
     static constexpr const char* DICTIONARY_KEYS = "key";
     static constexpr const char* DICTIONARY_VALUES = "value";
+
+    // Save() around its flush: Writing just before the preference store is flushed (every bucket
+    // written into it), Durable once the flush returned, so the values then in memory are the ones
+    // a kill can no longer take away. Watchers (the game's save report) read the store they are
+    // handed.
+    static inline skid::Event<const SaveDataManager&> SaveWriting;
+    static inline skid::Event<const SaveDataManager&> SaveDurable;
+    static void ClearSaveEvents() {
+        SaveWriting.Clear();
+        SaveDurable.Clear();
+    }
+    static inline const bool s_resetRegistered =
+        skid::StaticResets::Register("SaveDataManager", &ClearSaveEvents);
 
     explicit SaveDataManager(skid::PreferenceStore& store);
     virtual ~SaveDataManager();
