@@ -34,7 +34,8 @@ Figures RunTrials(const char* form, bool online) {
     const int workers = FromEnvironment("SKIDLINE_CRASH_WORKERS", 2);
     const uint64_t firstSeed = static_cast<uint64_t>(FromEnvironment("SKIDLINE_CRASH_SEED", 20261226));
     TrialOptions options;
-    options.game = SKIDLINE_GAME_PROGRAM;
+    const char* game = std::getenv("SKIDLINE_CRASH_GAME");  // a copy, for a soak that outlives a rebuild
+    options.game = game && *game ? game : SKIDLINE_GAME_PROGRAM;
     options.online = online;
     options.seed = firstSeed;
     options.runLength = MeasureRunLength(options);

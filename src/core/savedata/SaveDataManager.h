@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,8 @@ protected:
 
 private:
     BucketBase* Owner(std::string_view key) const;
+    // One log line per entry and run for a stored value read as another than it holds.
+    void NoteCoerced(std::string_view key, const SubKey& subKey, std::string_view what, int64_t readAs) const;
     // The bucket's value for the entry, or none.
     const JsonValue* Stored(std::string_view key, const SubKey& subKey) const;
     void Write(std::string_view key, const SubKey& subKey, JsonValue value);
@@ -121,6 +124,7 @@ private:
     std::map<std::string, BucketBase*, std::less<>> m_storageKeyBucketDict;
     KeyBucketMap m_keyBucketDict;
     bool m_initialised = false;
+    mutable std::set<std::string, std::less<>> m_coercedEntries;
 };
 
 template <typename T>
