@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/engine/StaticResets.h"
+
 #include <string>
 
 namespace skid {
@@ -19,6 +21,8 @@ public:
     // A full disk: every write fails with ENOSPC.
     static void FillDisk() { Fail(Step::WRITE, FULL_DISK_ERROR); }
     static void Clear();
+    // A fault a test armed never reaches the next engine.
+    static inline const bool s_resetRegistered = skid::StaticResets::Register("StorageFaults", &Clear);
 
     // For the storage code: 0 to go on, else the errno to fail this attempt with.
     static int Check(Step step);
