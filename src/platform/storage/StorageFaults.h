@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/engine/StaticResets.h"
-
 #include <string>
 
 namespace skid {
@@ -9,7 +7,8 @@ namespace skid {
 // Storage failures made on purpose, for tests: the disk refusing a write, a sync or a rename, or
 // filling up. `Files` asks before each step of a write, and the preference store's files go through
 // an SQLite file layer that asks before each write and sync, so both fail as they would on a failing
-// disk. Off unless a test arms a step; process-wide, main thread only.
+// disk. Off unless a test arms a step (which clears it before it ends); process-wide, main thread
+// only.
 class StorageFaults {
 public:
     enum class Step { WRITE, FSYNC, RENAME };
@@ -21,8 +20,6 @@ public:
     // A full disk: every write fails with ENOSPC.
     static void FillDisk() { Fail(Step::WRITE, FULL_DISK_ERROR); }
     static void Clear();
-    // A fault a test armed never reaches the next engine.
-    static inline const bool s_resetRegistered = skid::StaticResets::Register("StorageFaults", &Clear);
 
     // For the storage code: 0 to go on, else the errno to fail this attempt with.
     static int Check(Step step);
