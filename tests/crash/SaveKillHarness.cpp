@@ -10,6 +10,7 @@
 #include "platform/storage/PreferenceStore.h"
 #include "progression/ProjectSaveDataInterface.h"
 #include "server/CacheSerializer.h"
+#include "server/ServerCache.h"
 #include "server/ServerObjectFactory.h"
 #include "support/BackendProcess.h"
 #include "support/ChildProcess.h"
@@ -89,13 +90,17 @@ void InspectCache(const std::filesystem::path& data, DiskState& state) {
         if (payload) QNServer::CacheSerializer::DecodePayload(*payload, factory, error);
         if (!error.empty()) state.faults.push_back(std::string(generation) + " is not whole: " + error);
     }
+    // A start that met a damaged generation moves it aside under this name.
+    if (std::filesystem::exists(data / QNServer::ServerCache::DAMAGED_CACHE_FILE))
+        state.faults.push_back("a start found a damaged cache file and moved it aside");
 }
 
 void InspectAnalyticsPages(const std::filesystem::path& data, DiskState& state) {
-    const std::string prefix = QNAnalytics::AnalyticLocalStorage::SAVE_FILE;
     static const std::regex pageName("^cached_analytics_[0-9]+$");
     for (const auto& entry : std::filesystem::directory_iterator(data)) {
         const std::string name = entry.path().filename().string();
+        if (name.ends_with(QNAnalytics::AnalyticLocalStorage::SET_ASIDE_SUFFIX))
+            state.faults.push_back("a start found analytics page " + name + " unreadable");
         if (!std::regex_match(name, pageName)) continue;
         const auto records = QNCore::JsonSerializer::JsonDecode(ReadWhole(entry.path()));
         if (!records || !records->IsList())
