@@ -8,7 +8,7 @@ PRESET ?= dev
 BUILD := build/$(PRESET)
 ARGS ?=
 
-.PHONY: play play-online console test bench soak-server format format-check deps configure build
+.PHONY: play play-online console test bench soak soak-server format format-check deps configure build
 
 deps:
 	@scripts/install-deps --check >/dev/null 2>&1 || scripts/install-deps
@@ -42,6 +42,14 @@ bench: deps
 			*) $$program || exit 1 ;; \
 		esac; \
 	done
+
+# The kill-and-restart harness at length: TRIALS trials of each form (offline, online), WORKERS at
+# a time, then the figures of each (trials, kills, restarts, anything lost or doubled).
+TRIALS ?= 1000
+WORKERS ?= 4
+soak: build
+	SKIDLINE_CRASH_TRIALS=$(TRIALS) SKIDLINE_CRASH_WORKERS=$(WORKERS) \
+		$(BUILD)/tests/crash/project_save_kill_server_tests --gtest_brief=1
 
 # serverload against a back-end for SOAK_SECONDS (600), sampling the back-end's memory and open
 # files each minute.

@@ -5,6 +5,7 @@
 #include "gameplay/GameplayEvents.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/StaticResets.h"
+#include "platform/storage/StorageFaults.h"
 #include "platform/ui/SystemBack.h"
 #include "progression/CoinUtils.h"
 #include "progression/GameManager.h"
@@ -36,6 +37,10 @@ const std::map<std::string, std::string> KEPT_ACROSS_ENGINES = {
     {"platform/engine/Engine.cpp:s_current", "the stack of running engines itself"},
     {"platform/engine/StaticResets.cpp:s_entries", "the registry of resets"},
     {"platform/log/Log.cpp:s_logger", "the process's logger"},
+    {"platform/storage/StorageFaults.cpp:s_base", "SQLite's file layer, registered once for the process"},
+    {"platform/storage/StorageFaults.cpp:s_vfs", "SQLite's file layer, registered once for the process"},
+    {"platform/storage/StorageFaults.cpp:s_methods", "SQLite's file layer, registered once for the process"},
+    {"platform/storage/StorageFaults.cpp:registered", "SQLite's file layer, registered once for the process"},
     {"platform/web/CurlWebTransport.cpp:once", "libcurl's global set-up, done once for the process"},
     {"platform/window/Window.cpp:s_openWindows", "windows outlive engines; the count guards SDL's video"},
     {"platform/physics/Collider.cpp:s_nextColliderId", "collider ids stay unique for the whole process"},

@@ -82,8 +82,9 @@ void AnalyticLocalStorage::StoreCount() {
 void AnalyticLocalStorage::WriteOpenPage(const QNCore::JsonList& eventQueue) {
     if (!m_services.files) return;
     const auto text = QNCore::JsonSerializer::JsonEncode(QNCore::JsonValue(eventQueue));
+    // Rewritten at every event: a failing disk is said once, by the files, not at each event.
     if (!text || !m_services.files->WriteData(PageName(m_numPages), *text, skid::Files::Durability::KERNEL))
-        skid::Log::Warn("analytics: the open page could not be written");
+        skid::Log::Debug("analytics: the open page could not be written");
 }
 
 void AnalyticLocalStorage::SaveEvents(const QNCore::JsonList& eventQueue) {

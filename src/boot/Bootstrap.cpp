@@ -22,6 +22,7 @@
 #include "platform/storage/DirectoryLock.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/PreferenceStore.h"
+#include "platform/storage/PrivateDirectory.h"
 #include "platform/ui/Canvas.h"
 #include "platform/web/CurlWebTransport.h"
 #include "progression/GameManager.h"
@@ -164,6 +165,8 @@ bool Bootstrap::OpenSaveData() {
             "absolute), and no --data-dir was given";
         return false;
     }
+    // The player's files are 0600 each; the directory that lists them is the player's alone too.
+    skid::MakeDirectoryOwnerOnly(directory);
     std::string problem;
     std::optional<skid::DirectoryLock> lock = skid::DirectoryLock::Acquire(directory, problem);
     if (!lock) {

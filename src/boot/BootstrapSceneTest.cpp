@@ -206,6 +206,13 @@ TEST_F(BootstrapTest, ADataDirectoryInUseByAnotherGameIsRefused) {
     EXPECT_EQ(Boot(engine)->GetStartFailure(), "") << "free again once the other game is gone";
 }
 
+TEST_F(BootstrapTest, AWideDataDirectoryIsNarrowedToItsOwnerAtStart) {
+    std::filesystem::permissions(m_dir.Path(), std::filesystem::perms(0755));
+    skid::Engine engine;
+    ASSERT_EQ(Boot(engine)->GetStartFailure(), "");
+    EXPECT_EQ(std::filesystem::status(m_dir.Path()).permissions(), std::filesystem::perms(0700));
+}
+
 // The random texts draw from their own seed, fresh at every launch: seed 0 every time gave every
 // player the same "random" line at the same moment.
 TEST_F(BootstrapTest, TheRandomTextsAreSeededFreshAtEveryLaunch) {

@@ -1,5 +1,7 @@
 #include "progression/SimpleBank.h"
 
+#include "platform/log/Log.h"
+#include "platform/storage/StorageFaults.h"
 #include "support/ProgressionTestScene.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,34 @@ TEST_F(SimpleBankTest, APurchaseTheBalanceCannotCoverOrANegativeCostChangesNothi
     EXPECT_TRUE(m_seen.empty());
     EXPECT_TRUE(bank->CanAfford(50));
     EXPECT_FALSE(bank->CanAfford(51));
+}
+
+TEST_F(SimpleBankTest, ANegativeSavedBalanceReadsAsNothingWithOneLine) {
+    m_saveData->SetLong(SimpleBank::SIMPLE_BANK_MONEY_KEY, {}, -300);
+    skid::LogCapture log;
+    SimpleBank* bank = SimpleBank::Instance();
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(bank->Money(), 0);
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains(SimpleBank::SIMPLE_BANK_MONEY_KEY));
+}
+
+// A full disk: the game plays on with the balance it holds, the log says so once, and the first
+// payment after the disk has room saves the whole balance.
+TEST_F(SimpleBankTest, ABalanceTheDiskCannotTakePlaysOnFromMemoryAndTheNextSaveKeepsIt) {
+    SimpleBank* bank = SimpleBank::Instance();
+    bank->AddMoney(10);
+    skid::StorageFaults::FillDisk();
+    skid::LogCapture log;
+    bank->AddMoney(20);
+    bank->AddMoney(30);
+    EXPECT_EQ(bank->Money(), 60);
+    EXPECT_TRUE(bank->Purchase(5)) << "the balance in memory pays";
+    EXPECT_EQ(log.Lines().size(), 1u);
+    skid::StorageFaults::Clear();
+    EXPECT_EQ(BalanceOnDisk(), 10);
+    bank->AddMoney(1);
+    EXPECT_EQ(BalanceOnDisk(), 56);
 }
 
 TEST_F(SimpleBankTest, ABalanceAtTheEndOfTheRangeHoldsThere) {

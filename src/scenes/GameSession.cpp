@@ -5,6 +5,7 @@
 #include "core/umbrella/Umbrella.h"
 #include "platform/engine/StaticResets.h"
 #include "platform/storage/Files.h"
+#include "progression/SaveReport.h"
 #include "scenes/BootScene.h"
 
 #include <cmath>
@@ -21,6 +22,7 @@ GameSession::GameSession(GameSessionOptions options) : m_options(std::move(optio
     }
     m_engine = std::make_unique<skid::Engine>(m_options.seed);
     m_physics = std::make_unique<skid::PhysicsWorld>(*m_engine);
+    m_saveReport = std::make_unique<QNGameplay::SaveReport>();
     if (m_options.calendar == SessionCalendar::FOLLOWS_TICKS) {
         m_calendarStart =
             m_options.calendarStartMilliseconds.value_or(skid::SystemWallClock().NowMilliseconds());
@@ -31,6 +33,7 @@ GameSession::GameSession(GameSessionOptions options) : m_options(std::move(optio
 
 GameSession::~GameSession() {
     if (m_quitOnEnd) Quit();
+    m_saveReport.reset();
     m_physics.reset();
     m_engine.reset();
     // Nothing of this session reaches the next one through the process-wide hubs: a subscriber

@@ -16,7 +16,8 @@
 
 namespace QNGameplay {
 class Autopilot;
-}
+class SaveReport;
+}  // namespace QNGameplay
 namespace QNCore {
 class IAnalytics;
 }
@@ -105,6 +106,7 @@ private:
     skid::Device* m_device = nullptr;
     std::unique_ptr<skid::Engine> m_engine;
     std::unique_ptr<skid::PhysicsWorld> m_physics;
+    std::unique_ptr<QNGameplay::SaveReport> m_saveReport;  // made after the engine, which clears the hubs
     skid::ManualWallClock m_calendar;
     int64_t m_calendarStart = 0;
     double m_tickedSeconds = 0.0;

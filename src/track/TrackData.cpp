@@ -4,7 +4,12 @@
 #include "core/json/JsonValue.h"
 #include "platform/log/Log.h"
 
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
+
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 namespace QNGameplay {
 namespace {
@@ -32,6 +37,32 @@ std::optional<glm::vec3> Point(const JsonValue* value) {
 }
 
 // Reads the fields into `track`; on a fault returns what was wrong.
+std::string Metres(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g m", static_cast<double>(value));
+    return text;
+}
+
+// The race spline's path: no two neighbouring points on top of each other (a segment of no
+// direction), and no turn that folds the road back over itself.
+std::optional<std::string> CheckPath(const std::vector<glm::vec3>& points) {
+    const float minCosine = std::cos(glm::radians(TrackData::MAX_TURN_DEGREES));
+    for (size_t i = 1; i < points.size(); ++i) {
+        if (glm::distance(points[i - 1], points[i]) < TrackData::MIN_POINT_SPACING)
+            return "control points " + std::to_string(i - 1) + " and " + std::to_string(i) +
+                   " are closer than " + Metres(TrackData::MIN_POINT_SPACING);
+        if (i + 1 == points.size()) break;
+        const glm::vec3 in = glm::normalize(points[i] - points[i - 1]);
+        const glm::vec3 out = points[i + 1] - points[i];
+        if (glm::length(out) < TrackData::MIN_POINT_SPACING) continue;  // reported at the next step
+        if (glm::dot(in, glm::normalize(out)) < minCosine)
+            return "the path turns back by more than " +
+                   std::to_string(static_cast<int>(TrackData::MAX_TURN_DEGREES)) +
+                   " degrees at control point " + std::to_string(i);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> ReadFields(const JsonValue& root, TrackData& track) {
     if (!root.IsTable()) return "the file is not a JSON object";
     if (const JsonValue* id = root.Find("clientID")) {
@@ -50,9 +81,17 @@ std::optional<std::string> ReadFields(const JsonValue& root, TrackData& track) {
     }
     if (!(0.0f <= track.startTF && track.startTF < track.finishTF && track.finishTF <= 1.0f))
         return "startTF and finishTF must satisfy 0 <= startTF < finishTF <= 1";
+    if (!(track.width >= TrackData::MIN_WIDTH && track.width <= TrackData::MAX_WIDTH))
+        return "\"width\" " + Metres(track.width) + " is outside " + Metres(TrackData::MIN_WIDTH) + " to " +
+               Metres(TrackData::MAX_WIDTH);
+    if (!(track.length >= TrackData::MIN_LENGTH))
+        return "\"length\" " + Metres(track.length) + " is below " + Metres(TrackData::MIN_LENGTH);
 
     const JsonValue* points = root.Find("controlPoints");
     if (!points || !points->IsList()) return "\"controlPoints\" is missing or not a list";
+    if (points->Size() > TrackData::MAX_CONTROL_POINTS)
+        return std::to_string(points->Size()) + " control points, more than " +
+               std::to_string(TrackData::MAX_CONTROL_POINTS);
     for (size_t i = 0; i < points->Size(); ++i) {
         auto point = Point(&(*points)[i]);
         if (!point)
@@ -62,9 +101,13 @@ std::optional<std::string> ReadFields(const JsonValue& root, TrackData& track) {
     }
     if (track.controlPoints.size() < TrackData::MIN_CONTROL_POINTS)
         return "fewer than " + std::to_string(TrackData::MIN_CONTROL_POINTS) + " control points";
+    if (auto fault = CheckPath(track.controlPoints)) return fault;
 
     if (const JsonValue* jumps = root.Find("jumps")) {
         if (!jumps->IsList()) return "\"jumps\" is not a list";
+        if (jumps->Size() > TrackData::MAX_JUMPS)
+            return std::to_string(jumps->Size()) + " jumps, more than " +
+                   std::to_string(TrackData::MAX_JUMPS);
         for (size_t i = 0; i < jumps->Size(); ++i) {
             auto start = Point((*jumps)[i].Find("start"));
             auto end = Point((*jumps)[i].Find("end"));
@@ -73,6 +116,10 @@ std::optional<std::string> ReadFields(const JsonValue& root, TrackData& track) {
             track.jumps.push_back({*start, *end});
         }
     }
+    for (auto [key, limit] : {std::pair{"obstacles", TrackData::MAX_OBSTACLES},
+                              std::pair{"enemySpawners", TrackData::MAX_ENEMY_SPAWNERS}})
+        if (const JsonValue* list = root.Find(key); list && list->IsList() && list->Size() > limit)
+            return std::to_string(list->Size()) + " " + key + ", more than " + std::to_string(limit);
     if (const JsonValue* ftue = root.Find("ftue")) {
         if (!ftue->IsBool()) return "\"ftue\" is not true or false";
         track.ftue = ftue->AsBool();

@@ -31,6 +31,19 @@ struct TrackData {
     static constexpr float MAX_COORDINATE = 100'000.0f;
     // The tutorial's corners on one track.
     static constexpr size_t MAX_FTUE_TARGETS = 32;
+    // Limits of a track that can be built and raced, far beyond every shipped one (at most 20
+    // control points 125 m or more apart, turns under 90 degrees, 27 obstacles, 25 m wide, 500 m to
+    // 1875 m long): past them a file makes a road of nothing, a spike that folds back on itself,
+    // or seconds of loading and frames.
+    static constexpr size_t MAX_CONTROL_POINTS = 2000;
+    static constexpr float MIN_POINT_SPACING = 0.5f;   // metres between neighbouring control points
+    static constexpr float MAX_TURN_DEGREES = 150.0f;  // between one segment and the next
+    static constexpr float MIN_WIDTH = 1.0f;           // metres
+    static constexpr float MAX_WIDTH = 500.0f;         // metres
+    static constexpr float MIN_LENGTH = 1.0f;          // metres
+    static constexpr size_t MAX_OBSTACLES = 1000;
+    static constexpr size_t MAX_JUMPS = 200;
+    static constexpr size_t MAX_ENEMY_SPAWNERS = 200;
 
     struct JumpData {
         glm::vec3 start{0.0f};
@@ -95,9 +108,11 @@ struct TrackData {
     std::vector<glm::vec3> ftueTargets;
 
     // The track in `text`, or none (one logged line naming `source` and the fault) when the text is
-    // not a valid track: too few control points, a missing or non-finite number, a TF outside
-    // 0 <= startTF < finishTF <= 1, or a malformed jump. A malformed obstacle or enemy spawner is
-    // dropped with a log line and the rest of the track still loads; so is a target list that is
+    // not a valid track: too few or too many control points, neighbouring points closer than
+    // MIN_POINT_SPACING or turning back by more than MAX_TURN_DEGREES, a width or length outside
+    // the limits, more obstacles, jumps or spawners than the limits, a missing or non-finite
+    // number, a TF outside 0 <= startTF < finishTF <= 1, or a malformed jump. A malformed obstacle or enemy
+    // spawner is dropped with a log line and the rest of the track still loads; so is a target list that is
     // not a list of points or holds more than MAX_FTUE_TARGETS (the whole list: the tutorial aims
     // at all of its targets or at none). An obstacle with a malformed "pattern" stands still.
     static std::optional<TrackData> FromJson(std::string_view text, std::string_view source);

@@ -1,5 +1,6 @@
 #include "track/TrackData.h"
 
+#include "platform/log/Log.h"
 #include "platform/storage/Files.h"
 #include "support/TempDir.h"
 #include "track/TrackCatalogue.h"
@@ -19,6 +20,19 @@ std::string Track(const std::string& tf = R"("startTF": 0.1, "finishTF": 0.9)",
     return R"({"clientID": "T01", )" + tf + R"(, "width": 12, "length": 1000, "controlPoints": )" + points +
            R"(, "jumps": [{"start": [0,0,30], "end": [0,2,40]}], "obstacles": )" + obstacles +
            R"(, "ftue": true})";
+}
+
+// A straight road of `count` points 10 m apart, and `count` crates along it.
+std::string ManyPoints(size_t count) {
+    std::string points = "[";
+    for (size_t i = 0; i < count; ++i) points += (i ? ",[0,0," : "[0,0,") + std::to_string(i * 10) + "]";
+    return points + "]";
+}
+std::string ManyObstacles(size_t count) {
+    std::string obstacles = "[";
+    for (size_t i = 0; i < count; ++i)
+        obstacles += std::string(i ? "," : "") + R"({"pos": [1,0,20], "type": 2})";
+    return obstacles + "]";
 }
 
 TEST(TrackData, AValidFileReadsEveryField) {
@@ -61,10 +75,29 @@ TEST(TrackData, InvalidTracksAreRefused) {
         {"a point of two numbers", Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0],[0,50]]")},
         {"a missing width",
          R"({"startTF": 0.1, "finishTF": 0.9, "length": 1, "controlPoints": [[0,0,0],[1,1,1]]})"},
+        {"width 0", Track().replace(Track().find("\"width\": 12"), 11, "\"width\": 0")},
+        {"a negative width", Track().replace(Track().find("\"width\": 12"), 11, "\"width\": -3")},
+        {"length 0", Track().replace(Track().find("\"length\": 1000"), 14, "\"length\": 0")},
+        {"identical control points",
+         Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0],[0,0,50],[0,0,50],[0,0,90]]")},
+        {"every control point the same", Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[5,0,5],[5,0,5]]")},
+        {"points going back and forth",
+         Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0],[0,0,50],[0,0,10],[0,0,60]]")},
+        {"200k control points", Track(R"("startTF": 0.1, "finishTF": 0.9)", ManyPoints(200'000))},
+        {"20k obstacles",
+         Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0],[0,0,50],[10,0,100]]", ManyObstacles(20'000))},
         {"not an object", "[1, 2, 3]"},
         {"not JSON", "{\"clientID\": "},
     };
-    for (const auto& c : cases) EXPECT_FALSE(TrackData::FromJson(c.text, "tracks/bad.json")) << c.label;
+    for (const auto& c : cases) {
+        skid::LogCapture log;
+        EXPECT_FALSE(TrackData::FromJson(c.text, "tracks/bad.json")) << c.label;
+        EXPECT_TRUE(log.Contains("tracks/bad.json")) << c.label << ": one line names the file and the fault";
+    }
+    EXPECT_TRUE(TrackData::FromJson(
+        Track(R"("startTF": 0.1, "finishTF": 0.9)", ManyPoints(TrackData::MAX_CONTROL_POINTS)),
+        "tracks/long.json"))
+        << "the most control points";
     EXPECT_TRUE(TrackData::FromJson(Track(R"("startTF": 0.1, "finishTF": 0.9)", "[[0,0,0],[0,0,100000]]"),
                                     "tracks/far.json"))
         << "100 km is still a track";

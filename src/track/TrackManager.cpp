@@ -83,7 +83,13 @@ float TrackManager::GetTrackWidth() {
 }
 
 int32_t TrackManager::GetIndex() {
-    return std::max(0, QNCore::Tessam::GetInt(TRACK_INDEX_KEY, 0));
+    const int32_t index = QNCore::Tessam::GetInt(TRACK_INDEX_KEY, 0);
+    if (index >= 0) return index;
+    if (!s_negativeIndexLogged) {
+        s_negativeIndexLogged = true;
+        skid::Log::Warn("tracks: \"{}\" holds {}, below 0; reading 0", TRACK_INDEX_KEY, index);
+    }
+    return 0;
 }
 
 void TrackManager::SetIndex(int32_t index) {

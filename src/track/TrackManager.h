@@ -23,10 +23,14 @@ namespace QNGameplay {
 class TrackManager : public skid::MonoSingleton<TrackManager> {
 public:
     static constexpr const char* TRACK_INDEX_KEY = "track_index";  // bucket "BUCKET_GAMEPLAY"
+    static inline bool s_negativeIndexLogged = false;  // a hand-edited index is reported once a launch
 
     // Raised after a track has been built.
     static inline skid::Event<> TrackLoaded;
-    static void ClearTrackLoaded() { TrackLoaded.Clear(); }
+    static void ClearTrackLoaded() {
+        TrackLoaded.Clear();
+        s_negativeIndexLogged = false;
+    }
     static inline const bool s_resetRegistered =
         skid::StaticResets::Register("TrackManager", &ClearTrackLoaded);
     static void SendTrackLoaded() { TrackLoaded.Raise(); }

@@ -10,6 +10,8 @@
 #include "settings/GameplaySettings.h"
 #include "support/TempDir.h"
 
+#include "platform/log/Log.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -192,7 +194,11 @@ TEST_F(TrackManagerTest, TheSavedIndexPicksTheTrackAndSurvivesARestart) {
 
 TEST_F(TrackManagerTest, ANegativeSavedIndexReadsAsTheFirstLevel) {
     TrackManager::SetIndex(-7);
+    skid::LogCapture log;
     EXPECT_EQ(TrackManager::GetIndex(), 0);
+    EXPECT_EQ(TrackManager::GetIndex(), 0);
+    EXPECT_EQ(log.Lines().size(), 1u) << "one line naming the key";
+    EXPECT_TRUE(log.Contains(TrackManager::TRACK_INDEX_KEY));
     EXPECT_EQ(TrackManager::IncAndSetIndex(1), 1);
 }
 

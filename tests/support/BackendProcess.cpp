@@ -4,6 +4,7 @@
 #include "platform/web/CurlWebTransport.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -37,7 +38,9 @@ BackendProcess::BackendProcess(Options options) : m_options(std::move(options)) 
 }
 
 std::filesystem::path BackendProcess::Program() {
-    return SKIDLINE_BACKEND_PROGRAM;
+    // A copy, for a soak that must outlive a rebuild of the tree.
+    const char* copy = std::getenv("SKIDLINE_BACKEND_COPY");
+    return copy && *copy ? copy : SKIDLINE_BACKEND_PROGRAM;
 }
 
 bool BackendProcess::Start(int port) {

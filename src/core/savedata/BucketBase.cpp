@@ -48,7 +48,18 @@ std::optional<JsonTable> BucketBase::Decode(std::string_view entry, std::string*
     if (!outer) return fail("not JSON: " + error);
     if (!outer->IsTable()) return fail("not a JSON object");
     const JsonValue* compressed = outer->Find(KEY_COMPRESSED);
-    if (!compressed || !compressed->IsBool() || !compressed->AsBool()) return *outer->GetTable();
+    if (!compressed) return *outer->GetTable();
+    if (!compressed->IsBool()) {
+        // Another writer's spelling ("true", 1): reading the wrapper itself as the table would
+        // lose every value in "data".
+        const std::string* text = compressed->GetString();
+        const bool truthy = (text && (*text == "true" || *text == "1")) || compressed->AsInt(0) == 1;
+        skid::Log::Warn("save bucket: \"{}\" is not true or false; read as {}", KEY_COMPRESSED,
+                        truthy ? "compressed" : "the plain layout");
+        if (!truthy) return *outer->GetTable();
+    } else if (!compressed->AsBool()) {
+        return *outer->GetTable();
+    }
 
     const JsonValue* data = outer->Find(KEY_DATA);
     if (!data || !data->IsString()) return fail("no \"data\" text");

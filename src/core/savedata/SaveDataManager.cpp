@@ -5,7 +5,10 @@
 #include "platform/log/Log.h"
 #include "platform/storage/PreferenceStore.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <optional>
 
 namespace QNCore::SaveData {
 
@@ -89,10 +92,65 @@ const JsonValue* SaveDataManager::Stored(std::string_view key, const SubKey& sub
     return bucket ? bucket->Data().Find(subKey.EntryName(key)) : nullptr;
 }
 
+namespace {
+constexpr double TWO_POW_63 = 9223372036854775808.0;
+
+int32_t ClampToInt(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// The whole part of a finite number, held at the 64-bit range's ends; none for NaN.
+std::optional<int64_t> WholePart(double value) {
+    if (std::isnan(value)) return std::nullopt;
+    const double whole = std::trunc(value);
+    if (whole >= TWO_POW_63) return INT64_MAX;
+    if (whole < -TWO_POW_63) return INT64_MIN;
+    return static_cast<int64_t>(whole);
+}
+
+// Decimal digits with an optional sign that did not fit 64 bits: the range's end of that sign.
+std::optional<int64_t> BeyondRange(std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return negative ? INT64_MIN : INT64_MAX;
+}
+}  // namespace
+
+void SaveDataManager::NoteCoerced(std::string_view key, const SubKey& subKey, std::string_view what,
+                                  int64_t readAs) const {
+    std::string entry = subKey.EntryName(key);
+    if (!m_coercedEntries.insert(entry).second) return;
+    skid::Log::Warn("save data: \"{}\" {}; reading {}", entry, what, readAs);
+}
+
 int32_t SaveDataManager::GetInt(std::string_view key, const SubKey& subKey, int32_t defaultValue) const {
     if (!Owner(key)) return defaultValue;
-    if (const JsonValue* value = Stored(key, subKey))
-        return value->IsInteger() ? value->AsInt(defaultValue) : defaultValue;
+    if (const JsonValue* value = Stored(key, subKey)) {
+        // A value of another shape (edited by hand, or by an older build) reads as the nearest
+        // whole number it holds, so a level index of 2.5 or "3" does not make a new player.
+        if (value->IsInt()) return value->AsInt(defaultValue);
+        int32_t readAs = defaultValue;
+        const char* what = "is not a number";
+        if (value->IsInt64()) {
+            readAs = ClampToInt(value->AsInt64());
+            what = "is beyond the 32-bit range";
+        } else if (value->IsNumber()) {
+            if (auto whole = WholePart(value->AsDouble())) readAs = ClampToInt(*whole);
+            what = "is not a whole number";
+        } else if (const std::string* text = value->GetString()) {
+            if (auto parsed = ParseLong(*text)) {
+                readAs = ClampToInt(*parsed);
+                what = "is saved as text";
+            } else if (auto beyond = BeyondRange(*text)) {
+                readAs = ClampToInt(*beyond);
+                what = "is saved as text beyond the 64-bit range";
+            }
+        }
+        NoteCoerced(key, subKey, what, readAs);
+        return readAs;
+    }
     return m_store.GetInt(key, defaultValue);
 }
 
@@ -113,10 +171,23 @@ float SaveDataManager::GetFloat(std::string_view key, const SubKey& subKey, floa
 int64_t SaveDataManager::GetLong(std::string_view key, const SubKey& subKey, int64_t defaultValue) const {
     const JsonValue* value = Owner(key) ? Stored(key, subKey) : nullptr;
     if (!value) return defaultValue;
-    const std::string* text = value->GetString();
-    if (!text) return defaultValue;
-    // A stored long that does not parse reads as 0, not as the default.
-    return ParseLong(*text).value_or(0);
+    if (const std::string* text = value->GetString()) {
+        if (auto parsed = ParseLong(*text)) return *parsed;
+        // A stored long that does not parse reads as 0, not as the default; digits past the range
+        // hold at its end.
+        const int64_t readAs = BeyondRange(*text).value_or(0);
+        NoteCoerced(key, subKey, readAs == 0 ? "is not a number" : "is beyond the 64-bit range", readAs);
+        return readAs;
+    }
+    // Saved as a number by hand or by another writer: its whole value, not the default.
+    int64_t readAs = defaultValue;
+    if (value->IsInteger())
+        readAs = value->AsInt64();
+    else if (value->IsNumber())
+        readAs = WholePart(value->AsDouble()).value_or(defaultValue);
+    NoteCoerced(key, subKey, value->IsNumber() ? "is saved as a number, not as text" : "is not a number",
+                readAs);
+    return readAs;
 }
 
 std::string SaveDataManager::GetString(std::string_view key, const SubKey& subKey,
@@ -195,7 +266,9 @@ bool SaveDataManager::Save() {
     // A store that never started holds no buckets: nothing the game wrote can be saved.
     if (!m_initialised) return false;
     bool written = SaveToDisk();
+    if (written) SaveWriting.Raise(*this);
     bool flushed = m_store.Flush();
+    if (written && flushed) SaveDurable.Raise(*this);
     return written && flushed;
 }
 

@@ -4,10 +4,13 @@
 #include "core/json/JsonValue.h"
 #include "core/savedata/BucketBase.h"
 #include "core/savedata/SubKey.h"
+#include "platform/engine/StaticResets.h"
+#include "platform/events/Event.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +37,19 @@ public:
     static constexpr const char* LIST_MEMBER = "savedList";
     static constexpr const char* DICTIONARY_KEYS = "key";
     static constexpr const char* DICTIONARY_VALUES = "value";
+
+    // Save() around its flush: Writing just before the preference store is flushed (every bucket
+    // written into it), Durable once the flush returned, so the values then in memory are the ones
+    // a kill can no longer take away. Watchers (the game's save report) read the store they are
+    // handed.
+    static inline skid::Event<const SaveDataManager&> SaveWriting;
+    static inline skid::Event<const SaveDataManager&> SaveDurable;
+    static void ClearSaveEvents() {
+        SaveWriting.Clear();
+        SaveDurable.Clear();
+    }
+    static inline const bool s_resetRegistered =
+        skid::StaticResets::Register("SaveDataManager", &ClearSaveEvents);
 
     explicit SaveDataManager(skid::PreferenceStore& store);
     virtual ~SaveDataManager();
@@ -90,6 +106,8 @@ protected:
 
 private:
     BucketBase* Owner(std::string_view key) const;
+    // One log line per entry and run for a stored value read as another than it holds.
+    void NoteCoerced(std::string_view key, const SubKey& subKey, std::string_view what, int64_t readAs) const;
     // The bucket's value for the entry, or none.
     const JsonValue* Stored(std::string_view key, const SubKey& subKey) const;
     void Write(std::string_view key, const SubKey& subKey, JsonValue value);
@@ -106,6 +124,7 @@ private:
     std::map<std::string, BucketBase*, std::less<>> m_storageKeyBucketDict;
     KeyBucketMap m_keyBucketDict;
     bool m_initialised = false;
+    mutable std::set<std::string, std::less<>> m_coercedEntries;
 };
 
 template <typename T>

@@ -137,12 +137,63 @@ TEST_F(SaveDataTest, ReadsFollowTheirKindRules) {
     EXPECT_EQ(m_manager->GetString("ads_watched", NONE, "d"), "d") << "a number read as a string";
     EXPECT_FALSE(m_manager->GetBool("ads_watched", NONE, true)) << "only 1 is true";
     EXPECT_EQ(m_manager->GetLong("simple_bank_money", NONE, 9), 0) << "an unparsable long is 0";
-    EXPECT_EQ(m_manager->GetLong("progress_manager_level", NONE, 9), 9) << "a number is not a long";
+    EXPECT_EQ(m_manager->GetLong("progress_manager_level", NONE, 9), 12) << "a number reads as its value";
     EXPECT_EQ(m_manager->GetFloat("progress_manager_level", NONE, 0), 12.0f);
     EXPECT_EQ(m_manager->GetFloat("while_away_time_stamp", NONE, 0), 2.5f);
     EXPECT_EQ(m_manager->GetInt("no_such_key", NONE, 4), 4);
     m_manager->SetInt("no_such_key", NONE, 1);  // dropped with a log line
     EXPECT_EQ(m_manager->GetInt("no_such_key", NONE, 4), 4);
+}
+
+// Values another writer left in a shape the typed reads do not expect read as the nearest safe value,
+// each with one log line naming its entry however often it is read.
+TEST_F(SaveDataTest, ValuesOfAnotherShapeReadAsTheSafeValueWithOneLineNamingTheKey) {
+    const struct {
+        const char* stored;  // the JSON value of the entry
+        const char* key;
+        bool asLong;
+        int64_t want;
+        bool logged;
+    } cases[] = {
+        {"500", "simple_bank_money", true, 500, true},
+        {"\"250\"", "simple_bank_money", true, 250, false},
+        {"\"12abc\"", "simple_bank_money", true, 0, true},
+        {"\"99999999999999999999\"", "simple_bank_money", true, INT64_MAX, true},
+        {"\"-99999999999999999999\"", "simple_bank_money", true, INT64_MIN, true},
+        {"2.5", "simple_bank_money", true, 2, true},
+        {"5", "track_index", false, 5, false},
+        {"-4", "track_index", false, -4, false},
+        {"2.5", "track_index", false, 2, true},
+        {"\"3\"", "track_index", false, 3, true},
+        {"\"level three\"", "track_index", false, 0, true},
+        {"9999999999", "track_index", false, INT32_MAX, true},
+        {"true", "track_index", false, 0, true},
+    };
+    for (const auto& c : cases) {
+        const std::string bucket =
+            std::string(c.key) == "track_index" ? "BUCKET_GAMEPLAY" : "BUCKET_GAMEPLAYSUBMODULE";
+        StoreRaw(bucket, std::string("{\"") + c.key + "\": " + c.stored + "}");
+        skid::LogCapture log;
+        for (int read = 0; read < 2; ++read) {
+            const int64_t got =
+                c.asLong ? m_manager->GetLong(c.key, NONE, 0) : m_manager->GetInt(c.key, NONE, 0);
+            EXPECT_EQ(got, c.want) << c.key << " = " << c.stored;
+        }
+        EXPECT_EQ(log.Lines().size(), c.logged ? 1u : 0u) << c.key << " = " << c.stored;
+        if (c.logged) {
+            EXPECT_TRUE(log.Contains(c.key)) << c.stored;
+        }
+    }
+}
+
+TEST_F(SaveDataTest, ACompressedFlagWrittenAsTextStillReadsTheCompressedTable) {
+    std::string entry = COMPRESSED_GAMEPLAY;
+    entry.replace(entry.find("true"), 4, "\"true\"");
+    skid::LogCapture log;
+    StoreRaw("BUCKET_GAMEPLAY", entry);
+    EXPECT_EQ(m_manager->GetInt("track_index", NONE, 0), 3);
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains(BucketBase::KEY_COMPRESSED));
 }
 
 TEST_F(SaveDataTest, AMissingEntryFallsBackToTheBareKeyInThePreferenceStore) {

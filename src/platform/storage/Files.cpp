@@ -11,6 +11,7 @@
 
 #include "platform/log/Log.h"
 #include "platform/storage/PrivateDirectory.h"
+#include "platform/storage/StorageFaults.h"
 
 namespace skid {
 
@@ -168,20 +169,47 @@ bool Files::WriteData(std::string_view name, std::string_view bytes, Durability 
         return false;
     }
     const auto fail = [&](const char* step) {
-        Log::Error("Files: cannot write {}: {} failed: {}", path->string(), step, std::strerror(errno));
+        const int error = errno;
         unlink(temporary.c_str());
+        NoteWriteFailed(name, std::string(step) + " failed: " + std::strerror(error));
         return false;
     };
-    if (!WriteAll(file.Get(), bytes)) return fail("write");
+    // A fault armed by a test stands for the step's own failure, with its errno.
+    const auto faulted = [](StorageFaults::Step step) {
+        const int error = StorageFaults::Check(step);
+        if (error != 0) errno = error;
+        return error != 0;
+    };
+    if (faulted(StorageFaults::Step::WRITE) || !WriteAll(file.Get(), bytes)) return fail("write");
     // Before the sync, so the mode reaches the disk with the bytes.
     if (fchmod(file.Get(), OWNER_ONLY_FILE) != 0) return fail("chmod");
-    if (durability == Durability::DISK && fsync(file.Get()) != 0) return fail("fsync");
+    if (durability == Durability::DISK && (faulted(StorageFaults::Step::FSYNC) || fsync(file.Get()) != 0))
+        return fail("fsync");
     if (!file.Close()) return fail("close");
-    if (std::rename(temporary.c_str(), path->c_str()) != 0) return fail("rename");
+    if (faulted(StorageFaults::Step::RENAME) || std::rename(temporary.c_str(), path->c_str()) != 0)
+        return fail("rename");
+    NoteWriteSucceeded(name);
     if (durability == Durability::KERNEL) return true;
     if (!SyncDirectory(m_dataDirectory))
         Log::Warn("Files: wrote {} but cannot sync its directory: {}", path->string(), std::strerror(errno));
     return true;
+}
+
+void Files::NoteWriteFailed(std::string_view name, const std::string& problem) const {
+    std::lock_guard<std::mutex> hold(m_failingLock);
+    if (!m_failingWrites.emplace(name).second) return;  // said once, until a write of it succeeds
+    Log::Error(
+        "Files: cannot write {}: {}; the game goes on with what it holds in memory and the next "
+        "write of it tries again",
+        (m_dataDirectory / name).string(), problem);
+}
+
+void Files::NoteWriteSucceeded(std::string_view name) const {
+    std::lock_guard<std::mutex> hold(m_failingLock);
+    const auto found = m_failingWrites.find(name);
+    if (found == m_failingWrites.end()) return;
+    m_failingWrites.erase(found);
+    Log::Info("Files: {} is written again", (m_dataDirectory / name).string());
 }
 
 bool Files::AppendData(std::string_view name, std::string_view bytes) const {

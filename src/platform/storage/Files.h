@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +53,8 @@ public:
     // second).
     enum class Durability { DISK, KERNEL };
 
-    // Replaces the file atomically; on false (logged) the old file is untouched. A failure to sync
+    // Replaces the file atomically; on false the old file is untouched. The first failure of a
+    // file is logged, and the next ones only once a write of it has succeeded again. A failure to sync
     // the directory after the rename is logged but still returns true: the new bytes are in place.
     bool WriteData(std::string_view name, std::string_view bytes,
                    Durability durability = Durability::DISK) const;
@@ -76,8 +79,15 @@ public:
                                          size_t maxBytes = DEFAULT_MAX_READ_BYTES) const;
 
 private:
+    void NoteWriteFailed(std::string_view name, const std::string& problem) const;
+    void NoteWriteSucceeded(std::string_view name) const;
+
     std::filesystem::path m_assetsDirectory;
     std::filesystem::path m_dataDirectory;
+    // The files whose last write failed (said in the log once): the cache writer may write from
+    // a thread of its own.
+    mutable std::mutex m_failingLock;
+    mutable std::set<std::string, std::less<>> m_failingWrites;
 };
 
 }  // namespace skid

@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <vector>
 
 #include "platform/log/Log.h"
+#include "platform/storage/StorageFaults.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -157,6 +160,36 @@ TEST_F(FilesTest, FailedWriteWithoutATemporaryFileKeepsTheOldFile) {
         fs::permissions(DataDirectory(), fs::perms::owner_all);
         EXPECT_EQ(m_files.ReadData("save.json"), "old content");
         EXPECT_EQ(NamesIn(DataDirectory()), std::vector<std::string>{"save.json"});
+    }
+}
+
+// Each step of a write failing as a failing disk would: the old file stays, nothing is left behind,
+// the first failure is logged and the repeats are not, and the next write once the disk works
+// replaces the file.
+TEST_F(FilesTest, AWriteTheDiskRefusesKeepsTheOldFileSaysSoOnceAndTheNextWriteRetries) {
+    const struct {
+        const char* what;
+        StorageFaults::Step step;
+        int error;
+    } cases[] = {
+        {"a failing write", StorageFaults::Step::WRITE, EIO},
+        {"a full disk", StorageFaults::Step::WRITE, ENOSPC},
+        {"a failing fsync", StorageFaults::Step::FSYNC, EIO},
+        {"a failing rename", StorageFaults::Step::RENAME, EIO},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(m_files.WriteData("save.json", "old content")) << c.what;
+        StorageFaults::Fail(c.step, c.error);
+        LogCapture log;
+        EXPECT_FALSE(m_files.WriteData("save.json", "new content")) << c.what;
+        EXPECT_FALSE(m_files.WriteData("save.json", "newer content")) << c.what;
+        EXPECT_EQ(m_files.ReadData("save.json"), "old content") << c.what;
+        EXPECT_EQ(NamesIn(DataDirectory()), std::vector<std::string>{"save.json"}) << c.what;
+        EXPECT_EQ(log.Lines().size(), 1u) << c.what;
+        EXPECT_TRUE(log.Contains(std::strerror(c.error))) << c.what;
+        StorageFaults::Clear();
+        EXPECT_TRUE(m_files.WriteData("save.json", "newest content")) << c.what;
+        EXPECT_EQ(m_files.ReadData("save.json"), "newest content") << c.what;
     }
 }
 

@@ -10,9 +10,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "platform/log/Log.h"
 #include "platform/storage/PrivateDirectory.h"
+#include "platform/storage/StorageFaults.h"
 
 namespace skid {
 
@@ -29,8 +32,6 @@ constexpr int BUSY_TIMEOUT_MS = 2000;
 // bytes: the largest row we write plus room for SQLite's record header. SQLite refuses a longer
 // string or row while reading, so a tampered file cannot make us allocate gigabytes per entry.
 constexpr int MAX_ROW_BYTES = PreferenceStore::MAX_KEY_BYTES + PreferenceStore::MAX_STRING_BYTES + 1024;
-// bytes of keys and values in the whole file; a larger one is treated as unreadable.
-constexpr size_t MAX_LOAD_BYTES = size_t{64} << 20;
 
 // The type column. Stored in the file: never renumber.
 enum EntryType : int64_t { STRING = 0, INT = 1, FLOAT = 2 };
@@ -40,7 +41,13 @@ enum EntryType : int64_t { STRING = 0, INT = 1, FLOAT = 2 };
 constexpr const char* CREATE_TABLE_SQL =
     "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT "
     "NULL)";
-constexpr const char* SELECT_ALL_SQL = "SELECT key, type, value FROM entries";
+constexpr const char* SELECT_ROWIDS_SQL = "SELECT rowid FROM entries";
+constexpr const char* SELECT_ROW_SQL = "SELECT key, type, value FROM entries WHERE rowid = ?1";
+// The tables of a file we made: only ours. Anything else is another program's database.
+constexpr const char* SELECT_TABLES_SQL = "SELECT name FROM sqlite_schema WHERE type = 'table'";
+constexpr const char* ENTRIES_TABLE = "entries";
+constexpr const char* SELECT_COLUMNS_SQL = "SELECT name FROM pragma_table_info('entries') ORDER BY cid";
+constexpr const char* ENTRIES_COLUMNS[] = {"key", "type", "value"};
 constexpr const char* UPSERT_SQL = "INSERT OR REPLACE INTO entries (key, type, value) VALUES (?1, ?2, ?3)";
 constexpr const char* DELETE_SQL = "DELETE FROM entries WHERE key = ?1";
 constexpr const char* DELETE_ALL_SQL = "DELETE FROM entries";
@@ -74,6 +81,13 @@ bool IsUnreadable(int code) {
         default:
             return false;
     }
+}
+
+// The bytes an entry counts against the store's whole budget.
+template <typename Value>
+size_t EntryBytes(std::string_view key, const Value& value) {
+    const auto* text = std::get_if<std::string>(&value);
+    return key.size() + (text ? text->size() : sizeof(int32_t));
 }
 
 std::string_view ColumnText(sqlite3_stmt* row, int column) {
@@ -196,8 +210,8 @@ PreferenceStore::OpenOutcome PreferenceStore::Open(std::string& problem) {
     if (!CreateOwnerOnlyFile(m_file)) return OpenOutcome::FAILED;
 
     sqlite3* raw = nullptr;
-    const int opened =
-        sqlite3_open_v2(m_file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const int opened = sqlite3_open_v2(m_file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
+                                       StorageFaults::SqliteVfsName());
     m_database.reset(raw);
     if (opened != SQLITE_OK) {
         Log::Error("Preferences {}: cannot open: {}", m_file.string(),
@@ -220,6 +234,7 @@ PreferenceStore::OpenOutcome PreferenceStore::Open(std::string& problem) {
     sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     m_database.reset();
     m_entries.clear();
+    m_entryBytes = 0;
     return outcome;
 }
 
@@ -246,6 +261,7 @@ PreferenceStore::OpenOutcome PreferenceStore::PrepareFile(std::string& problem) 
         return OpenOutcome::UNREADABLE;
     }
     check.reset();
+    if (!IsOurSchema(problem)) return OpenOutcome::UNREADABLE;
 
     // WAL: a flush appends to the log and syncs it once, and readers in other processes never block
     // it. FULL: the log is synced at every commit, so a flush that returned survives a kill and a
@@ -255,38 +271,89 @@ PreferenceStore::OpenOutcome PreferenceStore::PrepareFile(std::string& problem) 
     return OpenOutcome::OPENED;
 }
 
+bool PreferenceStore::IsOurSchema(std::string& problem) const {
+    sqlite3* database = m_database.get();
+    Statement tables = Prepare(database, SELECT_TABLES_SQL);
+    bool hasEntries = false;
+    while (tables && sqlite3_step(tables.get()) == SQLITE_ROW) {
+        const std::string_view name = ColumnText(tables.get(), 0);
+        if (name != ENTRIES_TABLE) {
+            problem = "another program's database: it has a table \"" + OneLine(name) + "\"";
+            return false;
+        }
+        hasEntries = true;
+    }
+    if (!hasEntries) return true;  // a new file
+    Statement columns = Prepare(database, SELECT_COLUMNS_SQL);
+    size_t column = 0;
+    while (columns && sqlite3_step(columns.get()) == SQLITE_ROW) {
+        if (column >= std::size(ENTRIES_COLUMNS) || ColumnText(columns.get(), 0) != ENTRIES_COLUMNS[column]) {
+            problem = "another program's database: its entries table has other columns";
+            return false;
+        }
+        ++column;
+    }
+    if (column != std::size(ENTRIES_COLUMNS)) {
+        problem = "another program's database: its entries table has other columns";
+        return false;
+    }
+    return true;
+}
+
+// Row by row, so that one row too large to load (SQLite refuses it past the length limit) or past
+// the whole store's budget is skipped and every other entry still loads.
 PreferenceStore::OpenOutcome PreferenceStore::ReadEntries(std::string& problem) {
-    Statement select = Prepare(m_database.get(), SELECT_ALL_SQL);
-    if (!select) return Failure(sqlite3_errcode(m_database.get()), problem);
-    size_t loadedBytes = 0;
+    sqlite3* database = m_database.get();
+    Statement rowids = Prepare(database, SELECT_ROWIDS_SQL);
+    Statement select = Prepare(database, SELECT_ROW_SQL);
+    if (!rowids || !select) return Failure(sqlite3_errcode(database), problem);
     size_t skipped = 0;
+    size_t oversized = 0;
     int stepped;
-    while ((stepped = sqlite3_step(select.get())) == SQLITE_ROW) {
+    std::vector<sqlite3_int64> rows;
+    while ((stepped = sqlite3_step(rowids.get())) == SQLITE_ROW)
+        rows.push_back(sqlite3_column_int64(rowids.get(), 0));
+    if (stepped != SQLITE_DONE) return Failure(stepped, problem);
+    m_entryBytes = 0;
+    for (const sqlite3_int64 row : rows) {
+        sqlite3_reset(select.get());
+        sqlite3_bind_int64(select.get(), 1, row);
+        stepped = sqlite3_step(select.get());
+        if ((stepped & 0xff) == SQLITE_TOOBIG) {
+            ++oversized;
+            continue;
+        }
+        if (stepped != SQLITE_ROW) return Failure(stepped, problem);
         const bool textKey = sqlite3_column_type(select.get(), 0) == SQLITE_TEXT;
         std::optional<Value> value = ReadValue<Value>(select.get());
-        if (!textKey || !value) {
+        const std::string_view key = ColumnText(select.get(), 0);
+        if (!textKey || !value || key.size() > MAX_KEY_BYTES) {
             ++skipped;
             continue;
         }
-        const std::string_view key = ColumnText(select.get(), 0);
-        const auto* text = std::get_if<std::string>(&*value);
-        loadedBytes += key.size() + (text ? text->size() : sizeof(int32_t));
-        if (loadedBytes > MAX_LOAD_BYTES) {
-            problem = "more than " + std::to_string(MAX_LOAD_BYTES) + " bytes of entries";
-            return OpenOutcome::UNREADABLE;
+        const size_t bytes = EntryBytes(key, *value);
+        if (m_entryBytes + bytes > MAX_TOTAL_BYTES) {
+            ++oversized;
+            continue;
         }
+        m_entryBytes += bytes;
         m_entries.insert_or_assign(std::string(key), std::move(*value));
     }
-    if (stepped != SQLITE_DONE) return Failure(stepped, problem);
     if (skipped > 0)
         Log::Warn("Preferences {}: skipped {} entries of unknown type or out of range", m_file.string(),
                   skipped);
+    if (oversized > 0)
+        Log::Warn(
+            "Preferences {}: skipped {} entries too large to load (a row over {} bytes, or past {} bytes "
+            "in all); the rest is kept",
+            m_file.string(), oversized, MAX_ROW_BYTES, MAX_TOTAL_BYTES);
     return OpenOutcome::OPENED;
 }
 
 bool PreferenceStore::MoveAside(const std::string& aside) {
     m_database.reset();
     m_entries.clear();
+    m_entryBytes = 0;
     const std::string file = m_file.string();
     if (std::rename(file.c_str(), aside.c_str()) != 0) return false;
     // A replaced last copy must not keep its own log beside the new bytes.
@@ -306,6 +373,15 @@ void PreferenceStore::Set(std::string_view key, Value value) {
                   MAX_KEY_BYTES);
         return;
     }
+    const auto found = m_entries.find(key);
+    const size_t replaced = found == m_entries.end() ? 0 : EntryBytes(found->first, found->second);
+    const size_t bytes = EntryBytes(key, value);
+    if (m_entryBytes - replaced + bytes > MAX_TOTAL_BYTES) {
+        Log::Warn("Preferences {}: refused {} bytes for key {}: the store would hold more than {} bytes",
+                  m_file.string(), bytes, key, MAX_TOTAL_BYTES);
+        return;
+    }
+    m_entryBytes = m_entryBytes - replaced + bytes;
     std::string ownedKey(key);
     m_entries.insert_or_assign(ownedKey, value);
     m_pending.insert_or_assign(std::move(ownedKey), std::move(value));
@@ -361,12 +437,16 @@ bool PreferenceStore::HasKey(std::string_view key) const {
 void PreferenceStore::DeleteKey(std::string_view key) {
     if (key.size() > MAX_KEY_BYTES) return;  // never stored
     const auto found = m_entries.find(key);
-    if (found != m_entries.end()) m_entries.erase(found);
+    if (found != m_entries.end()) {
+        m_entryBytes -= EntryBytes(found->first, found->second);
+        m_entries.erase(found);
+    }
     m_pending.insert_or_assign(std::string(key), std::nullopt);
 }
 
 void PreferenceStore::DeleteAll() {
     m_entries.clear();
+    m_entryBytes = 0;
     m_pending.clear();
     m_pendingDeleteAll = true;
 }
@@ -385,10 +465,17 @@ bool PreferenceStore::Flush() {
     if (!written) {
         if (error.empty()) error = sqlite3_errmsg(database);
         if (!sqlite3_get_autocommit(database)) Exec(database, "ROLLBACK");
-        Log::Error("Preferences {}: flush failed ({}); keeping {} changes for the next flush",
-                   m_file.string(), error, changes);
+        // Said once: a full disk fails every save until it is freed.
+        if (!m_flushFailing)
+            Log::Error(
+                "Preferences {}: flush failed ({}); the game goes on with what it holds in memory, and "
+                "keeps {} changes for the next flush",
+                m_file.string(), error, changes);
+        m_flushFailing = true;
         return false;
     }
+    if (m_flushFailing) Log::Info("Preferences {}: flushed again, with every kept change", m_file.string());
+    m_flushFailing = false;
     m_pending.clear();
     m_pendingDeleteAll = false;
     return true;

@@ -29,7 +29,11 @@ namespace skid {
 // Other processes see the state of the last flush; this store sees their flushes only when it is
 // opened again. Two stores flushing the same key: the later flush wins.
 //
-// A file that is not a readable preference database (garbage, corrupt, foreign tables) is renamed to
+// An entry too large to load (a tampered row past the row limit, or rows past MAX_TOTAL_BYTES in
+// all) is skipped with one log line and the rest loads; a write that would pass the total is refused.
+//
+// A file that is not a readable preference database (garbage, corrupt, another program's tables) is renamed
+// to
 // "<file>.corrupt" with one log line, and the store starts empty, so the next flush still saves. A
 // later damaged file goes to "<file>.corrupt.2" and so on up to MAX_CORRUPT_COPIES; beyond that the
 // newest replaces the last copy, so the earliest ones (the player's oldest data) always stay.
@@ -39,6 +43,8 @@ public:
     // at open, and a bounded row size lets it refuse a tampered file instead of loading it.
     static constexpr size_t MAX_KEY_BYTES = 1024;
     static constexpr size_t MAX_STRING_BYTES = size_t{1} << 20;
+    // bytes of keys and values in the whole store: it is read whole at every start.
+    static constexpr size_t MAX_TOTAL_BYTES = size_t{64} << 20;
     static constexpr int MAX_CORRUPT_COPIES = 5;
 
     // Where the n-th damaged file (from 1) is kept.
@@ -70,8 +76,9 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
-    // Writes every pending change in one transaction. On failure it returns false, logs one line,
-    // leaves the file as it was and keeps the changes, so a later Flush() tries them again.
+    // Writes every pending change in one transaction. On failure it returns false, leaves the file
+    // as it was and keeps the changes, so a later Flush() tries them again; the first failure of a
+    // run of them is logged, and the flush that succeeds after them.
     bool Flush();
 
 private:
@@ -89,6 +96,7 @@ private:
     OpenOutcome Load(std::string& problem);
     OpenOutcome PrepareFile(std::string& problem);
     OpenOutcome ReadEntries(std::string& problem);
+    bool IsOurSchema(std::string& problem) const;
     OpenOutcome Failure(int code, std::string& problem) const;
     bool MoveAside(const std::string& aside);
     bool WriteChanges(std::string& error) const;
@@ -101,6 +109,8 @@ private:
     std::map<std::string, Value, std::less<>> m_entries;
     PendingChanges m_pending;
     bool m_pendingDeleteAll = false;  // applied before m_pending
+    bool m_flushFailing = false;
+    size_t m_entryBytes = 0;  // of m_entries, against MAX_TOTAL_BYTES
 };
 
 }  // namespace skid

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 
 #include "platform/log/Log.h"
+#include "platform/storage/StorageFaults.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -331,6 +333,45 @@ TEST_F(PreferenceStoreTest, FailedFlushChangesNothingAndKeepsWritesForTheNextFlu
     EXPECT_EQ(view.GetInt("c"), 3);
 }
 
+// The disk refusing the flush's writes or syncs, or full: the store answers from memory, says so once
+// however often the flush fails, and the first flush once the disk works writes everything kept.
+TEST_F(PreferenceStoreTest, AFlushTheDiskRefusesKeepsEveryChangeSaysSoOnceAndTheNextFlushRetries) {
+    const struct {
+        const char* what;
+        StorageFaults::Step step;
+        int error;
+    } cases[] = {
+        {"a failing write", StorageFaults::Step::WRITE, EIO},
+        {"a full disk", StorageFaults::Step::WRITE, ENOSPC},
+        {"a failing fsync", StorageFaults::Step::FSYNC, EIO},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(File().parent_path());
+        PreferenceStore store(File());
+        store.SetInt("coins", 1);
+        ASSERT_TRUE(store.Flush()) << c.what;
+
+        StorageFaults::Fail(c.step, c.error);
+        LogCapture log;
+        store.SetInt("coins", 2);
+        EXPECT_FALSE(store.Flush()) << c.what;
+        store.SetInt("level", 3);
+        EXPECT_FALSE(store.Flush()) << c.what;
+        EXPECT_EQ(store.GetInt("coins"), 2) << c.what;
+        EXPECT_EQ(log.Lines().size(), 1u) << c.what;
+        EXPECT_TRUE(log.Contains("flush failed")) << c.what;
+        StorageFaults::Clear();
+        {
+            PreferenceStore view(File());
+            EXPECT_EQ(view.GetInt("coins"), 1) << c.what << ": the failed flushes left the file as it was";
+        }
+        EXPECT_TRUE(store.Flush()) << c.what;
+        PreferenceStore view(File());
+        EXPECT_EQ(view.GetInt("coins"), 2) << c.what;
+        EXPECT_EQ(view.GetInt("level"), 3) << c.what;
+    }
+}
+
 TEST_F(PreferenceStoreTest, FilesAreOwnerOnly) {
     const mode_t savedUmask = ::umask(0);  // a file created the plain way would now be 0666
     {
@@ -373,6 +414,94 @@ TEST_F(PreferenceStoreTest, RefusesValuesItCouldNotSaveOrReload) {
     PreferenceStore store(File());
     EXPECT_EQ(store.GetFloat("volume"), 0.5f);
     EXPECT_EQ(store.GetString(longestKey), longestValue);
+}
+
+// A file planted by hand (another program, a tampered copy), written through SQLite itself.
+void PlantDatabase(const fs::path& file, const std::vector<std::string>& statements) {
+    fs::create_directories(file.parent_path());
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &database), SQLITE_OK);
+    for (const auto& sql : statements)
+        ASSERT_EQ(sqlite3_exec(database, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(database);
+}
+
+const char* const OUR_TABLE =
+    "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL)";
+
+// One oversized row, or more rows than the store may hold in all, cost only those rows.
+TEST_F(PreferenceStoreTest, OversizedRowsAreSkippedAndTheRestIsKept) {
+    const struct {
+        const char* what;
+        std::vector<std::string> statements;
+        size_t keptAtLeast;  // of the rows "big0", "big1", ...
+    } cases[] = {
+        {"one 60 MB row",
+         {OUR_TABLE, "INSERT INTO entries VALUES ('huge', 0, CAST(zeroblob(60000000) AS TEXT))"},
+         0},
+        {"70 rows of 1 MB",
+         {OUR_TABLE,
+          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 69) INSERT INTO entries "
+          "SELECT 'big' || i, 0, CAST(zeroblob(1000000) AS TEXT) FROM n"},
+         60},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(File().parent_path());
+        std::vector<std::string> statements = c.statements;
+        statements.push_back("INSERT INTO entries VALUES ('coins', 1, 120)");
+        PlantDatabase(File(), statements);
+        LogCapture log;
+        PreferenceStore store(File());
+        EXPECT_TRUE(store.IsOpen()) << c.what;
+        EXPECT_FALSE(fs::exists(PreferenceStore::CorruptCopy(File(), 1))) << c.what;
+        EXPECT_EQ(store.GetInt("coins"), 120) << c.what;
+        EXPECT_FALSE(store.HasKey("huge")) << c.what;
+        size_t kept = 0;
+        for (size_t i = 0; i < 70; ++i) kept += store.HasKey(Numbered("big", i)) ? 1 : 0;
+        EXPECT_GE(kept, c.keptAtLeast) << c.what;
+        EXPECT_TRUE(log.Contains("too large to load")) << c.what;
+        store.SetInt("coins", 121);
+        EXPECT_TRUE(store.Flush()) << c.what;
+    }
+}
+
+TEST_F(PreferenceStoreTest, RefusesAWritePastTheWholeStoresBudget) {
+    PreferenceStore store(File());
+    const std::string megabyte(PreferenceStore::MAX_STRING_BYTES, 'v');
+    const size_t fit = PreferenceStore::MAX_TOTAL_BYTES / (megabyte.size() + 8);
+    for (size_t i = 0; i < fit; ++i) store.SetString(Numbered("k", i), megabyte);
+    LogCapture log;
+    store.SetString("one_too_many", megabyte);
+    EXPECT_FALSE(store.HasKey("one_too_many"));
+    EXPECT_TRUE(log.Contains("refused"));
+    store.SetString(Numbered("k", 0), "small");  // a replacement frees room
+    store.SetString("one_too_many", megabyte);
+    EXPECT_TRUE(store.HasKey("one_too_many"));
+}
+
+TEST_F(PreferenceStoreTest, AnotherProgramsDatabaseIsMovedAsideUntouched) {
+    const struct {
+        const char* what;
+        std::vector<std::string> statements;
+    } cases[] = {
+        {"another table",
+         {"CREATE TABLE users (id INTEGER, name TEXT)", "INSERT INTO users VALUES (1, 'x')"}},
+        {"another table beside ours", {OUR_TABLE, "CREATE TABLE users (id INTEGER)"}},
+        {"an entries table of other columns",
+         {"CREATE TABLE entries (key TEXT, type INTEGER, value, extra)"}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(File().parent_path());
+        PlantDatabase(File(), c.statements);
+        const std::string planted = ReadRaw(File());
+        LogCapture log;
+        PreferenceStore store(File());
+        EXPECT_TRUE(store.IsOpen()) << c.what;
+        EXPECT_TRUE(log.Contains("another program's database")) << c.what;
+        EXPECT_EQ(ReadRaw(PreferenceStore::CorruptCopy(File(), 1)), planted) << c.what;
+        store.SetInt("coins", 5);
+        EXPECT_TRUE(store.Flush()) << c.what;
+    }
 }
 
 TEST_F(PreferenceStoreTest, StoreThatCannotOpenStillAnswersAndReportsEveryFlush) {

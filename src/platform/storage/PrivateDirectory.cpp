@@ -38,4 +38,20 @@ bool EnsurePrivateDirectory(const std::filesystem::path& directory) {
     return true;
 }
 
+bool MakeDirectoryOwnerOnly(const std::filesystem::path& directory) {
+    if (!EnsurePrivateDirectory(directory)) return false;
+    struct stat status {};
+    // lstat: a link planted in the directory's place is not followed to narrow its target.
+    if (lstat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return true;
+    const mode_t mode = status.st_mode & 07777;
+    if (mode == OWNER_ONLY_DIRECTORY) return true;
+    if (chmod(directory.c_str(), OWNER_ONLY_DIRECTORY) != 0) {
+        Log::Warn("Storage: cannot narrow directory {} (mode {:o}) to 0700: {}", directory.string(), mode,
+                  std::strerror(errno));
+        return true;
+    }
+    Log::Info("Storage: narrowed directory {} from mode {:o} to 0700", directory.string(), mode);
+    return true;
+}
+
 }  // namespace skid
