@@ -3,11 +3,14 @@
 #               three headless autopilot races, one printed line each
 #   make test   install what is missing, build, run every test
 #   make play-online  as make play, against our own back-end started on loopback for the game
+#   make test-asan  the headless tests (unit, scene, server) built with AddressSanitizer, LeakSanitizer
+#               and UBSan (build/asan)
+#   make fuzz SECONDS=60 [RUNS=N]  every libFuzzer target side by side for that long (clang, build/fuzz)
 PRESET ?= dev
 BUILD := build/$(PRESET)
 ARGS ?=
 
-.PHONY: play play-online test bench soak-server format format-check deps configure build
+.PHONY: play play-online test test-asan fuzz bench soak-server format format-check deps configure build
 
 deps:
 	@scripts/install-deps --check >/dev/null 2>&1 || scripts/install-deps
@@ -20,6 +23,17 @@ build: configure
 
 test: build
 	ctest --preset $(PRESET)
+
+test-asan: deps
+	@test -f build/asan/build.ninja || cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
+
+SECONDS ?= 60
+RUNS ?= 0
+fuzz:
+	@scripts/install-deps --check --fuzz >/dev/null 2>&1 || scripts/install-deps --fuzz
+	scripts/fuzz $(SECONDS) $(RUNS)
 
 play: build
 	$(BUILD)/app/skidline $(ARGS)
