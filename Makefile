@@ -4,11 +4,14 @@
 #   make test   install what is missing, build, run every test
 #   make play-online  as make play, against our own back-end started on loopback for the game
 #   make console  a back-end seeded with serverload's players, and its operator console
+#   make test-asan  the headless tests (unit, scene, server) built with AddressSanitizer, LeakSanitizer
+#               and UBSan (build/asan)
+#   make fuzz SECONDS=60 [RUNS=N]  every libFuzzer target side by side for that long (clang, build/fuzz)
 PRESET ?= dev
 BUILD := build/$(PRESET)
 ARGS ?=
 
-.PHONY: play play-online console test bench soak soak-server format format-check deps configure build
+.PHONY: play play-online console test test-asan fuzz bench soak soak-server format format-check deps configure build
 
 deps:
 	@scripts/install-deps --check >/dev/null 2>&1 || scripts/install-deps
@@ -22,6 +25,17 @@ build: configure
 test: build
 	@tests/console/run-console-browser-test --install $(BUILD) || true
 	ctest --preset $(PRESET)
+
+test-asan: deps
+	@test -f build/asan/build.ninja || cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
+
+SECONDS ?= 60
+RUNS ?= 0
+fuzz:
+	@scripts/install-deps --check --fuzz >/dev/null 2>&1 || scripts/install-deps --fuzz
+	scripts/fuzz $(SECONDS) $(RUNS)
 
 play: build
 	$(BUILD)/app/skidline $(ARGS)

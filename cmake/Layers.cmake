@@ -15,6 +15,8 @@ function(skid_layer name)
     foreach(dir IN LISTS LAYER_DIRS)
         file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp")
         foreach(file IN LISTS found)
+            # Matched inside the checkout only: the checkout's own path may hold any folder name.
+            file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/src ${file})
             set(excluded FALSE)
             foreach(skip IN LISTS LAYER_EXCLUDE)
                 string(FIND "${file}" "${CMAKE_SOURCE_DIR}/src/${skip}/" at)
@@ -26,7 +28,7 @@ function(skid_layer name)
                 # a folder with a target of its own
             elseif(file MATCHES "Test\\.cpp$")
                 list(APPEND tests ${file})
-            elseif(file MATCHES "Fuzz\\.cpp$" OR file MATCHES "/fuzz/")
+            elseif(file MATCHES "Fuzz\\.cpp$" OR relative MATCHES "(^|/)fuzz/")
                 # fuzz targets are built by the fuzz setup with clang
             else()
                 list(APPEND sources ${file})

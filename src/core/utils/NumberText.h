@@ -10,20 +10,26 @@
 
 namespace QNCore::Utils {
 
-// A whole decimal 64-bit integer (an optional leading '+'), or none.
+// The text without a leading '+', which from_chars does not take; false for a '+' before another
+// sign ("+-5"), which from_chars would read as the negative number.
+inline bool WithoutLeadingPlus(std::string_view& text) {
+    if (text.empty() || text.front() != '+') return true;
+    text.remove_prefix(1);
+    return text.empty() || (text.front() != '-' && text.front() != '+');
+}
+
+// A whole decimal 64-bit integer (one optional sign), or none.
 inline std::optional<int64_t> ParseLong(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
+    if (!WithoutLeadingPlus(text) || text.empty()) return std::nullopt;
     int64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
 
-// A whole finite decimal float in the invariant format, or none.
+// A whole finite decimal float in the invariant format (one optional sign), or none.
 inline std::optional<float> ParseFloat(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
+    if (!WithoutLeadingPlus(text) || text.empty()) return std::nullopt;
     float value = 0.0f;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace QNCore::Utils {
 namespace {
@@ -35,6 +36,34 @@ TEST(NumberText, ThousandsAreGroupedWithCommasWhateverTheLocale) {
     };
     for (auto c : fractional) EXPECT_EQ(FormatThousands(c.value), c.want) << c.value;
     EXPECT_EQ(FormatThousands(12000), "12,000") << "a plain int picks the whole-number form";
+}
+
+TEST(NumberText, SavedNumbersReadOnlyInTheirOwnSpelling) {
+    const struct {
+        const char* text;
+        std::optional<int64_t> whole;
+        std::optional<float> fraction;
+    } cases[] = {
+        {"42", 42, 42.0f},
+        {"+7", 7, 7.0f},
+        {"-9223372036854775808", std::numeric_limits<int64_t>::min(), -9223372036854775808.0f},
+        {"9223372036854775808", std::nullopt, 9223372036854775808.0f},
+        {"0.5", std::nullopt, 0.5f},
+        {"1e38", std::nullopt, 1e38f},
+        // One sign only: a '+' before a '-' is no number.
+        {"+-5", std::nullopt, std::nullopt},
+        {"+-1.5", std::nullopt, std::nullopt},
+        {"++5", std::nullopt, std::nullopt},
+        {"1e39", std::nullopt, std::nullopt},
+        {"NaN", std::nullopt, std::nullopt},
+        {" 5", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"+", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseLong(c.text), c.whole) << c.text;
+        EXPECT_EQ(ParseFloat(c.text), c.fraction) << c.text;
+    }
 }
 
 TEST(NumberText, OrdinalSuffixesFollowEnglishForEveryNumber) {

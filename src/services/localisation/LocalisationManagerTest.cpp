@@ -216,7 +216,9 @@ TEST(Localisation, ASavedLanguageReadsBackTheSame) {
     source.Write("pt", R"({"locale": "pt", "version": 4, "text": {
         "Generic": {"Close": "Fechar", "Sub": {"Deep": "fundo"}},
         "Tips": ["um", "dois"],
-        "Results": {"Cheers": ["boa"]}}})");
+        "Results": {"Cheers": ["boa"]},
+        "Menu": "Menu", "Menu.Tips": ["dica"],
+        "Shop.Cars": {"Names": ["azul"], "Title": "Carros"}}})");
     LocalisationManager manager(source.Files());
     manager.SetLanguage("pt");
     ASSERT_NE(manager.GetCurrentLanguage(), nullptr);
@@ -227,10 +229,13 @@ TEST(Localisation, ASavedLanguageReadsBackTheSame) {
     LocalisationManager reread(copy.Files());
     reread.SetLanguage("pt");
     EXPECT_EQ(reread.GetCurrentVersion(), 4);
-    for (const char* key : {"Generic.Close", "Generic.Sub.Deep"})
-        EXPECT_EQ(reread.GetString(key), manager.GetString(key));
-    EXPECT_EQ(reread.GetArray("Tips"), manager.GetArray("Tips"));
-    EXPECT_EQ(reread.GetArray("Results.Cheers"), manager.GetArray("Results.Cheers"));
+    for (const char* key : {"Generic.Close", "Generic.Sub.Deep", "Menu", "Shop.Cars.Title"})
+        EXPECT_EQ(reread.GetString(key), manager.GetString(key)) << key;
+    // Lists under a key with a dot in it stay where they were, even beside a text of the first part.
+    for (const char* key : {"Tips", "Results.Cheers", "Menu.Tips", "Shop.Cars.Names"}) {
+        ASSERT_FALSE(manager.GetArray(key).empty()) << key;
+        EXPECT_EQ(reread.GetArray(key), manager.GetArray(key)) << key;
+    }
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ bool ParseGroup(const JsonTable& table, const std::string& path, TextGroup& into
                 items.push_back(*item.GetString());
             }
             arrays[fullKey] = std::move(items);
+            into.lists.insert(key);
         } else if (const JsonTable* group = value.GetTable()) {
             auto level = std::make_unique<TextGroup>();
             if (!ParseGroup(*group, fullKey, *level, arrays, error)) return false;
@@ -47,30 +48,21 @@ bool ParseGroup(const JsonTable& table, const std::string& path, TextGroup& into
     return true;
 }
 
-void WriteGroup(const TextGroup& group, JsonTable& into) {
+// The group as its file gave it: each list goes back to the level it came from, so a list whose
+// key has a dot in it, or sits beside a text named like its first part, reads back the same.
+void WriteGroup(const TextGroup& group, const std::string& path,
+                const std::map<std::string, std::vector<std::string>, std::less<>>& arrays, JsonTable& into) {
     for (const auto& [key, text] : group.texts) into.Set(key, JsonValue(text));
+    for (const std::string& key : group.lists) {
+        const auto found = arrays.find(Join(path, key));
+        if (found == arrays.end()) continue;
+        into.Set(key, JsonValue(JsonList(found->second.begin(), found->second.end())));
+    }
     for (const auto& [key, level] : group.groups) {
         JsonTable table;
-        WriteGroup(*level, table);
+        WriteGroup(*level, Join(path, key), arrays, table);
         into.Set(key, JsonValue(std::move(table)));
     }
-}
-
-// The table that the dotted key's last segment belongs in, made as needed; none where a text
-// stands in the way.
-JsonTable* TableForKey(JsonTable& root, std::string_view key, std::string& lastSegment) {
-    JsonTable* table = &root;
-    size_t start = 0;
-    for (size_t dot = key.find('.'); dot != std::string_view::npos; dot = key.find('.', start)) {
-        const std::string segment(key.substr(start, dot - start));
-        JsonValue* next = table->Find(segment);
-        if (!next) next = &table->Set(segment, JsonValue(JsonTable()));
-        table = next->GetTable();
-        if (!table) return nullptr;
-        start = dot + 1;
-    }
-    lastSegment = std::string(key.substr(start));
-    return table;
 }
 
 }  // namespace
@@ -118,14 +110,7 @@ const std::vector<std::string>* LocalisedLanguage::GetArray(std::string_view key
 
 JsonValue LocalisedLanguage::ToJson() const {
     JsonTable text;
-    WriteGroup(m_strings, text);
-    for (const auto& [key, items] : m_arrays) {
-        std::string last;
-        JsonTable* table = TableForKey(text, key, last);
-        if (!table) continue;
-        JsonList list(items.begin(), items.end());
-        table->Set(last, JsonValue(std::move(list)));
-    }
+    WriteGroup(m_strings, "", m_arrays, text);
     JsonTable document;
     document.Set(KEY_LOCALE, JsonValue(m_id));
     document.Set(KEY_VERSION, JsonValue(m_version));

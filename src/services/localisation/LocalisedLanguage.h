@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ namespace QNLocalisation {
 struct TextGroup {
     std::map<std::string, std::string, std::less<>> texts;
     std::map<std::string, std::unique_ptr<TextGroup>, std::less<>> groups;
+    // The keys of the lists at this level (the language keeps each list under its full key).
+    std::set<std::string, std::less<>> lists;
 };
 
 // The texts of one language, as its file gives them: {"locale": id, "version": n, "text": {...}},
@@ -38,7 +41,7 @@ public:
     // None when there is no array under exactly this key.
     const std::vector<std::string>* GetArray(std::string_view key) const;
 
-    // The file's document again (groups and keys in key order).
+    // The file's document again: at each level its texts, lists and groups, each in key order.
     QNCore::JsonValue ToJson() const;
 
 private:
