@@ -162,15 +162,19 @@ void AnalyticsHandler::InitialiseGameAnalytics() {
 }
 
 PeltoProvider* AnalyticsHandler::GetPeltoProvider() const {
-    for (const auto& provider : m_providersList)
-        if (typeid(*provider) == typeid(PeltoProvider)) return static_cast<PeltoProvider*>(provider.get());
+    for (const auto& provider : m_providersList) {
+        Provider& held = *provider;
+        if (typeid(held) == typeid(PeltoProvider)) return static_cast<PeltoProvider*>(&held);
+    }
     return nullptr;
 }
 
 void AnalyticsHandler::SetPlayerRecordPeltoAnalytics(bool recordAnalitycs) {
-    for (const auto& provider : m_providersList)
-        if (typeid(*provider) == typeid(PeltoProvider))
-            SetPeltoMandatoryEvents(static_cast<PeltoProvider&>(*provider), recordAnalitycs);
+    for (const auto& provider : m_providersList) {
+        Provider& held = *provider;
+        if (typeid(held) == typeid(PeltoProvider))
+            SetPeltoMandatoryEvents(static_cast<PeltoProvider&>(held), recordAnalitycs);
+    }
 }
 
 void AnalyticsHandler::SetPeltoMandatoryEvents(PeltoProvider& peltoProvider, bool recordEvents) {
