@@ -424,25 +424,20 @@ std::vector<std::string> SqliteBackendStore::ListPlayers(const std::string& envi
 
 std::vector<std::string> SqliteBackendStore::ListAnalyticsEvents(const std::string& environment,
                                                                  const std::string& playerId, int limit) {
-    std::vector<std::string> events;
-    std::unique_lock lock = Acquire();
-    if (sqlite3_stmt* statement = Statement(LIST_EVENTS_SQL)) {
-        Bind(statement, 1, environment);
-        Bind(statement, 2, playerId);
-        Bind(statement, 3, int64_t{limit});
-        while (sqlite3_step(statement) == SQLITE_ROW) events.push_back(ColumnText(statement, 0));
-        sqlite3_reset(statement);
-    }
-    EndCall();
-    return events;
+    return ListEvents(LIST_EVENTS_SQL, environment, playerId, limit);
 }
 
 std::vector<std::string> SqliteBackendStore::ListLatestAnalyticsEvents(const std::string& environment,
                                                                        const std::string& playerId,
                                                                        int limit) {
+    return ListEvents(LIST_LATEST_EVENTS_SQL, environment, playerId, limit);
+}
+
+std::vector<std::string> SqliteBackendStore::ListEvents(const char* sql, const std::string& environment,
+                                                        const std::string& playerId, int limit) {
     std::vector<std::string> events;
     std::unique_lock lock = Acquire();
-    if (sqlite3_stmt* statement = Statement(LIST_LATEST_EVENTS_SQL)) {
+    if (sqlite3_stmt* statement = Statement(sql)) {
         Bind(statement, 1, environment);
         Bind(statement, 2, playerId);
         Bind(statement, 3, int64_t{limit});

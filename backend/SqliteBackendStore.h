@@ -61,6 +61,9 @@ private:
     explicit SqliteBackendStore(sqlite3* database);
     // The prepared statement for this text, reset and unbound; prepared once per store.
     sqlite3_stmt* Statement(const char* sql);
+    // The stored events `sql` selects for a player, at most `limit`, each as its JSON text.
+    std::vector<std::string> ListEvents(const char* sql, const std::string& environment,
+                                        const std::string& playerId, int limit);
     // The connection, counted as wanted while it is waited for.
     std::unique_lock<std::mutex> Acquire();
     // At the end of each use of the connection: commits the group unless another call is about to

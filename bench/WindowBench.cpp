@@ -45,6 +45,25 @@ void BM_WindowFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
+// Starts the game in the window and runs frames until its race starts, at most `frames`; false (the
+// benchmark skipped with the reason) when there is no window, the game or the race does not start.
+bool StartRace(benchmark::State& state, QNScenes::GameSession& session, WindowScene& s, int frames) {
+    if (!s.Ready()) {
+        state.SkipWithError("no window with an OpenGL 3.3 context");
+        return false;
+    }
+    if (session.Start() != QNScenes::GameSession::StartResult::PLAYING) {
+        state.SkipWithError("the game did not start");
+        return false;
+    }
+    bool racing = false;
+    skid::Connection onStart =
+        QNGameplay::GameplayEvents::RaceStarted.Subscribe([&racing] { racing = true; });
+    for (int frame = 0; frame < frames && !racing; ++frame) s.RunFrames(1);
+    if (!racing) state.SkipWithError("the race did not start");
+    return racing;
+}
+
 // The game itself from a fresh install, the autopilot driving: frames of the first race (track,
 // walls, the car, the game screen's texts and bars), measured from the start lights on.
 void BM_WindowRace(benchmark::State& state) {
@@ -58,22 +77,7 @@ void BM_WindowRace(benchmark::State& state) {
                                    .autopilot = true,
                                    .calendar = QNScenes::SessionCalendar::REAL});
     WindowScene s(session.GetEngine());
-    if (!s.Ready()) {
-        state.SkipWithError("no window with an OpenGL 3.3 context");
-        return;
-    }
-    if (session.Start() != QNScenes::GameSession::StartResult::PLAYING) {
-        state.SkipWithError("the game did not start");
-        return;
-    }
-    bool racing = false;
-    skid::Connection onStart =
-        QNGameplay::GameplayEvents::RaceStarted.Subscribe([&racing] { racing = true; });
-    for (int frame = 0; frame < 600 && !racing; ++frame) s.RunFrames(1);
-    if (!racing) {
-        state.SkipWithError("the race did not start");
-        return;
-    }
+    if (!StartRace(state, session, s, 600)) return;
     for (auto _ : state) s.RunFrames(1);
     state.counters["frames_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -101,22 +105,7 @@ void BM_WindowRaceLevel9(benchmark::State& state) {
                                    .autopilot = true,
                                    .calendar = QNScenes::SessionCalendar::REAL});
     WindowScene s(session.GetEngine());
-    if (!s.Ready()) {
-        state.SkipWithError("no window with an OpenGL 3.3 context");
-        return;
-    }
-    if (session.Start() != QNScenes::GameSession::StartResult::PLAYING) {
-        state.SkipWithError("the game did not start");
-        return;
-    }
-    bool racing = false;
-    skid::Connection onStart =
-        QNGameplay::GameplayEvents::RaceStarted.Subscribe([&racing] { racing = true; });
-    for (int frame = 0; frame < 3000 && !racing; ++frame) s.RunFrames(1);
-    if (!racing) {
-        state.SkipWithError("the race did not start");
-        return;
-    }
+    if (!StartRace(state, session, s, 3000)) return;
     auto threadSeconds = [] {
         timespec t{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
