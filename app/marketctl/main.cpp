@@ -310,12 +310,16 @@ int main(int argc, char** argv) {
         QNMarket::MarketManager& market = *bootstrap->GetMarketManager();
         Session session(engine, market);
         if (!offline && !serverUrl.empty()) {
-            // The player, its bank and the catalogue first, so balances and purchases read the server's.
+            // The player, its bank and the catalogue first, so balances and purchases read the server's;
+            // and the answer to a batch of kept changes that start-up sent: a bank answered before it
+            // already holds those changes, which count as pending until their batch's answer comes.
             bool bank = false, products = false;
             auto bankFetched = QNMarket::MarketEvents::BankFetched.Subscribe([&] { bank = true; });
             auto productsFetched =
                 QNMarket::MarketEvents::ProductsFetched.Subscribe([&] { products = true; });
-            if (!session.TickUntil([&] { return bank && products; }, 10.0))
+            const QNMarket::MutationHistoryManager& ledger = *market.GetMutationHistoryManager();
+            if (!session.TickUntil([&] { return bank && products && ledger.GetBatchesInFlight() == 0; },
+                                   10.0))
                 std::fprintf(stderr, "marketctl: the back-end did not answer; going on with what is kept\n");
         }
         for (const Command& command : *commands) {
