@@ -39,6 +39,11 @@ const std::map<std::string, std::string> KEPT_ACROSS_ENGINES = {
     {"platform/web/CurlWebTransport.cpp:once", "libcurl's global set-up, done once for the process"},
     {"platform/window/Window.cpp:s_openWindows", "windows outlive engines; the count guards SDL's video"},
     {"platform/physics/Collider.cpp:s_nextColliderId", "collider ids stay unique for the whole process"},
+    {"platform/physics/MeshCollider.cpp:cache",
+     "built collider shapes, shared by content and never changed once built: a race start (and a "
+     "new engine in the same process) reuses them"},
+    {"platform/scene/Scene.cpp:slots",
+     "each type's slot in every scene's singleton table, fixed per process"},
     {"platform/physics/PhysicsWorld.cpp:worlds",
      "which world is each engine's; a world leaves it when destroyed"},
     {"server/ServerObjectFactory.cpp:factory",
