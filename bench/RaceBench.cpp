@@ -12,6 +12,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/spline/SplineExtruder.h"
+#include "race/GameController.h"
 #include "scenes/BootScene.h"
 #include "scenes/GameSession.h"
 #include "track/TrackManager.h"
@@ -96,8 +98,8 @@ void BM_HeadlessRace(benchmark::State& state) {
 BENCHMARK(BM_HeadlessRace)->Arg(1)->Arg(6)->Arg(11)->Unit(benchmark::kMillisecond);
 
 // A returning player's boot, headless: from the first scene on a saved game at level 9 until the
-// game plays (save data, settings, texts, the race scene and its track), in a process that has
-// built that track before, as a second launch on a phone finds its caches warm.
+// race scene stands with its track built (save data, settings, texts, the scene, the road, walls
+// and colliders), in a process that has built that track before.
 void BM_ReturningPlayerBoot(benchmark::State& state) {
     skid::Log::SetLevel("error");
     const std::filesystem::path saved = ScratchDirectory("boot");
@@ -114,6 +116,14 @@ void BM_ReturningPlayerBoot(benchmark::State& state) {
     for (auto _ : state) {
         auto game = std::make_unique<QNScenes::GameSession>(LaunchOn(saved, false));
         if (game->Start() != QNScenes::GameSession::StartResult::PLAYING) state.SkipWithError("no boot");
+        const bool built = game->TickUntil(
+            [] {
+                const QNGameplay::GameController* race = QNGameplay::GameController::Find();
+                const skid::SplineExtruder* road = race ? race->GetTrackExtruder() : nullptr;
+                return road && road->IsInitialized();
+            },
+            600);
+        if (!built) state.SkipWithError("no track within ten seconds");
         state.PauseTiming();
         game.reset();
         state.ResumeTiming();

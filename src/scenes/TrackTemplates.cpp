@@ -87,8 +87,11 @@ skid::GameObject* Part(skid::GameObject& parent, const char* name, std::shared_p
     return part;
 }
 
+// A prop at rest on the road sleeps until a car (or something moving under it) wakes it.
 void Body(skid::GameObject& root, float mass) {
-    root.AddComponent<skid::Rigidbody>()->SetMass(mass);
+    auto* body = root.AddComponent<skid::Rigidbody>();
+    body->SetMass(mass);
+    body->SetCanSleep(true);
 }
 
 void BuildBarrel(skid::GameObject& root) {

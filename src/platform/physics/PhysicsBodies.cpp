@@ -160,8 +160,21 @@ void PhysicsWorld::Impl::FlushStructure() {
     Reinsert();
 }
 
+void PhysicsWorld::Impl::WakeAround(const btCollisionObject& object) {
+    btVector3 low, high;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
+    const btVector3 slack(CONTACT_OFFSET, CONTACT_OFFSET, CONTACT_OFFSET);
+    for (auto& entry : bodies) {
+        if (!entry->body || entry->body->getActivationState() != ISLAND_SLEEPING) continue;
+        btVector3 bodyLow, bodyHigh;
+        entry->body->getAabb(bodyLow, bodyHigh);
+        if (TestAabbAgainstAabb2(low - slack, high + slack, bodyLow, bodyHigh)) entry->body->activate(true);
+    }
+}
+
 void PhysicsWorld::Impl::RemoveStandalone(ColliderEntry& entry) {
     if (entry.object) {
+        WakeAround(*entry.object);
         world->removeCollisionObject(entry.object.get());
         entry.object.reset();
     }
@@ -193,6 +206,9 @@ void PhysicsWorld::Impl::BuildStandalone(ColliderEntry& entry) {
         object->setActivationState(DISABLE_DEACTIVATION);
     } else {
         flags |= btCollisionObject::CF_STATIC_OBJECT;
+        // As Bullet's own static bodies: asleep, so a body asleep on it is left alone rather than
+        // tested against it every step. Moved or taken away, it wakes what rests on it.
+        object->setActivationState(ISLAND_SLEEPING);
     }
     if (entry.shape->shape->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
         flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;  // inner-edge smoothing
@@ -205,6 +221,7 @@ void PhysicsWorld::Impl::TearDownBody(BodyEntry& entry) {
     if (entry.body) {
         // The component keeps the motion while the body is out of the world.
         Rigidbody& rigidbody = *entry.rigidbody;
+        WakeAround(*entry.body);
         rigidbody.m_velocity = detail::ToGlm(entry.body->getLinearVelocity());
         rigidbody.m_angularVelocity = detail::ToGlm(entry.body->getAngularVelocity());
         world->removeRigidBody(entry.body.get());
@@ -285,8 +302,10 @@ void PhysicsWorld::Impl::BuildBody(BodyEntry& entry) {
     body.setUserPointer(&entry);
     body.setUserIndex(detail::KIND_BODY);
     if (kinematic) body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-    // Bodies never sleep: a sleeping body would miss a static collider moved away under it.
-    body.setActivationState(DISABLE_DEACTIVATION);
+    if (!kinematic && rigidbody.m_canSleep)
+        body.setSleepingThresholds(Rigidbody::SLEEP_LINEAR_SPEED, Rigidbody::SLEEP_ANGULAR_SPEED);
+    else
+        body.setActivationState(DISABLE_DEACTIVATION);
     if (!kinematic && single) {  // Bullet sweeps convex shapes only
         // A fast body (a car landing from a jump) sinks deep into a thin triangle in one step, and
         // the triangle throws it sideways. A body that moves more than a twentieth of its smallest
@@ -379,10 +398,12 @@ void PhysicsWorld::Impl::SyncPoses(float step) {
         if (!entry->object) continue;
         Pose pose = ShapePose(*entry->collider, entry->scale);
         if (pose == entry->pose) continue;
+        WakeAround(*entry->object);  // what rested where it was
         entry->pose = pose;
         entry->object->setWorldTransform(pose.ToBt());
         entry->object->setInterpolationWorldTransform(pose.ToBt());
         world->updateSingleAabb(entry->object.get());  // ray queries before the next step see it
+        WakeAround(*entry->object);                    // what it now meets
     }
     for (auto& entry : bodies) {
         if (!entry->body) continue;
@@ -399,8 +420,11 @@ void PhysicsWorld::Impl::SyncPoses(float step) {
                 world->updateSingleAabb(&body);
             }
         } else if (pose != entry->pose) {
+            WakeAround(body);
             body.setCenterOfMassTransform(pose.ToBt());
+            body.activate(true);
             world->updateSingleAabb(&body);
+            WakeAround(body);
         }
         entry->pose = pose;
         // Colliders on child objects follow their objects within the body.
@@ -429,6 +453,7 @@ void PhysicsWorld::Impl::ApplyPending(float step) {
             continue;
         }
         btRigidBody& body = *entry->body;
+        if (pending != Rigidbody::Pending{}) body.activate(true);
         const btVector3 linearFactor = body.getLinearFactor();
         const btVector3 angularFactor = body.getAngularFactor();
         btVector3 velocity = body.getLinearVelocity();

@@ -158,6 +158,9 @@ struct PhysicsWorld::Impl {
     void SyncPoses(float step);
     void ApplyPending(float step);
     void WriteBack();
+    // Wakes the sleeping bodies whose bounds meet this object's (a collider moved or taken away
+    // under them).
+    void WakeAround(const btCollisionObject& object);
     bool InBody(const detail::ColliderEntry& entry) const;
     bool WantsBody(const detail::ColliderEntry& entry) const;
 
@@ -177,6 +180,7 @@ struct PhysicsWorld::Impl {
 
     Engine& engine;
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<btDefaultCollisionConfiguration> boxConfiguration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;

@@ -76,10 +76,22 @@ bool AdjustMeshEdgeContact(btManifoldPoint& point, const btCollisionObjectWrappe
 
 PhysicsWorld::Impl::Impl(Engine& owner) : engine(owner) {
     configuration = std::make_unique<btDefaultCollisionConfiguration>();
-    // A box meeting a face flat gets several contact points in its first step, not one it would
-    // tip about.
-    configuration->setConvexConvexMultipointIterations(3, 3);
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+    // A box meeting another box or a mesh's triangle flat gets several contact points in its first
+    // step, not one it would tip about. Other pairs (a barrel's cylinder, a cone, a sphere) get
+    // Bullet's plain contact: their perturbed runs cost more than the manifold gains over a step or
+    // two. The second configuration lends its perturbing algorithms only; its pools are never drawn
+    // on.
+    btDefaultCollisionConstructionInfo lender;
+    lender.m_defaultMaxPersistentManifoldPoolSize = 1;
+    lender.m_defaultMaxCollisionAlgorithmPoolSize = 1;
+    boxConfiguration = std::make_unique<btDefaultCollisionConfiguration>(lender);
+    boxConfiguration->setConvexConvexMultipointIterations(3, 3);
+    for (auto [first, second] : {std::pair{BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE},
+                                 std::pair{BOX_SHAPE_PROXYTYPE, TRIANGLE_SHAPE_PROXYTYPE},
+                                 std::pair{TRIANGLE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE}})
+        dispatcher->registerCollisionCreateFunc(
+            first, second, boxConfiguration->getCollisionAlgorithmCreateFunc(first, second));
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),

@@ -29,6 +29,20 @@ void Rigidbody::Changed() {
     m_world->m_impl->structureDirty = true;
 }
 
+void Rigidbody::Wake() {
+    if (m_entry && m_entry->body) m_entry->body->activate(true);
+}
+
+void Rigidbody::SetCanSleep(bool canSleep) {
+    if (canSleep == m_canSleep) return;
+    m_canSleep = canSleep;
+    Changed();
+}
+
+bool Rigidbody::IsSleeping() const {
+    return m_entry && m_entry->body && m_entry->body->getActivationState() == ISLAND_SLEEPING;
+}
+
 void Rigidbody::SetMass(float mass) {
     if (std::isnan(mass)) return;
     m_mass = std::max(mass, MIN_MASS);
@@ -41,6 +55,7 @@ void Rigidbody::SetMass(float mass) {
         body.getCollisionShape()->calculateLocalInertia(m_mass, inertia);
     body.setMassProps(m_mass, inertia);
     body.updateInertiaTensor();
+    Wake();
 }
 
 void Rigidbody::SetDrag(float drag) {
@@ -55,6 +70,7 @@ void Rigidbody::SetUseGravity(bool useGravity) {
     if (useGravity == m_useGravity) return;
     m_useGravity = useGravity;
     if (!m_entry || !m_entry->body) return;
+    Wake();
     btRigidBody& body = *m_entry->body;
     if (useGravity) {
         body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
@@ -86,6 +102,7 @@ void Rigidbody::SetConstraints(uint32_t constraints) {
     body.setAngularFactor(detail::AngularFactor(m_constraints));
     body.setLinearVelocity(body.getLinearVelocity() * body.getLinearFactor());
     body.setAngularVelocity(body.getAngularVelocity() * body.getAngularFactor());
+    Wake();
 }
 
 glm::vec3 Rigidbody::GetVelocity() const {
@@ -97,8 +114,10 @@ glm::vec3 Rigidbody::GetVelocity() const {
 void Rigidbody::SetVelocity(const glm::vec3& velocity) {
     if (!Finite(velocity) || m_isKinematic) return;
     m_velocity = velocity;
-    if (m_entry && m_entry->body)
+    if (m_entry && m_entry->body) {
         m_entry->body->setLinearVelocity(detail::ToBt(velocity) * m_entry->body->getLinearFactor());
+        Wake();
+    }
 }
 
 glm::vec3 Rigidbody::GetAngularVelocity() const {
@@ -109,8 +128,10 @@ glm::vec3 Rigidbody::GetAngularVelocity() const {
 void Rigidbody::SetAngularVelocity(const glm::vec3& velocity) {
     if (!Finite(velocity) || m_isKinematic) return;
     m_angularVelocity = velocity;
-    if (m_entry && m_entry->body)
+    if (m_entry && m_entry->body) {
         m_entry->body->setAngularVelocity(detail::ToBt(velocity) * m_entry->body->getAngularFactor());
+        Wake();
+    }
 }
 
 void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {

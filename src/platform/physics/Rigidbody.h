@@ -81,6 +81,18 @@ public:
     void AddTorque(const glm::vec3& torque, ForceMode mode = ForceMode::FORCE);
     void AddRelativeTorque(const glm::vec3& torque, ForceMode mode = ForceMode::FORCE);
 
+    // Whether the body may fall asleep once it has rested a while: props on the road do; a car,
+    // which its driving model pushes every frame, must not. A sleeping body costs nothing per
+    // step. A push, a velocity or property set by code, a move by code, a body running into it, or
+    // a collider moved or taken away under it wakes it. Off by default.
+    bool GetCanSleep() const { return m_canSleep; }
+    void SetCanSleep(bool canSleep);
+    bool IsSleeping() const;
+
+    // Below these speeds (metres, radians per second) for SLEEP_SECONDS a body that may sleep does.
+    static constexpr float SLEEP_LINEAR_SPEED = 0.1f;
+    static constexpr float SLEEP_ANGULAR_SPEED = 0.1f;
+
     PhysicsWorld* GetWorld() const { return m_world; }
 
     void OnEnable() override;
@@ -100,9 +112,11 @@ private:
         glm::vec3 angularImpulse{0.0f};
         glm::vec3 angularAcceleration{0.0f};
         glm::vec3 angularVelocityChange{0.0f};
+        bool operator==(const Pending&) const = default;
     };
 
     void Changed();
+    void Wake();
 
     PhysicsWorld* m_world = nullptr;
     detail::BodyEntry* m_entry = nullptr;
@@ -116,6 +130,7 @@ private:
     uint32_t m_constraints = FREEZE_NONE;
     bool m_useGravity = true;
     bool m_isKinematic = false;
+    bool m_canSleep = false;
 };
 
 }  // namespace skid
