@@ -1,7 +1,5 @@
 #include "backend/BackendService.h"
 
-#include <openssl/crypto.h>
-
 #include <charconv>
 
 #include "backend/CallContext.h"
@@ -44,10 +42,6 @@ std::string PathOfUri(const std::string& uri) {
     const size_t path = uri.find('/', scheme + 3);
     if (path == std::string::npos) return {};
     return uri.substr(path, uri.find_first_of("?#", path) - path);
-}
-
-bool SameInConstantTime(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::optional<std::vector<int64_t>> VersionParts(const std::string& version) {
@@ -238,7 +232,7 @@ BackendAnswer BackendService::HandleSigned(CallContext& context) {
     if (!context.player) return BackendAnswer::Inner(BackendAnswer::UNAUTHORIZED, "unknown player");
     const std::string expected =
         skid::Digest::HmacSha256Base64(context.player->creationKey, context.requestDataText);
-    if (expected.empty() || !SameInConstantTime(expected, signature))
+    if (expected.empty() || !skid::Digest::SameInConstantTime(expected, signature))
         return BackendAnswer::Inner(BackendAnswer::UNAUTHORIZED, "bad signature");
     if (PathOfUri(context.uri) != request.rawPath)
         return BackendAnswer::Inner(BackendAnswer::UNAUTHORIZED, "the signed uri names another path");

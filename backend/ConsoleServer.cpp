@@ -1,7 +1,6 @@
 #include "backend/ConsoleServer.h"
 
 #include <httplib.h>
-#include <openssl/crypto.h>
 
 #include <atomic>
 #include <chrono>
@@ -43,10 +42,6 @@ constexpr const char* DEFAULT_NAME = "operator";
 constexpr const char* CONTENT_SECURITY_POLICY =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
     "base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
-
-bool SameInConstantTime(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
 
 // Base64 without the characters a cookie or a header would need quoted.
 std::optional<std::string> NewSecret() {
@@ -211,7 +206,7 @@ private:
         const int64_t now = m_service.Now();
         for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it) {
             // Every id is compared whole and in constant time, so the lookup tells nothing of near misses.
-            if (!SameInConstantTime(it->first, id)) continue;
+            if (!skid::Digest::SameInConstantTime(it->first, id)) continue;
             if (it->second.expiresMs <= now) {
                 m_sessions.erase(it);
                 return std::nullopt;
@@ -235,7 +230,7 @@ private:
             return httplib::Server::HandlerResponse::Handled;
         }
         if (request.method != "GET" &&
-            !SameInConstantTime(request.get_header_value(CSRF_HEADER), session->csrf)) {
+            !skid::Digest::SameInConstantTime(request.get_header_value(CSRF_HEADER), session->csrf)) {
             Refuse(response, 403, "a change needs the session's CSRF token");
             return httplib::Server::HandlerResponse::Handled;
         }
@@ -262,7 +257,7 @@ private:
 
     void SignIn(const httplib::Request& request, httplib::Response& response) {
         auto body = Body(request);
-        if (!body || !SameInConstantTime((*body)["token"].AsString(), m_token)) {
+        if (!body || !skid::Digest::SameInConstantTime((*body)["token"].AsString(), m_token)) {
             Refuse(response, 401, "that is not the operator token");
             return;
         }
@@ -296,7 +291,7 @@ private:
         {
             std::lock_guard lock(m_sessionMutex);
             for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it)
-                if (SameInConstantTime(it->first, id)) {
+                if (skid::Digest::SameInConstantTime(it->first, id)) {
                     m_sessions.erase(it);
                     break;
                 }

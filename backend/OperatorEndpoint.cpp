@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <httplib.h>
-#include <openssl/crypto.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +13,7 @@
 #include "backend/FaultScript.h"
 #include "backend/RequestLog.h"
 #include "core/json/JsonSerializer.h"
+#include "platform/codec/Digest.h"
 #include "platform/codec/SecureRandom.h"
 
 namespace QNBackend {
@@ -112,8 +112,7 @@ private:
     bool Authorised(const httplib::Request& request) const {
         const std::string header = request.get_header_value("Authorization");
         const std::string expected = "Bearer " + m_token;
-        return header.size() == expected.size() &&
-               CRYPTO_memcmp(header.data(), expected.data(), header.size()) == 0;
+        return skid::Digest::SameInConstantTime(header, expected);
     }
 
     void Routes() {

@@ -3,6 +3,7 @@
 #include "platform/codec/Base64.h"
 #include "platform/log/Log.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -60,6 +61,10 @@ std::string Digest::HmacSha256(std::string_view key, std::string_view message) {
 std::string Digest::HmacSha256Base64(std::string_view key, std::string_view message) {
     const std::string mac = HmacSha256(key, message);
     return mac.empty() ? std::string() : Base64Encode(mac);
+}
+
+bool Digest::SameInConstantTime(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace skid

@@ -21,6 +21,10 @@ public:
     static std::string HmacSha256(std::string_view key, std::string_view message);
     // The same in Base64 (44 characters), or empty on failure.
     static std::string HmacSha256Base64(std::string_view key, std::string_view message);
+
+    // Whether two secrets (a signature, a token) are the same, in a time that tells nothing of
+    // where they differ; only a difference in length answers early.
+    static bool SameInConstantTime(std::string_view a, std::string_view b);
 };
 
 }  // namespace skid

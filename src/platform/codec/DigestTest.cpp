@@ -80,3 +80,19 @@ TEST(Digest, HmacSha256Base64IsTheStandardTextOfTheMac) {
 
 }  // namespace
 }  // namespace skid
+
+TEST(Digest, SameInConstantTimeComparesEveryByteAndTheLength) {
+    const struct {
+        std::string a, b;
+        bool same;
+    } cases[] = {{"", "", true},
+                 {"token", "token", true},
+                 {"token", "tokeN", false},
+                 {"token", "Token", false},
+                 {"token", "token ", false},
+                 {"tok", "token", false},
+                 {std::string("a\0b", 3), std::string("a\0c", 3), false},
+                 {std::string("a\0b", 3), "a", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(skid::Digest::SameInConstantTime(c.a, c.b), c.same) << c.a << "|" << c.b;
+}
