@@ -413,17 +413,32 @@ TEST_F(ConsoleServerTest, AbTestFiguresComeFromEachGroupsStoredEventsWithTheirCo
         R"("sessions":2, "sessions_per_player":2}])");
 }
 
-TEST(ConsoleServer, OverHttpsTheCookieIsSecure) {
+// What a console that the fixture does not bind stands on: a seeded back-end and an audit log.
+struct UnboundConsole {
+    UnboundConsole() {
+        std::string error;
+        auto seed = BackendSeed::Load(testing::WriteSeed(dir.Path()), &error);
+        store = SqliteBackendStore::Open(dir.Path() / "backend.sqlite");
+        service = std::make_unique<BackendService>(std::move(*seed), *store, [] { return int64_t{1}; });
+        audit = ConsoleAudit::Open(dir.Path() / "audit.jsonl", &error);
+        console = std::make_unique<ConsoleServer>(*service, faults, nullptr, nullptr, *audit, TOKEN);
+    }
+
     skid::testing::TempDir dir;
-    std::string error;
-    auto seed = BackendSeed::Load(testing::WriteSeed(dir.Path()), &error);
-    auto store = SqliteBackendStore::Open(dir.Path() / "backend.sqlite");
-    BackendService service(std::move(*seed), *store, [] { return int64_t{1}; });
+    std::unique_ptr<SqliteBackendStore> store;
+    std::unique_ptr<BackendService> service;
     FaultScript faults;
-    auto audit = ConsoleAudit::Open(dir.Path() / "audit.jsonl", &error);
-    auto certificate = skid::testing::SelfSignedCertificate::Make(dir.Path(), "console", "IP:127.0.0.1");
+    std::unique_ptr<ConsoleAudit> audit;
+    std::unique_ptr<ConsoleServer> console;
+};
+
+TEST(ConsoleServer, OverHttpsTheCookieIsSecure) {
+    UnboundConsole parts;
+    ConsoleServer& console = *parts.console;
+    std::string error;
+    auto certificate =
+        skid::testing::SelfSignedCertificate::Make(parts.dir.Path(), "console", "IP:127.0.0.1");
     ASSERT_TRUE(certificate);
-    ConsoleServer console(service, faults, nullptr, nullptr, *audit, TOKEN);
     ConsoleOptions options;
     options.certificateFile = certificate->certFile;
     options.keyFile = certificate->keyFile;
@@ -442,14 +457,9 @@ TEST(ConsoleServer, OverHttpsTheCookieIsSecure) {
 }
 
 TEST(ConsoleServer, PlainHttpOffLoopbackIsRefused) {
-    skid::testing::TempDir dir;
+    UnboundConsole parts;
+    ConsoleServer& console = *parts.console;
     std::string error;
-    auto seed = BackendSeed::Load(testing::WriteSeed(dir.Path()), &error);
-    auto store = SqliteBackendStore::Open(dir.Path() / "backend.sqlite");
-    BackendService service(std::move(*seed), *store, [] { return int64_t{0}; });
-    FaultScript faults;
-    auto audit = ConsoleAudit::Open(dir.Path() / "audit.jsonl", &error);
-    ConsoleServer console(service, faults, nullptr, nullptr, *audit, TOKEN);
     ConsoleOptions options;
     options.host = "0.0.0.0";
     EXPECT_EQ(console.Bind(options, &error), -1);
